@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     const QString var = dir.filePath(QStringLiteral("var.xml"));
     const QString pdo = dir.filePath(QStringLiteral("pdo.xml"));
     const QString pargen = dir.filePath(QStringLiteral("pargen.xml"));
-    QList<Row> rows = StandardRows(MaxImageSdoRows);
+    QList<Row> rows = StandardRows(SdoGridRowCount);
     Overrides cells;
     for (const char* kind : {"TP", "RP"}) {
         for (int n = 1; n <= 4; ++n) {
@@ -48,8 +48,9 @@ int main(int argc, char* argv[])
 
     ImageComposer composer;
     CompositionOutcome outcome = composer.ComposeImage(var, pdo, pargen);
-    if (!outcome.complete || outcome.length != kLargestImageLength) {
-        std::fprintf(stderr, "unexpected composition: %s (%d bytes)\n", qPrintable(outcome.cause), outcome.length);
+    if (!outcome.Complete() || outcome.Length != kLargestImageLength) {
+        std::fprintf(stderr, "unexpected composition: %s (%d bytes)\n",
+                     qPrintable(outcome.Stop ? outcome.Stop->Message : QString()), outcome.Length);
         return 1;
     }
 
@@ -64,9 +65,9 @@ int main(int argc, char* argv[])
     std::sort(times.begin(), times.end());
 
     std::printf("input: var.xml %lld bytes (%d rows), pdo.xml %lld bytes, pargen.xml %lld bytes\n",
-                static_cast<long long>(QFileInfo(var).size()), MaxImageSdoRows,
+                static_cast<long long>(QFileInfo(var).size()), SdoGridRowCount,
                 static_cast<long long>(QFileInfo(pdo).size()), static_cast<long long>(QFileInfo(pargen).size()));
-    std::printf("image: %d bytes\n", outcome.length);
+    std::printf("image: %d bytes\n", outcome.Length);
     std::printf("compositions: %d, per composition: min %.3f ms, median %.3f ms, max %.3f ms\n", iterations,
                 times.front(), times[times.size() / 2], times.back());
     return 0;

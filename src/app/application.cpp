@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "mainwindow.h"
+#include "gui/guardedaction.h"
 
 namespace trellim {
 
@@ -9,7 +9,7 @@ TrellimApplication::TrellimApplication(int& argc, char** argv) : QApplication(ar
 bool TrellimApplication::notify(QObject* receiver, QEvent* event)
 {
     bool handled = false;
-    TFMainWindow::RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
     return handled;
 }
 

@@ -1,6 +1,5 @@
 #include "application.h"
 #include "mainwindow.h"
-#include "messages.h"
 #include "terminationsignals.h"
 
 #include <QApplication>

@@ -1,9 +1,10 @@
 #include "mainwindow.h"
 
 #include "about.h"
-#include "messages.h"
 
 #include "documents/error.h"
+#include "gui/guardedaction.h"
+#include "gui/messages.h"
 #include "update/bootser.h"
 
 #include <QCloseEvent>
@@ -59,13 +60,15 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
     title->setFont(titleFont);
     title->setGeometry(20, 10, 400, 24);
 
-    AddStepButton(QStringLiteral("New"), QStringLiteral("New project"), 1, 0);
-    AddStepButton(QStringLiteral("open"), QStringLiteral("Open project"), 1, 1);
-    AddStepButton(QStringLiteral("btn_Prm_Gen"), QStringLiteral("General Parameter"), 2, 0);
-    AddStepButton(QStringLiteral("btn_Translate"), QStringLiteral("SDO Setting"), 3, 0);
-    AddStepButton(QStringLiteral("btn_Pdo"), QStringLiteral("PDO Setting"), 4, 0);
-    AddStepButton(QStringLiteral("Btn_EDS"), QStringLiteral("Create EDS File"), 5, 0);
-    AddStepButton(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 6, 0);
+    AddStepButton(QStringLiteral("New"), QStringLiteral("New project"), 1, 0, &TFMainWindow::NewaClick);
+    AddStepButton(QStringLiteral("open"), QStringLiteral("Open project"), 1, 1, &TFMainWindow::OpenaClick);
+    AddStepButton(QStringLiteral("btn_Prm_Gen"), QStringLiteral("General Parameter"), 2, 0,
+                  &TFMainWindow::btn_Prm_GenClick);
+    AddStepButton(QStringLiteral("btn_Translate"), QStringLiteral("SDO Setting"), 3, 0,
+                  &TFMainWindow::btn_TranslateClick);
+    AddStepButton(QStringLiteral("btn_Pdo"), QStringLiteral("PDO Setting"), 4, 0, &TFMainWindow::btn_PdoClick);
+    AddStepButton(QStringLiteral("Btn_EDS"), QStringLiteral("Create EDS File"), 5, 0, &TFMainWindow::Btn_EDSClick);
+    AddStepButton(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 6, 0, &TFMainWindow::CreateBinaClick);
     AddStepHint(QStringLiteral("CANopen node and Ethernet settings"), 2);
     AddStepHint(QStringLiteral("CANopen objects read by SDO"), 3);
     AddStepHint(QStringLiteral("Words carried by the PDOs"), 4);
@@ -93,7 +96,8 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
 
 TFMainWindow::~TFMainWindow() = default;
 
-QPushButton* TFMainWindow::AddStepButton(const QString& name, const QString& caption, int step, int column)
+QPushButton* TFMainWindow::AddStepButton(const QString& name, const QString& caption, int step, int column,
+                                         void (TFMainWindow::*handler)())
 {
     const int top = kFirstStepTop + (step - 1) * kStepPitch;
     if (column == 0) {
@@ -111,16 +115,7 @@ QPushButton* TFMainWindow::AddStepButton(const QString& name, const QString& cap
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
     button->setGeometry(kButtonLeft + column * (kButtonWidth + 12), top, kButtonWidth, kButtonHeight);
-    connect(button, &QPushButton::clicked, this, [this, button, step] {
-        RunGuarded([this, button, step] {
-            if (step == 1)
-                button->objectName() == u"New" ? NewaClick() : OpenaClick();
-            else if (step == 6)
-                CreateBinaClick();
-            else
-                btn_str_lng1aClick(button);
-        });
-    });
+    connect(button, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     return button;
 }
 
@@ -134,19 +129,6 @@ void TFMainWindow::AddStepHint(const QString& text, int step)
     const int top = kFirstStepTop + (step - 1) * kStepPitch;
     hint->setGeometry(kButtonLeft + kButtonWidth + 12, top, kClientWidth - kButtonLeft - kButtonWidth - 24,
                       kButtonHeight);
-}
-
-void TFMainWindow::RunGuarded(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& error) {
-        Messages::Unexpected(error.message());
-    } catch (const std::exception& error) {
-        Messages::Unexpected(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        Messages::Unexpected(QStringLiteral("An unknown error occurred"));
-    }
 }
 
 void TFMainWindow::SetFolderChooser(std::unique_ptr<FolderChooser> chooser)
@@ -199,16 +181,36 @@ void TFMainWindow::OpenaClick()
     setWindowTitle(ApplyOpenedProject(workspace_));
 }
 
-void TFMainWindow::btn_str_lng1aClick(QObject* sender)
+bool TFMainWindow::RequireProjectFolder() const
 {
-    if (workspace_.ProjectFolder.isEmpty()) {
-        Messages::Plain(QStringLiteral("Project not valid"));
-        return;
-    }
-    if (sender && sender->objectName() == u"Btn_EDS")
+    if (!workspace_.ProjectFolder.isEmpty())
+        return true;
+    Messages::Plain(QStringLiteral("Project not valid"));
+    return false;
+}
+
+void TFMainWindow::btn_Prm_GenClick()
+{
+    if (RequireProjectFolder())
+        ShowNotAvailable(QStringLiteral("General Parameter"));
+}
+
+void TFMainWindow::btn_TranslateClick()
+{
+    if (RequireProjectFolder())
+        ShowNotAvailable(QStringLiteral("SDO Setting"));
+}
+
+void TFMainWindow::btn_PdoClick()
+{
+    if (RequireProjectFolder())
+        ShowNotAvailable(QStringLiteral("PDO Setting"));
+}
+
+void TFMainWindow::Btn_EDSClick()
+{
+    if (RequireProjectFolder())
         CreateEdsFile();
-    else if (const auto* button = qobject_cast<const QPushButton*>(sender))
-        ShowNotAvailable(button->text());
 }
 
 void TFMainWindow::CreateEdsFile()
@@ -230,10 +232,10 @@ void TFMainWindow::CreateBinaClick()
     }
     const CompositionOutcome outcome =
         composer_.ComposeImage(workspace_.VariablesPath, workspace_.PdoPath, workspace_.GeneralParametersPath);
-    if (!outcome.complete) {
+    if (outcome.Stop) {
         Messages::Error(QStringLiteral("The configuration image cannot be composed: %1.\n\n"
                                        "bank.bin was not written and the device was not updated.")
-                            .arg(outcome.cause));
+                            .arg(outcome.Stop->Message));
         return;
     }
     try {

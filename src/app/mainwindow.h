@@ -8,7 +8,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -37,14 +36,14 @@ public:
     // Replaces the save dialog behind "Create EDS File" (tests).
     void SetEdsPathAsker(std::unique_ptr<EdsPathAsker> asker);
 
-    // Runs a user action; an error escaping it is shown as the
-    // unexpected-error box and the application goes on.
-    static void RunGuarded(const std::function<void()>& action);
-
 public Q_SLOTS:
     void NewaClick();
     void OpenaClick();
-    void btn_str_lng1aClick(QObject* sender);
+    // Steps 2 to 5; each first requires a project folder.
+    void btn_Prm_GenClick();
+    void btn_TranslateClick();
+    void btn_PdoClick();
+    void Btn_EDSClick();
     void CreateBinaClick();
     void AboutClick();
     void LbButton1Click();
@@ -56,7 +55,10 @@ protected:
 private:
     void FormCreate(const QString& exeFolder);
     void FormClose();
-    QPushButton* AddStepButton(const QString& name, const QString& caption, int step, int column);
+    QPushButton* AddStepButton(const QString& name, const QString& caption, int step, int column,
+                               void (TFMainWindow::*handler)());
+    // Shows "Project not valid" and returns false when no project folder is open.
+    bool RequireProjectFolder() const;
     void AddStepHint(const QString& text, int step);
     void ShowNotAvailable(const QString& caption);
 

@@ -4,6 +4,7 @@
 #include "documents/error.h"
 #include "image/configurationimage.h"
 #include "workspace/folders.h"
+#include "workspace/projectpaths.h"
 
 #include <memory>
 
@@ -33,16 +34,15 @@ int RunComposeCommand(const QStringList& arguments)
     }
     const QString bankPath = parser.isSet(output)
                                  ? WithNativeSeparators(parser.value(output))
-                                 : JoinPath(JoinPath(folder, QStringLiteral("bin")), QStringLiteral("bank.bin"));
+                                 : ProjectPaths(folder).Bank;
 
     const auto composer = std::make_unique<ImageComposer>();
-    const CompositionOutcome outcome =
-        composer->ComposeImage(JoinPath(folder, QStringLiteral("var.xml")), JoinPath(folder, QStringLiteral("pdo.xml")),
-                               JoinPath(folder, QStringLiteral("pargen.xml")));
-    for (const QString& warning : outcome.warnings)
-        Print(stderr, QStringLiteral("%1: warning: %2\n").arg(command.Name(), warning));
-    if (!outcome.complete) {
-        Print(stderr, QStringLiteral("%1: the composition failed, nothing was written: %2\n").arg(command.Name(), outcome.cause));
+    const ProjectPaths paths(folder);
+    const CompositionOutcome outcome = composer->ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters);
+    for (const Finding& warning : outcome.Warnings)
+        Print(stderr, QStringLiteral("%1: warning: %2\n").arg(command.Name(), warning.Message));
+    if (outcome.Stop) {
+        Print(stderr, QStringLiteral("%1: the composition failed, nothing was written: %2\n").arg(command.Name(), outcome.Stop->Message));
         return 1;
     }
     try {
@@ -53,8 +53,8 @@ int RunComposeCommand(const QStringList& arguments)
     }
     Print(stdout, QStringLiteral("Wrote %1: %2 bytes, %3 SDO rows\n")
                       .arg(bankPath)
-                      .arg(outcome.length)
-                      .arg(outcome.sdoRows));
+                      .arg(outcome.Length)
+                      .arg(outcome.SdoRows));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "documents/error.h"
 #include "eds/edswriter.h"
 #include "workspace/folders.h"
+#include "workspace/projectpaths.h"
 
 namespace trellim::cli {
 
@@ -49,7 +50,7 @@ int RunEdsCommand(const QStringList& arguments)
 
     try {
         EdsWriter writer;
-        writer.WriteEdsFile(JoinPath(projectFolder, QStringLiteral("var.xml")), outputPath);
+        writer.WriteEdsFile(ProjectPaths(projectFolder).Variables, outputPath);
     } catch (const Error& error) {
         Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), error.message()));
         return 1;

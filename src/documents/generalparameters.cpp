@@ -1,5 +1,6 @@
 #include "generalparameters.h"
 
+#include "documentnames.h"
 #include "error.h"
 #include "integertext.h"
 #include "xmldocument.h"
@@ -9,12 +10,6 @@
 #include <algorithm>
 
 namespace trellim {
-
-const std::array<const char*, 24> GeneralParameterElements = {
-    "CAN_Dev_ID", "CAN_Baud", "CAN_Start", "CAN_Net_Start", "CAN_NS_Delay", "CAN_TPDO_Sync",
-    "CAN_TPDO_On_Change", "CAN_TPDO_TransType", "TCP_IP_1", "TCP_IP_2", "TCP_IP_3", "TCP_IP_4",
-    "TCP_SUB_1", "TCP_SUB_2", "TCP_SUB_3", "TCP_SUB_4", "Time_Out", "Port", "Enable_Gat",
-    "TCP_GAT_1", "TCP_GAT_2", "TCP_GAT_3", "TCP_GAT_4", "Delay_TCP_MR"};
 
 namespace {
 
@@ -91,14 +86,24 @@ GeneralParameters GeneralParametersFromDocument(const XmlDocument& document)
     return values;
 }
 
-bool ReadGeneralParameters(const QString& path, GeneralParameters& values)
+GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParameters& values)
 {
-    if (!QFileInfo::exists(path))
-        return false;
+    GeneralParametersRead read;
+    read.FileFound = QFileInfo::exists(path);
+    if (!read.FileFound)
+        return read;
     XmlDocument document;
-    document.Load(path);
+    try {
+        document.Load(path);
+    } catch (const Error& error) {
+        Finding stop;
+        stop.Document = GeneralParametersFileName;
+        stop.Message = error.message();
+        read.Stop = stop;
+        return read;
+    }
     values = GeneralParametersFromDocument(document);
-    return true;
+    return read;
 }
 
 void BuildGeneralParametersDocument(XmlDocument& document, const GeneralParameters& values)

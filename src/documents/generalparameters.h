@@ -1,8 +1,11 @@
 #pragma once
 
+#include "documents/finding.h"
+
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace trellim {
 
@@ -35,15 +38,23 @@ struct GeneralParameters {
 
 // The root element name and the 24 element names in the order they are written.
 inline constexpr const char* GeneralParameterRoot = "General_Parameter";
-extern const std::array<const char*, 24> GeneralParameterElements;
+inline constexpr std::array<const char*, 24> GeneralParameterElements = {
+    "CAN_Dev_ID", "CAN_Baud", "CAN_Start", "CAN_Net_Start", "CAN_NS_Delay", "CAN_TPDO_Sync",
+    "CAN_TPDO_On_Change", "CAN_TPDO_TransType", "TCP_IP_1", "TCP_IP_2", "TCP_IP_3", "TCP_IP_4",
+    "TCP_SUB_1", "TCP_SUB_2", "TCP_SUB_3", "TCP_SUB_4", "Time_Out", "Port", "Enable_Gat",
+    "TCP_GAT_1", "TCP_GAT_2", "TCP_GAT_3", "TCP_GAT_4", "Delay_TCP_MR"};
 
 // Every value at its default (CAN_TPDO_TransType 255, as Sync is not ticked).
 GeneralParameters GeneralParameterDefaults();
 
-// Reads pargen.xml over values. No file at path: values untouched, returns false. A file that
-// cannot be read or is not well-formed: throws Error with the parser's text, values untouched.
-// Otherwise every field gets its element's value or its fallback, and returns true.
-bool ReadGeneralParameters(const QString& path, GeneralParameters& values);
+struct GeneralParametersRead {
+    bool FileFound = false;      // a file was at the path
+    std::optional<Finding> Stop; // it could not be read or is not well-formed: the parser's text
+};
+
+// Reads pargen.xml over values. No file at path, or a Stop: values untouched. Otherwise every
+// field gets its element's value or its fallback. Never throws.
+GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParameters& values);
 
 // The values a loaded document gives: elements looked up by name (first match, any order),
 // each unusable or missing one replaced by its fallback; no General_Parameter gives defaults.

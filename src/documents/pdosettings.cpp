@@ -1,5 +1,6 @@
 #include "pdosettings.h"
 
+#include "documentnames.h"
 #include "error.h"
 #include "integertext.h"
 #include "xmldocument.h"
@@ -38,38 +39,63 @@ const QString DeltaSendDefault = QStringLiteral("1000");
 constexpr int LengthDefault = 3;  // "8" bytes
 
 struct StopLoading {
-    QString cause;
+    Finding where;
 };
+
+Finding StopAt(const QString& message, const QString& element = QString(),
+               PdoDirection direction = PdoDirection::Transmit, int pdo = 0, int word = 0)
+{
+    Finding stop;
+    stop.Document = PdoFileName;
+    stop.Direction = direction;
+    stop.Pdo = pdo;
+    stop.Word = word;
+    stop.Field = element;
+    stop.Message = message;
+    return stop;
+}
 
 // Looks up the value elements of one PDO element. Strict lookups (PDO 1 and 2) end loading
 // when the element is missing or unreadable; lenient ones return nullopt.
 class PdoReader {
 public:
-    PdoReader(const QDomElement& pdoElement, const QString& pdoName, bool strict)
-        : element_(pdoElement), pdoName_(pdoName), strict_(strict) {}
+    PdoReader(const QDomElement& pdoElement, const QString& pdoName, bool strict, PdoDirection direction, int pdo)
+        : element_(pdoElement), pdoName_(pdoName), strict_(strict), direction_(direction), pdo_(pdo) {}
+
+    // The word (1..4) whose elements are read next; 0 for the PDO's own elements.
+    void SetWord(int word) { word_ = word; }
 
     std::optional<QString> Text(const QString& name, bool required) const
     {
         const QDomElement child = XmlDocument::FirstChildElement(element_, name);
         if (child.isNull()) {
             if (required && strict_)
-                throw StopLoading{QStringLiteral("The element %1 is missing in %2.").arg(name, pdoName_)};
+                throw Stop(QStringLiteral("The element %1 is missing in %2.").arg(name, pdoName_), name);
             return std::nullopt;
         }
         try {
             return XmlDocument::ElementText(child);
         } catch (const Error&) {
             if (required && strict_)
-                throw StopLoading{QStringLiteral("The element %1 in %2 holds elements where a text was expected.")
-                                      .arg(name, pdoName_)};
+                throw Stop(QStringLiteral("The element %1 in %2 holds elements where a text was expected.")
+                               .arg(name, pdoName_),
+                           name);
             return std::nullopt;
         }
+    }
+
+    StopLoading Stop(const QString& message, const QString& element) const
+    {
+        return StopLoading{StopAt(message, element, direction_, pdo_, word_)};
     }
 
 private:
     QDomElement element_;
     QString pdoName_;
     bool strict_;
+    PdoDirection direction_;
+    int pdo_;
+    int word_ = 0;
 };
 
 int PositionOrNone(std::int32_t value, int count)
@@ -85,24 +111,27 @@ void LoadPdo(const QDomElement& root, PdoDirection direction, int pdo, PdoCells&
     const QDomElement pdoElement = XmlDocument::FirstChildElement(root, pdoName);
     if (pdoElement.isNull()) {
         if (strict)
-            throw StopLoading{QStringLiteral("The element %1 is missing in %2.").arg(pdoName, QLatin1String(PdoRootElement))};
+            throw StopLoading{StopAt(QStringLiteral("The element %1 is missing in %2.").arg(pdoName, QLatin1String(PdoRootElement)),
+                                     pdoName, direction, pdo)};
         for (PdoWordCells& word : cells.Words)
             word.DeltaSend = transmit ? DeltaSendDefault : QString();
         cells.Length = LengthDefault;
         return;
     }
-    const PdoReader reader(pdoElement, pdoName, strict);
+    PdoReader reader(pdoElement, pdoName, strict, direction, pdo);
 
     if (strict) {
         const QString text = *reader.Text(QStringLiteral("ComboBox"), true);
         const auto value = ParseIntegerText(text);
         if (!value)
-            throw StopLoading{QStringLiteral("The element ComboBox in %1 holds '%2', which is not an integer.").arg(pdoName, text)};
+            throw reader.Stop(QStringLiteral("The element ComboBox in %1 holds '%2', which is not an integer.").arg(pdoName, text),
+                              QStringLiteral("ComboBox"));
         cells.Selector = PositionOrNone(*value, PdoSelectorPositionCount);
     }
 
     for (int w = 1; w <= PdoWordCount; ++w) {
         PdoWordCells& word = cells.Words[w - 1];
+        reader.SetWord(w);
         const auto name = [&](PdoWordField field) { return PdoWordElementName(direction, pdo, w, field); };
 
         // The address cell grows octet by octet, so a lenient stop leaves e.g. "10.".
@@ -124,6 +153,7 @@ void LoadPdo(const QDomElement& root, PdoDirection direction, int pdo, PdoCells&
         word.Mnemonic = reader.Text(name(PdoWordField::AddMnemonic), true).value_or(QString());
     }
 
+    reader.SetWord(0);
     const auto length = reader.Text(PdoLengthElementName(direction, pdo), false);
     const auto lengthValue = length ? ParseIntegerText(*length) : std::nullopt;
     cells.Length = lengthValue ? PositionOrNone(*lengthValue, PdoLengthPositionCount) : LengthDefault;
@@ -178,14 +208,15 @@ PdoLoadResult PdoSettingsFromDocument(const XmlDocument& document, PdoSettings& 
     ResetCells(settings);
     const QDomElement root = document.FirstTopLevelElement(QLatin1String(PdoRootElement));
     if (root.isNull())
-        return {false, QStringLiteral("The element %1 is missing.").arg(QLatin1String(PdoRootElement))};
+        return {StopAt(QStringLiteral("The element %1 is missing.").arg(QLatin1String(PdoRootElement)),
+                       QString::fromLatin1(PdoRootElement))};
     try {
         for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
             for (int pdo = 1; pdo <= PdoCount; ++pdo)
                 LoadPdo(root, direction, pdo, settings.Pdo(direction, pdo));
         }
     } catch (const StopLoading& stop) {
-        return {false, stop.cause};
+        return {stop.where};
     }
     return {};
 }
@@ -201,7 +232,7 @@ PdoLoadResult ReadPdoSettings(const QString& path, PdoSettings& settings)
         document.Load(path);
     } catch (const Error& error) {
         ResetCells(settings);
-        return {false, error.message()};
+        return {StopAt(error.message())};
     }
     return PdoSettingsFromDocument(document, settings);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "documents/finding.h"
+
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace trellim {
 
 class XmlDocument;
 
-enum class PdoDirection { Transmit, Receive };
 
 // The parts of a word-level element name, "TP1_W1_" + suffix.
 enum class PdoWordField { AddDevIpB1, AddDevIpB2, AddDevIpB3, AddDevIpB4, AddData, AddMnemonic, DeltaSend };
@@ -62,15 +64,18 @@ struct PdoSettings {
 PdoSettings PdoDefaults();
 
 struct PdoLoadResult {
-    bool Complete = true;  // false when loading ended early
-    QString Cause;         // why it ended early, naming the element; empty when complete
+    // Why and where loading ended early (the PDO and word reached, the element, and a
+    // message naming it); nullopt when loading was complete.
+    std::optional<Finding> Stop;
+
+    bool Complete() const { return !Stop; }
 };
 
 // Loads pdo.xml into settings as the dialog does at each showing. Every cell is emptied and
 // every selector set to 0 first; length selectors keep their value until their PDO is reached.
 // No file gives PdoDefaults() lengths and Delta Sends. Never throws: a file that cannot be
 // parsed, a missing PDO_Setting or a missing required element of PDO 1 or 2 ends loading with
-// Complete false and the cause; cells filled so far stay (an address may end in ".").
+// a Stop; cells filled so far stay (an address may end in ".").
 PdoLoadResult ReadPdoSettings(const QString& path, PdoSettings& settings);
 // As ReadPdoSettings, from a loaded document.
 PdoLoadResult PdoSettingsFromDocument(const XmlDocument& document, PdoSettings& settings);

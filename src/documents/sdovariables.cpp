@@ -1,5 +1,6 @@
 #include "sdovariables.h"
 
+#include "documentnames.h"
 #include "error.h"
 #include "integertext.h"
 #include "xmldocument.h"
@@ -37,13 +38,25 @@ namespace {
 
 struct StopReading {
     QString reason;
+    QString attribute;
 };
+
+Finding StopAt(int row, const QString& reason, const QString& field = QString())
+{
+    Finding stop;
+    stop.Document = VariablesFileName;
+    stop.Row = row;
+    stop.Field = field;
+    stop.Message = reason;
+    return stop;
+}
 
 QString Required(const QDomElement& row, const char* name, int rowNumber)
 {
     const auto value = XmlDocument::Attribute(row, QString::fromLatin1(name));
     if (!value)
-        throw StopReading{QStringLiteral("Row %1 of the SDO table has no attribute %2.").arg(rowNumber).arg(QLatin1String(name))};
+        throw StopReading{QStringLiteral("Row %1 of the SDO table has no attribute %2.").arg(rowNumber).arg(QLatin1String(name)),
+                          QString::fromLatin1(name)};
     return *value;
 }
 
@@ -63,11 +76,9 @@ SdoReadResult SdoVariablesFromDocument(const XmlDocument& document, int maxRows)
     if (!table.isElement()) {
         // Hand-made files may start with a declaration or comment; the table then reads empty.
         const bool hasRows = !table.nextSiblingElement().isNull();
-        if (hasRows) {
-            result.StoppedEarly = true;
-            result.StopReason = QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
-                                    .arg(table.nodeName());
-        }
+        if (hasRows)
+            result.Stop = StopAt(0, QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
+                                        .arg(table.nodeName()));
         return result;
     }
 
@@ -75,15 +86,11 @@ SdoReadResult SdoVariablesFromDocument(const XmlDocument& document, int maxRows)
     for (QDomNode node = table.firstChild(); !node.isNull(); node = node.nextSibling()) {
         ++rowNumber;
         if (rowNumber > maxRows) {
-            result.StoppedEarly = true;
-            result.StopRow = rowNumber;
-            result.StopReason = QStringLiteral("The SDO table holds more than %1 rows; only the first %1 were read.").arg(maxRows);
+            result.Stop = StopAt(rowNumber, QStringLiteral("The SDO table holds more than %1 rows; only the first %1 were read.").arg(maxRows));
             break;
         }
         if (!node.isElement()) {
-            result.StoppedEarly = true;
-            result.StopRow = rowNumber;
-            result.StopReason = QStringLiteral("Row %1 of the SDO table is not an element.").arg(rowNumber);
+            result.Stop = StopAt(rowNumber, QStringLiteral("Row %1 of the SDO table is not an element.").arg(rowNumber));
             break;
         }
         const QDomElement row = node.toElement();
@@ -103,9 +110,7 @@ SdoReadResult SdoVariablesFromDocument(const XmlDocument& document, int maxRows)
             cells.Access = code ? AccessCodeText(*code) : QString();
             cells.Mnemonic = Required(row, "Mnemonic", rowNumber);
         } catch (const StopReading& stop) {
-            result.StoppedEarly = true;
-            result.StopRow = rowNumber;
-            result.StopReason = stop.reason;
+            result.Stop = StopAt(rowNumber, stop.reason, stop.attribute);
             break;
         }
     }
@@ -121,8 +126,7 @@ SdoReadResult ReadSdoVariables(const QString& path, int maxRows)
         document.Load(path);
     } catch (const Error& error) {
         SdoReadResult result;
-        result.StoppedEarly = true;
-        result.StopReason = error.message();
+        result.Stop = StopAt(0, error.message());
         return result;
     }
     return SdoVariablesFromDocument(document, maxRows);

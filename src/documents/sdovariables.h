@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/finding.h"
+
 #include <QList>
 #include <QString>
 
@@ -40,7 +42,8 @@ QString AccessCodeText(std::int64_t code);
 // The code of an access text (exact match); nullopt for any other text.
 std::optional<std::uint8_t> AccessCodeFromText(const QString& text);
 
-// The dialog grid holds 1400 data rows; a longer table shows only its first 1400.
+// The most SDO rows a project uses: the dialog grid holds 1400 data rows and
+// the image takes the first 1400 of a longer table.
 inline constexpr int SdoGridRowCount = 1400;
 // The element and attribute names of var.xml, attributes in the order they are written.
 inline constexpr const char* SdoRootElement = "C_TO_Customer_Protocol";
@@ -62,18 +65,16 @@ struct SdoGridRow {
 struct SdoReadResult {
     // Rows in document order; after an early stop the last row keeps the cells filled so far.
     QList<SdoGridRow> Rows;
-    // True when rows of the document were left unread (a missing attribute, a child that is
+    // Set when rows of the document were left unread (a missing attribute, a child that is
     // not an element, a table longer than the grid, a first node that is not the table, or a
-    // file that cannot be loaded): saving now would lose them.
-    bool StoppedEarly = false;
-    // 1-based document row at which reading stopped; 0 when it stopped before any row.
-    int StopRow = 0;
-    // Why it stopped, a sentence for the user; empty when complete.
-    QString StopReason;
+    // file that cannot be loaded): saving now would lose them. Its Row is the 1-based document
+    // row at which reading stopped (0 when it stopped before any row), its Field the missing
+    // attribute, and its Message why it stopped, a sentence for the user.
+    std::optional<Finding> Stop;
 };
 
 // Reads var.xml into grid texts, at most maxRows rows. No file gives an empty, complete result.
-// Never throws: an unreadable or not well-formed file gives no rows, StoppedEarly and the
+// Never throws: an unreadable or not well-formed file gives no rows and a Stop with the
 // parser's text.
 SdoReadResult ReadSdoVariables(const QString& path, int maxRows = SdoGridRowCount);
 // As ReadSdoVariables, from a loaded document (its first top-level node is the table).

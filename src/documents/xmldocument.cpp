@@ -403,17 +403,24 @@ QDomNode XmlDocument::ChildAt(const QDomNode& parent, int position)
     return parent.childNodes().at(position);
 }
 
-QString XmlDocument::ElementText(const QDomElement& element)
+std::optional<QString> XmlDocument::PlainText(const QDomElement& element)
 {
     QString text;
     for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (child.isElement())
-            throw Error(QStringLiteral("Element %1 holds elements where a text was expected.")
-                            .arg(element.tagName()));
+            return std::nullopt;
         if (child.isText() || child.isCDATASection())
             text += child.nodeValue();
     }
     return text;
+}
+
+QString XmlDocument::ElementText(const QDomElement& element)
+{
+    std::optional<QString> text = PlainText(element);
+    if (!text)
+        throw Error(QStringLiteral("Element %1 holds elements where a text was expected.").arg(element.tagName()));
+    return *std::move(text);
 }
 
 std::optional<QString> XmlDocument::Attribute(const QDomElement& element, const QString& name)

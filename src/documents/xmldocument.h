@@ -51,6 +51,8 @@ public:
     // The text of an element; empty for an empty element. Throws Error when the
     // element holds child elements.
     static QString ElementText(const QDomElement& element);
+    // As ElementText, but nullopt instead of an error when the element holds elements.
+    static std::optional<QString> PlainText(const QDomElement& element);
     // The attribute's value, or nullopt when it is missing (empty is not missing).
     static std::optional<QString> Attribute(const QDomElement& element, const QString& name);
 

@@ -1,5 +1,6 @@
 #include "configurationimage.h"
 
+#include "documents/documentnames.h"
 #include "documents/integertext.h"
 #include "documents/savefile.h"
 #include "documents/tablereader.h"
@@ -16,63 +17,43 @@ namespace trellim {
 
 namespace {
 
-const QString kVariablesName = QStringLiteral("var.xml");
-const QString kPdoName = QStringLiteral("pdo.xml");
-const QString kGeneralName = QStringLiteral("pargen.xml");
-
-// The attributes of an SDO record in storage order, with their widths.
-struct SdoField {
-    QString attribute;
-    int width;
-};
-
-const std::array<SdoField, 8>& SdoFields()
-{
-    static const std::array<SdoField, 8> fields{{
-        {QStringLiteral("Index"), 2},
-        {QStringLiteral("IP_Add_B1"), 1},
-        {QStringLiteral("IP_Add_B2"), 1},
-        {QStringLiteral("IP_Add_B3"), 1},
-        {QStringLiteral("IP_Add_B4"), 1},
-        {QStringLiteral("Address_Word"), 2},
-        {QStringLiteral("Quantity"), 1},
-        {QStringLiteral("Read_Write"), 1},
-    }};
-    return fields;
-}
+// The widths of an SDO record's fields, in the order of SdoRowAttributes
+// (Mnemonic, the last attribute, is not stored).
+constexpr std::array<int, 8> kSdoFieldWidths{2, 1, 1, 1, 1, 2, 1, 1};
 
 // Element names of one PDO: its element under PDO_Setting, its dimension
-// element and, per word, its cells in storage order with their widths.
+// element and, per word, its cells in storage order (Delta_Send for
+// transmit words only).
 struct PdoNames {
     QString element;
     QString dimension;
-    std::array<std::array<QString, 6>, kPdoWordCount> cells;
+    std::array<std::array<QString, 6>, PdoWordCount> cells;
 };
 
 struct PdoNameTable {
-    std::array<PdoNames, kPdoCount> transmit;
-    std::array<PdoNames, kPdoCount> receive;
+    std::array<PdoNames, PdoCount> transmit;
+    std::array<PdoNames, PdoCount> receive;
 };
 
 const PdoNameTable& PdoNamesTable()
 {
     static const PdoNameTable table = [] {
+        constexpr std::array<PdoWordField, 6> fields{PdoWordField::AddDevIpB1, PdoWordField::AddDevIpB2,
+                                                     PdoWordField::AddDevIpB3, PdoWordField::AddDevIpB4,
+                                                     PdoWordField::AddData,    PdoWordField::DeltaSend};
         PdoNameTable built;
-        for (int n = 1; n <= kPdoCount; ++n) {
-            for (const bool transmit : {true, false}) {
-                PdoNames& names = (transmit ? built.transmit : built.receive)[n - 1];
-                const QString prefix = (transmit ? QStringLiteral("TP") : QStringLiteral("RP"))
-                                       + QString::number(n);
-                names.element = (transmit ? QStringLiteral("Trasmite_PDO") : QStringLiteral("Recive_PDO"))
-                                + QString::number(n);
-                names.dimension = prefix + QStringLiteral("_Dimension");
-                for (int w = 1; w <= kPdoWordCount; ++w) {
-                    const QString word = prefix + QStringLiteral("_W") + QString::number(w);
-                    auto& cells = names.cells[w - 1];
-                    for (int b = 1; b <= 4; ++b)
-                        cells[b - 1] = word + QStringLiteral("_Add_Dev_IP_B") + QString::number(b);
-                    cells[4] = word + QStringLiteral("_Add_Data");
-                    cells[5] = transmit ? word + QStringLiteral("_Delta_Send") : QString();
+        for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
+            const bool transmit = direction == PdoDirection::Transmit;
+            for (int n = 1; n <= PdoCount; ++n) {
+                PdoNames& names = (transmit ? built.transmit : built.receive)[static_cast<std::size_t>(n - 1)];
+                names.element = PdoElementName(direction, n);
+                names.dimension = PdoLengthElementName(direction, n);
+                for (int w = 1; w <= PdoWordCount; ++w) {
+                    auto& cells = names.cells[static_cast<std::size_t>(w - 1)];
+                    for (std::size_t c = 0; c < fields.size(); ++c) {
+                        if (transmit || fields[c] != PdoWordField::DeltaSend)
+                            cells[c] = PdoWordElementName(direction, n, w, fields[c]);
+                    }
                 }
             }
         }
@@ -82,6 +63,21 @@ const PdoNameTable& PdoNamesTable()
 }
 
 constexpr std::array<int, 6> kPdoCellWidths{1, 1, 1, 1, 2, 2};
+
+// A failure at place: the message is the place, ": " and what went wrong.
+CompositionFailure FailureAt(Finding place, const QString& field, const QString& what)
+{
+    place.Field = field;
+    place.Message = place.Place() + QStringLiteral(": ") + what;
+    return CompositionFailure(std::move(place));
+}
+
+Finding DocumentPlace(const QString& document)
+{
+    Finding place;
+    place.Document = document;
+    return place;
+}
 
 // The loader's messages span lines (reason, "Line: n", the offending text);
 // a composition cause is one line.
@@ -105,26 +101,8 @@ void LoadDocument(XmlDocument& document, const QString& path, const QString& doc
         QString reason = OneLine(error.message());
         if (reason.endsWith(u'.'))
             reason.chop(1);
-        throw CompositionFailure(documentName + QStringLiteral(": ") + reason);
+        throw FailureAt(DocumentPlace(documentName), QString(), reason);
     }
-}
-
-QString NotIntegerText(const QString& where, const QString& text)
-{
-    return QStringLiteral("%1 holds '%2', which is not a valid integer value").arg(where, text);
-}
-
-// The text of an element with text content only; nullopt when it holds elements.
-std::optional<QString> TextOf(const QDomElement& element)
-{
-    QString text;
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement())
-            return std::nullopt;
-        if (child.isText() || child.isCDATASection())
-            text += child.toCharacterData().data();
-    }
-    return text;
 }
 
 // The first child element of each name, found in one pass over the children
@@ -146,18 +124,17 @@ private:
     QHash<QString, QDomElement> children_;
 };
 
-// Converts the text of a required element; on failure throws with context()
-// (built only then) and the element's name.
-template <typename Context>
-std::int32_t RequiredElementValue(const QDomElement& element, const QString& name, const Context& context,
+// Converts the text of a required element; on failure throws at place
+// with the element's name.
+std::int32_t RequiredElementValue(const QDomElement& element, const QString& name, const Finding& place,
                                   bool emptyIsZero)
 {
     const auto failure = [&](const QString& what) {
-        return CompositionFailure(context() + QStringLiteral("element ") + name + what);
+        return FailureAt(place, name, QStringLiteral("element ") + name + what);
     };
     if (element.isNull())
         throw failure(QStringLiteral(" is missing"));
-    const std::optional<QString> text = TextOf(element);
+    const std::optional<QString> text = XmlDocument::PlainText(element);
     if (!text)
         throw failure(QStringLiteral(" holds elements instead of a text"));
     if (text->isEmpty()) {
@@ -177,7 +154,7 @@ std::optional<std::int32_t> OptionalElementValue(const QDomElement& element)
 {
     if (element.isNull())
         return std::nullopt;
-    const std::optional<QString> text = TextOf(element);
+    const std::optional<QString> text = XmlDocument::PlainText(element);
     if (!text)
         return std::nullopt;
     return ParseIntegerText(*text);
@@ -215,27 +192,26 @@ CompositionOutcome ImageComposer::ComposeImage(const QString& variablesPath, con
 
     CompositionOutcome outcome;
     try {
-        outcome.sdoRows = ComposeSdoTable(variablesPath);
+        outcome.SdoRows = ComposeSdoTable(variablesPath);
 
         // pdo.xml is read once for both PDO blocks.
         Put32(4, static_cast<std::uint32_t>(position_));
         XmlDocument pdoDocument;
-        LoadDocument(pdoDocument, pdoPath, kPdoName);
+        LoadDocument(pdoDocument, pdoPath, PdoFileName);
         position_ = ComposePdoBlock(pdoDocument, position_, true);
 
         Put32(8, static_cast<std::uint32_t>(position_));
         position_ = ComposePdoBlock(pdoDocument, position_, false);
 
         Put32(12, static_cast<std::uint32_t>(position_));
-        ComposeGeneralBlock(generalParametersPath, outcome.sdoRows);
-        outcome.complete = true;
+        ComposeGeneralBlock(generalParametersPath, outcome.SdoRows);
     } catch (const CompositionFailure& failure) {
-        outcome.cause = failure.message() + QStringLiteral("; the image stops at byte ")
-                        + QString::number(position_);
+        outcome.Stop = failure.where();
+        outcome.Stop->Message += QStringLiteral("; the image stops at byte ") + QString::number(position_);
     }
     length_ = position_;
-    outcome.length = length_;
-    outcome.warnings = warnings_;
+    outcome.Length = length_;
+    outcome.Warnings = warnings_;
     return outcome;
 }
 
@@ -249,20 +225,23 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
     std::optional<CompositionFailure> rowFailure;
     const auto readRow = [&](const QXmlStreamReader& row) {
         const QXmlStreamAttributes attributes = row.attributes();
-        for (const SdoField& field : SdoFields()) {
-            const auto where = [&] {
-                return QStringLiteral("%1 row %2: attribute %3").arg(kVariablesName).arg(available).arg(field.attribute);
+        Finding place = DocumentPlace(VariablesFileName);
+        place.Row = available;
+        for (std::size_t f = 0; f < kSdoFieldWidths.size(); ++f) {
+            const QString attribute = QString::fromLatin1(SdoRowAttributes[f]);
+            const auto fail = [&](const QString& what) {
+                return FailureAt(place, attribute, QStringLiteral("attribute ") + attribute + what);
             };
-            if (!attributes.hasAttribute(field.attribute))
-                throw CompositionFailure(where() + QStringLiteral(" is missing"));
-            const QStringView text = attributes.value(field.attribute);
+            if (!attributes.hasAttribute(attribute))
+                throw fail(QStringLiteral(" is missing"));
+            const QStringView text = attributes.value(attribute);
             if (text.isEmpty())
-                throw CompositionFailure(where() + QStringLiteral(" is empty"));
+                throw fail(QStringLiteral(" is empty"));
             const std::optional<std::int32_t> value = ParseIntegerText(text);
             if (!value)
-                throw CompositionFailure(NotIntegerText(where(), text.toString()));
+                throw fail(QStringLiteral(" holds '%1', which is not a valid integer value").arg(text.toString()));
             staging_.push_back(static_cast<std::uint8_t>(*value & 0xFF));
-            if (field.width == 2)
+            if (kSdoFieldWidths[f] == 2)
                 staging_.push_back(static_cast<std::uint8_t>((*value >> 8) & 0xFF));
         }
     };
@@ -271,7 +250,7 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
     try {
         table = ReadTable(XmlDocument::ReadDocumentFile(variablesPath), [&](const QXmlStreamReader* row) {
             // The rows are the table's child elements; those past the limit are not read.
-            if (!row || ++available > MaxImageSdoRows || rowFailure)
+            if (!row || ++available > SdoGridRowCount || rowFailure)
                 return;
             try {
                 readRow(*row);
@@ -280,7 +259,7 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
             }
         });
     } catch (const Error& error) {
-        throw CompositionFailure(kVariablesName + QStringLiteral(": ") + OneLine(error.message()));
+        throw FailureAt(DocumentPlace(VariablesFileName), QString(), OneLine(error.message()));
     }
 
     // The table is the first top-level node, whatever its name. A hand-made
@@ -290,17 +269,23 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
         const QString before = table.firstNodeName == u"xml"        ? QStringLiteral("an XML declaration")
                                : table.firstNodeName == u"#comment" ? QStringLiteral("a comment")
                                                                     : QStringLiteral("a processing instruction");
-        throw CompositionFailure(
-            QStringLiteral("%1: the SDO table does not start the document (%2 comes before it), so its rows "
-                           "would be lost; remove what precedes the table")
-                .arg(kVariablesName, before));
+        throw FailureAt(DocumentPlace(VariablesFileName), QString(),
+                        QStringLiteral("the SDO table does not start the document (%1 comes before it), so its rows "
+                                       "would be lost; remove what precedes the table")
+                            .arg(before));
     }
-    const int rows = std::min(available, MaxImageSdoRows);
+    const int rows = std::min(available, SdoGridRowCount);
     if (available > rows)
-        warnings_ << QStringLiteral("%1 holds %2 rows; only the first %3 go into the image")
-                         .arg(kVariablesName)
-                         .arg(available)
-                         .arg(MaxImageSdoRows);
+    {
+        Finding warning = DocumentPlace(VariablesFileName);
+        warning.Level = Severity::Warning;
+        warning.Row = SdoGridRowCount + 1;
+        warning.Message = QStringLiteral("%1 holds %2 rows; only the first %3 go into the image")
+                              .arg(VariablesFileName)
+                              .arg(available)
+                              .arg(SdoGridRowCount);
+        warnings_ << warning;
+    }
 
     // A failing row keeps the fields stored before the failing one.
     std::copy(staging_.cbegin(), staging_.cend(), buffer_.begin() + position_);
@@ -310,50 +295,36 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
     return rows;
 }
 
-int ImageComposer::ComposeTransmitPdoBlock(const QString& pdoPath, int position)
-{
-    XmlDocument document;
-    LoadDocument(document, pdoPath, kPdoName);
-    return ComposePdoBlock(document, position, true);
-}
-
-int ImageComposer::ComposeReceivePdoBlock(const QString& pdoPath, int position)
-{
-    XmlDocument document;
-    LoadDocument(document, pdoPath, kPdoName);
-    return ComposePdoBlock(document, position, false);
-}
-
 int ImageComposer::ComposePdoBlock(const XmlDocument& document, int position, bool transmit)
 {
-    const QString settingName = QStringLiteral("PDO_Setting");
+    const QString settingName = QString::fromLatin1(PdoRootElement);
     const QDomElement setting = document.FirstTopLevelElement(settingName);
     if (setting.isNull())
-        throw CompositionFailure(
-            QStringLiteral("%1: top-level element %2 is missing").arg(kPdoName, settingName));
+        throw FailureAt(DocumentPlace(PdoFileName), settingName,
+                        QStringLiteral("top-level element %1 is missing").arg(settingName));
 
     const auto& table = transmit ? PdoNamesTable().transmit : PdoNamesTable().receive;
     auto& dimensions = transmit ? tpdoDimensions_ : rpdoDimensions_;
     const int cellCount = transmit ? 6 : 5;
 
-    for (int n = 0; n < kPdoCount; ++n) {
+    for (int n = 0; n < PdoCount; ++n) {
         const PdoNames& names = table[static_cast<std::size_t>(n)];
+        Finding place = DocumentPlace(PdoFileName);
+        place.Direction = transmit ? PdoDirection::Transmit : PdoDirection::Receive;
+        place.Pdo = n + 1;
         const QDomElement pdo = XmlDocument::FirstChildElement(setting, names.element);
-        if (pdo.isNull())
-            throw CompositionFailure(QStringLiteral("%1: element %2 is missing from %3")
-                                         .arg(kPdoName, names.element, settingName));
+        if (pdo.isNull()) {
+            place.Field = names.element;
+            place.Message = QStringLiteral("%1: element %2 is missing from %3").arg(PdoFileName, names.element, settingName);
+            throw CompositionFailure(place);
+        }
         const FirstChildren children(pdo);
-        for (int w = 0; w < kPdoWordCount; ++w) {
-            const auto context = [&] {
-                return QStringLiteral("%1 %2 PDO %3 word %4: ")
-                    .arg(kPdoName, transmit ? QStringLiteral("transmit") : QStringLiteral("receive"))
-                    .arg(n + 1)
-                    .arg(w + 1);
-            };
+        for (int w = 0; w < PdoWordCount; ++w) {
+            place.Word = w + 1;
             const auto& cells = names.cells[static_cast<std::size_t>(w)];
             for (int c = 0; c < cellCount; ++c) {
                 const QString& cell = cells[static_cast<std::size_t>(c)];
-                const std::int32_t value = RequiredElementValue(children.Find(cell), cell, context, true);
+                const std::int32_t value = RequiredElementValue(children.Find(cell), cell, place, true);
                 if (kPdoCellWidths[static_cast<std::size_t>(c)] == 1)
                     Put8(position, value);
                 else
@@ -371,20 +342,19 @@ int ImageComposer::ComposePdoBlock(const XmlDocument& document, int position, bo
 void ImageComposer::ComposeGeneralBlock(const QString& generalParametersPath, int sdoRows)
 {
     XmlDocument document;
-    LoadDocument(document, generalParametersPath, kGeneralName);
-    const QString rootName = QStringLiteral("General_Parameter");
+    LoadDocument(document, generalParametersPath, GeneralParametersFileName);
+    const QString rootName = QString::fromLatin1(GeneralParameterRoot);
     const QDomElement root = document.FirstTopLevelElement(rootName);
+    const Finding place = DocumentPlace(GeneralParametersFileName);
     if (root.isNull())
-        throw CompositionFailure(
-            QStringLiteral("%1: top-level element %2 is missing").arg(kGeneralName, rootName));
+        throw FailureAt(place, rootName, QStringLiteral("top-level element %1 is missing").arg(rootName));
 
     const FirstChildren children(root);
-    const auto context = [] { return kGeneralName + QStringLiteral(": "); };
     for (const GeneralField& field : kGeneralFields) {
         const QString name = QString::fromLatin1(field.element);
         // Unsigned so that INT32_MAX + 1 wraps like every other stored value.
         const auto value = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(RequiredElementValue(children.Find(name), name, context, false))
+            static_cast<std::uint32_t>(RequiredElementValue(children.Find(name), name, place, false))
             + static_cast<std::uint32_t>(field.adjustment));
         if (field.width == 1)
             Put8(position_, value);
@@ -399,7 +369,7 @@ void ImageComposer::ComposeGeneralBlock(const QString& generalParametersPath, in
         Put8(position_++, dimension);
     for (const std::uint8_t dimension : rpdoDimensions_)
         Put8(position_++, dimension);
-    const std::optional<std::int32_t> delay = OptionalElementValue(children.Find(QStringLiteral("Delay_TCP_MR")));
+    const std::optional<std::int32_t> delay = OptionalElementValue(children.Find(QString::fromLatin1(GeneralParameterElements[23])));
     Put16(position_, delay.value_or(kDefaultDelayTcpMr));
     position_ += 2;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/error.h"
+#include "documents/finding.h"
 #include "image/imagelayout.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace trellim {
@@ -16,22 +18,28 @@ namespace trellim {
 class XmlDocument;
 
 // What a composition produced. A composition that stops early still leaves
-// `length` valid bytes (at least the 16-byte header); `cause` then says which
-// document, row or PDO word, element or attribute and text stopped it, and
-// at which byte the image ends.
+// `Length` valid bytes (at least the 16-byte header); `Stop` then names the
+// document, row or PDO word and field that stopped it, and its message ends
+// with the byte at which the image ends.
 struct CompositionOutcome {
-    bool complete = false;
-    QString cause; // empty when complete
-    int length = 0;
-    int sdoRows = 0;      // N, the rows taken from var.xml (0 when it could not be read)
-    QStringList warnings; // things worth knowing that did not stop the composition
+    std::optional<Finding> Stop; // nullopt when the composition is complete
+    int Length = 0;
+    int SdoRows = 0;   // N, the rows taken from var.xml (0 when it could not be read)
+    Findings Warnings; // things worth knowing that did not stop the composition
+
+    bool Complete() const { return !Stop; }
 };
 
-// A failure of one composition step; its message names the document and the
-// field, without the final byte offset (the caller knows where the image ends).
+// A failure of one composition step: where it happened, with a message that
+// names the document and the field, without the final byte offset (the
+// caller knows where the image ends).
 class CompositionFailure : public Error {
 public:
-    using Error::Error;
+    explicit CompositionFailure(Finding where) : Error(where.Message), where_(std::move(where)) {}
+    const Finding& where() const { return where_; }
+
+private:
+    Finding where_;
 };
 
 // Composes the configuration image bank.bin from var.xml, pdo.xml and
@@ -60,24 +68,13 @@ public:
 
     const std::array<std::uint8_t, ImageCapacity>& ImageBuffer() const { return buffer_; }
     int ImageLength() const { return length_; }
-    const std::array<std::uint8_t, kPdoCount>& TpdoDimensions() const { return tpdoDimensions_; }
-    const std::array<std::uint8_t, kPdoCount>& RpdoDimensions() const { return rpdoDimensions_; }
-
-    // The steps of ComposeImage. Each throws CompositionFailure on its first
-    // failure.
-    //
-    // Stores the SDO records from WritePosition(), advancing it field by
-    // field (so a failure leaves it at the failing field); returns N.
-    int ComposeSdoTable(const QString& variablesPath);
-    // Store their block from `position` and return the position after it
-    // (+128, +96); set TpdoDimensions / RpdoDimensions.
-    int ComposeTransmitPdoBlock(const QString& pdoPath, int position);
-    int ComposeReceivePdoBlock(const QString& pdoPath, int position);
-
-    int WritePosition() const { return position_; }
-    void SetWritePosition(int position) { position_ = position; }
 
 private:
+    // The steps of ComposeImage; each throws CompositionFailure on its first
+    // failure. ComposeSdoTable stores the SDO records from position_,
+    // advancing it field by field (so a failure leaves it at the failing
+    // field), and returns N.
+    int ComposeSdoTable(const QString& variablesPath);
     void ComposeGeneralBlock(const QString& generalParametersPath, int sdoRows);
     int ComposePdoBlock(const XmlDocument& document, int position, bool transmit);
 
@@ -88,9 +85,9 @@ private:
     std::array<std::uint8_t, ImageCapacity> buffer_{};
     int length_ = 0;
     int position_ = 0;
-    std::array<std::uint8_t, kPdoCount> tpdoDimensions_{};
-    std::array<std::uint8_t, kPdoCount> rpdoDimensions_{};
-    QStringList warnings_;
+    std::array<std::uint8_t, PdoCount> tpdoDimensions_{};
+    std::array<std::uint8_t, PdoCount> rpdoDimensions_{};
+    Findings warnings_;
     std::vector<std::uint8_t> staging_; // SDO records until var.xml is known to be readable
 };
 

@@ -65,9 +65,9 @@ void DecodePdoBlock(const Reader& reader, DecodedImage& image, qint64 start, boo
 {
     const int size = transmit ? kTransmitWordSize : kReceiveWordSize;
     auto& words = transmit ? image.transmitWords : image.receiveWords;
-    for (int n = 1; n <= kPdoCount; ++n) {
-        for (int w = 1; w <= kPdoWordCount; ++w) {
-            const qint64 offset = start + qint64(size) * ((n - 1) * kPdoWordCount + (w - 1));
+    for (int n = 1; n <= PdoCount; ++n) {
+        for (int w = 1; w <= PdoWordCount; ++w) {
+            const qint64 offset = start + qint64(size) * ((n - 1) * PdoWordCount + (w - 1));
             if (!reader.Fits(offset, size)) {
                 NoteCut(image, offset, size,
                         QStringLiteral("%1 PDO %2 word %3").arg(transmit ? "Transmit" : "Receive").arg(n).arg(w));
@@ -92,9 +92,9 @@ void DecodeGeneralBlock(const Reader& reader, DecodedImage& image, qint64 start)
     for (const GeneralField& field : kGeneralFields)
         fields << DecodedGeneralField{QString::fromLatin1(field.element), field.offset, field.width, 0};
     fields << DecodedGeneralField{QStringLiteral("SDO_Rows"), kGeneralSdoRowsOffset, 2, 0};
-    for (int n = 1; n <= kPdoCount; ++n)
+    for (int n = 1; n <= PdoCount; ++n)
         fields << DecodedGeneralField{QStringLiteral("TPDO%1_Words").arg(n), kGeneralTpdoDimensionsOffset + n - 1, 1, 0};
-    for (int n = 1; n <= kPdoCount; ++n)
+    for (int n = 1; n <= PdoCount; ++n)
         fields << DecodedGeneralField{QStringLiteral("RPDO%1_Words").arg(n), kGeneralRpdoDimensionsOffset + n - 1, 1, 0};
     fields << DecodedGeneralField{QStringLiteral("Delay_TCP_MR"), kGeneralDelayOffset, 2, 0};
 
@@ -115,16 +115,6 @@ void DecodeGeneralBlock(const Reader& reader, DecodedImage& image, qint64 start)
 QString DottedAddress(const ImageDeviceAddress& address)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(address[0]).arg(address[1]).arg(address[2]).arg(address[3]);
-}
-
-QString AccessCodeText(int code)
-{
-    switch (code) {
-    case 0: return QStringLiteral("RO - Holding Register (Fun 3)");
-    case 1: return QStringLiteral("RW - Holding Register (Fun 3,6)");
-    case 2: return QStringLiteral("RO - Input Register (Fun 4)");
-    default: return {};
-    }
 }
 
 DecodedImage DecodeImage(const QByteArray& bytes)
@@ -171,10 +161,10 @@ DecodedImage DecodeImage(const QByteArray& bytes)
     const qint64 rows = (transmit - sdo) / kSdoRecordSize;
     image.sdoRows = static_cast<int>(std::min<qint64>(rows, INT_MAX));
     const qint64 expected = general + kGeneralBlockSize;
-    if (rows > MaxImageSdoRows)
+    if (rows > SdoGridRowCount)
         image.problems << QStringLiteral("The header describes %1 SDO rows, more than the %2 an image holds")
                               .arg(rows)
-                              .arg(MaxImageSdoRows);
+                              .arg(SdoGridRowCount);
     if (image.length < expected)
         image.problems << QStringLiteral("The file is truncated: it has %1 bytes, its header describes an "
                                          "image of %2 bytes")

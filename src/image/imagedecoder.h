@@ -65,7 +65,5 @@ DecodedImage DecodeImage(const QByteArray& bytes);
 
 // "192.168.1.125"
 QString DottedAddress(const ImageDeviceAddress& address);
-// The editor's text of an access code, or an empty text for an unknown code.
-QString AccessCodeText(int code);
 
 } // namespace trellim

@@ -1,9 +1,10 @@
 #include "bootser.h"
 
-#include "app/messages.h"
+#include "gui/messages.h"
 #include "update/platform.h"
 #include "update/runandwait.h"
 #include "workspace/folders.h"
+#include "workspace/projectpaths.h"
 #include "workspace/workspace.h"
 
 #include <QCheckBox>
@@ -246,7 +247,7 @@ QString TFBootSer::UpdaterParameters() const
     parameters += cbProj_->isChecked() ? QStringLiteral("PW ") : QStringLiteral("NO ");
     parameters += cbRProj_->isChecked() ? QStringLiteral("PR ") : QStringLiteral("NO ");
     parameters += quote + JoinPath(workspace_->MasterFolder, kFirmwareFileName) + quote + u' ';
-    parameters += quote + JoinPath(workspace_->ProjectFolder, QStringLiteral("bin")) + PathSeparator() + quote;
+    parameters += quote + ProjectPaths(workspace_->ProjectFolder).BinFolder + PathSeparator() + quote;
     return parameters;
 }
 

@@ -1,6 +1,7 @@
 #include "workspace.h"
 
 #include "folders.h"
+#include "projectpaths.h"
 #include "settingsfile.h"
 
 namespace trellim {
@@ -12,12 +13,12 @@ QString Workspace::SettingsPath() const
 
 QString Workspace::BinFolder() const
 {
-    return JoinPath(ProjectFolder, QStringLiteral("bin"));
+    return ProjectPaths(ProjectFolder).BinFolder;
 }
 
 QString Workspace::BankPath() const
 {
-    return JoinPath(BinFolder(), QStringLiteral("bank.bin"));
+    return ProjectPaths(ProjectFolder).Bank;
 }
 
 QString SetProjectCaption(const Workspace& workspace, CaptionRule rule)
@@ -63,9 +64,10 @@ QString StartWorkspace(Workspace& workspace, const QString& exeFolder)
 
 void UpdateDocumentPaths(Workspace& workspace)
 {
-    workspace.GeneralParametersPath = JoinPath(workspace.ProjectFolder, QStringLiteral("pargen.xml"));
-    workspace.VariablesPath = JoinPath(workspace.ProjectFolder, QStringLiteral("var.xml"));
-    workspace.PdoPath = JoinPath(workspace.ProjectFolder, QStringLiteral("pdo.xml"));
+    const ProjectPaths paths(workspace.ProjectFolder);
+    workspace.GeneralParametersPath = paths.GeneralParameters;
+    workspace.VariablesPath = paths.Variables;
+    workspace.PdoPath = paths.Pdo;
 }
 
 QString ApplyOpenedProject(Workspace& workspace)

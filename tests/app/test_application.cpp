@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "app/messagerecorder.h"
+#include "common/messagerecorder.h"
 #include "documents/error.h"
 
 #include <QPushButton>

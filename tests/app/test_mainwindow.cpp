@@ -1,7 +1,8 @@
 #include "app/about.h"
 #include "app/mainwindow.h"
 #include "update/bootser.h"
-#include "app/messagerecorder.h"
+#include "common/messagerecorder.h"
+#include "gui/guardedaction.h"
 #include "documents/error.h"
 #include "workspace/folders.h"
 #include "workspace/settingsfile.h"
@@ -435,9 +436,9 @@ private Q_SLOTS:
     {
         ScopedMessageRecorder messages;
 
-        TFMainWindow::RunGuarded([] { throw Error(QStringLiteral("Disk gone")); });
-        TFMainWindow::RunGuarded([] { throw std::runtime_error("Already stopped."); });
-        TFMainWindow::RunGuarded([] {});
+        RunGuarded([] { throw Error(QStringLiteral("Disk gone")); });
+        RunGuarded([] { throw std::runtime_error("Already stopped."); });
+        RunGuarded([] {});
 
         QCOMPARE(messages->Texts(), (QStringList{"Disk gone.", "Already stopped."}));
         QCOMPARE(messages->entries.first().kind, MessageKind::Unexpected);

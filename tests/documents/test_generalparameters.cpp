@@ -116,12 +116,12 @@ private slots:
         GeneralParameters values;
         values.Port = QStringLiteral("typed");
 
-        QVERIFY(!ReadGeneralParameters(dir.filePath("pargen.xml"), values));
+        QVERIFY(!ReadGeneralParameters(dir.filePath("pargen.xml"), values).FileFound);
 
         QCOMPARE(values.Port, QStringLiteral("typed"));
     }
 
-    void Read_NotWellFormed_ThrowsParserTextAndLeavesValues()
+    void Read_NotWellFormed_StopsWithParserTextAndLeavesValues()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("pargen.xml");
@@ -132,12 +132,11 @@ private slots:
         }
         GeneralParameters values = GeneralParameterDefaults();
 
-        try {
-            ReadGeneralParameters(path, values);
-            QFAIL("no error");
-        } catch (const Error& error) {
-            QVERIFY2(error.message().contains("\nLine: 3\n"), qPrintable(error.message()));
-        }
+        const GeneralParametersRead read = ReadGeneralParameters(path, values);
+
+        QVERIFY(read.FileFound);
+        QVERIFY(read.Stop);
+        QVERIFY2(read.Stop->Message.contains("\nLine: 3\n"), qPrintable(read.Stop->Message));
         QCOMPARE(values, GeneralParameterDefaults());
     }
 
@@ -164,7 +163,7 @@ private slots:
         GeneralParameters read;
 
         WriteGeneralParameters(path, values);
-        QVERIFY(ReadGeneralParameters(path, read));
+        QVERIFY(ReadGeneralParameters(path, read).FileFound);
 
         QCOMPARE(read, values);
     }

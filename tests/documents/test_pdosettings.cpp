@@ -145,7 +145,7 @@ private slots:
         WritePdoSettings(path, written);
         const PdoLoadResult result = ReadPdoSettings(path, read);
 
-        QVERIFY2(result.Complete, qPrintable(result.Cause));
+        QVERIFY2(result.Complete(), qPrintable(result.Stop ? result.Stop->Message : QString()));
         QCOMPARE(read, written);
     }
 
@@ -156,7 +156,7 @@ private slots:
 
         const PdoLoadResult result = ReadPdoSettings(dir.filePath("pdo.xml"), settings);
 
-        QVERIFY(result.Complete);
+        QVERIFY(result.Complete());
         QCOMPARE(settings, PdoDefaults());
         QCOMPARE(settings.Pdo(T, 4).Words[3].DeltaSend, QStringLiteral("1000"));
         QCOMPARE(settings.Pdo(R, 1).Words[0].DeltaSend, QString());
@@ -168,7 +168,7 @@ private slots:
 
         const PdoLoadResult result = ReadPdoSettings(Fixture("pdo_full.xml"), settings);
 
-        QVERIFY2(result.Complete, qPrintable(result.Cause));
+        QVERIFY2(result.Complete(), qPrintable(result.Stop ? result.Stop->Message : QString()));
         QCOMPARE(settings.Pdo(T, 1).Words[0], (PdoWordCells{"192.168.1.125", "$FFFF", "0x10", QString::fromUtf8("Température")}));
         QCOMPARE(settings.Pdo(T, 2).Words[2].AddDev, QStringLiteral("192.168.1.125"));
         QCOMPARE(settings.Pdo(T, 3).Words[3], (PdoWordCells{"10.1.2.3", "7", "", ""}));
@@ -188,8 +188,8 @@ private slots:
 
         const PdoLoadResult result = ReadPdoSettings(Fixture("pdo_missing_recive_pdo2.xml"), settings);
 
-        QVERIFY(!result.Complete);
-        QVERIFY2(result.Cause.contains("Recive_PDO2"), qPrintable(result.Cause));
+        QVERIFY(!result.Complete());
+        QVERIFY2(result.Stop->Message.contains("Recive_PDO2"), qPrintable(result.Stop->Message));
         QCOMPARE(settings.Pdo(T, 2).Length, 1);
         QCOMPARE(settings.Pdo(R, 1).Words[0].AddDev, QStringLiteral("172.16.0.9"));
         QCOMPARE(settings.Pdo(R, 1).Length, 0);
@@ -206,7 +206,7 @@ private slots:
 
         const PdoLoadResult result = ReadPdoSettings(Fixture("pdo_tp3_b2_missing.xml"), settings);
 
-        QVERIFY2(result.Complete, qPrintable(result.Cause));
+        QVERIFY2(result.Complete(), qPrintable(result.Stop ? result.Stop->Message : QString()));
         QCOMPARE(settings.Pdo(T, 3).Words[0].AddDev, QStringLiteral("10."));
         QCOMPARE(settings.Pdo(T, 3).Words[0].DeltaSend, QStringLiteral("1000"));
         QCOMPARE(settings.Pdo(T, 3).Words[3].AddDev, QStringLiteral("10.1.2.3"));
@@ -219,8 +219,8 @@ private slots:
 
         const PdoLoadResult result = ReadPdoSettings(Fixture("pdo_tp1_b2_missing.xml"), settings);
 
-        QVERIFY(!result.Complete);
-        QVERIFY2(result.Cause.contains("TP1_W1_Add_Dev_IP_B2"), qPrintable(result.Cause));
+        QVERIFY(!result.Complete());
+        QVERIFY2(result.Stop->Message.contains("TP1_W1_Add_Dev_IP_B2"), qPrintable(result.Stop->Message));
         PdoSettings expected = WithLengths(0);
         for (auto* group : {&expected.Transmit, &expected.Receive})
             for (PdoCells& cells : *group)
@@ -234,7 +234,7 @@ private slots:
     {
         PdoSettings settings;
 
-        QVERIFY(ReadPdoSettings(Fixture("pdo_no_delta_send.xml"), settings).Complete);
+        QVERIFY(ReadPdoSettings(Fixture("pdo_no_delta_send.xml"), settings).Complete());
 
         for (const PdoCells& cells : settings.Transmit)
             for (const PdoWordCells& word : cells.Words)
@@ -277,9 +277,9 @@ private slots:
 
         const PdoLoadResult result = PdoSettingsFromDocument(document, settings);
 
-        QCOMPARE(result.Complete, complete);
+        QCOMPARE(result.Complete(), complete);
         if (!complete)
-            QVERIFY2(result.Cause.contains(element), qPrintable(result.Cause));
+            QVERIFY2(result.Stop->Message.contains(element), qPrintable(result.Stop->Message));
         else
             QCOMPARE(settings.Pdo(T, 1).Words[0], Sample().Pdo(T, 1).Words[0]);
     }
@@ -294,7 +294,7 @@ private slots:
         rp4.removeChild(XmlDocument::FirstChildElement(rp4, "RP4_W4_Add_Data"));
         PdoSettings settings = WithLengths(0);
 
-        QVERIFY(PdoSettingsFromDocument(document, settings).Complete);
+        QVERIFY(PdoSettingsFromDocument(document, settings).Complete());
 
         QCOMPARE(settings.Pdo(T, 4), PdoDefaults().Pdo(T, 4));
         QCOMPARE(settings.Pdo(R, 4).Words[3], (PdoWordCells{"", "", "", "no device"}));
@@ -329,8 +329,8 @@ private slots:
 
         const PdoLoadResult result = ReadPdoSettings(path, settings);
 
-        QVERIFY(!result.Complete);
-        QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
+        QVERIFY(!result.Complete());
+        QVERIFY2(result.Stop->Message.contains(cause), qPrintable(result.Stop->Message));
         PdoSettings expected = WithLengths(1);
         for (auto* group : {&expected.Transmit, &expected.Receive})
             for (PdoCells& cells : *group)

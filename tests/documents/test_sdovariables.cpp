@@ -82,7 +82,7 @@ private slots:
         WriteSdoVariables(path, rows);
         const SdoReadResult read = ReadSdoVariables(path);
 
-        QVERIFY(!read.StoppedEarly);
+        QVERIFY(!read.Stop);
         QCOMPARE(read.Rows, (QList<SdoGridRow>{
                                 Grid("$2000", "0.0.0.0", "0", "0", 0, rows[0].Mnemonic),
                                 Grid("$5FFF", "255.255.255.255", "65535", "255", 2, rows[1].Mnemonic),
@@ -94,7 +94,7 @@ private slots:
     {
         const SdoReadResult read = ReadSdoVariables(Fixture("var_other_root.xml"));
 
-        QVERIFY(!read.StoppedEarly);
+        QVERIFY(!read.Stop);
         QCOMPARE(read.Rows, (QList<SdoGridRow>{
                                 Grid("$2000", "192.168.001.5", "0", "2", 0, QStringLiteral("Temp")),
                                 Grid("$4000", "10.0.0.1", "0", "300", 7, QString()),
@@ -153,9 +153,9 @@ private slots:
     {
         const SdoReadResult read = ReadSdoVariables(Fixture("var_missing_attribute.xml"));
 
-        QVERIFY(read.StoppedEarly);
-        QCOMPARE(read.StopRow, 3);
-        QVERIFY2(read.StopReason.contains("Mnemonic"), qPrintable(read.StopReason));
+        QVERIFY(read.Stop);
+        QCOMPARE(read.Stop->Row, 3);
+        QVERIFY2(read.Stop->Message.contains("Mnemonic"), qPrintable(read.Stop->Message));
         QCOMPARE(read.Rows.size(), 3);
         QCOMPARE(read.Rows[1].Mnemonic, QStringLiteral("B"));
         QCOMPARE(read.Rows[2], Grid("$2002", "192.168.1.126", "2", "3", 2, QString()));
@@ -165,9 +165,9 @@ private slots:
     {
         const SdoReadResult read = ReadSdoVariables(Fixture("var_missing_address_byte.xml"));
 
-        QVERIFY(read.StoppedEarly);
-        QCOMPARE(read.StopRow, 1);
-        QVERIFY(read.StopReason.contains("IP_Add_B3"));
+        QVERIFY(read.Stop);
+        QCOMPARE(read.Stop->Row, 1);
+        QVERIFY(read.Stop->Message.contains("IP_Add_B3"));
         QCOMPARE(read.Rows, (QList<SdoGridRow>{SdoGridRow{QStringLiteral("$2000"), {}, {}, {}, {}, {}}}));
     }
 
@@ -176,9 +176,9 @@ private slots:
         const SdoReadResult read = ReadSdoVariables(Fixture("var_declaration_first.xml"));
 
         QVERIFY(read.Rows.isEmpty());
-        QVERIFY(read.StoppedEarly);
-        QCOMPARE(read.StopRow, 0);
-        QVERIFY(!read.StopReason.isEmpty());
+        QVERIFY(read.Stop);
+        QCOMPARE(read.Stop->Row, 0);
+        QVERIFY(!read.Stop->Message.isEmpty());
     }
 
     void Read_NonElementChild_Stops()
@@ -186,8 +186,8 @@ private slots:
         const SdoReadResult read = FromBytes("<t>" + Row("1") + "<!-- note -->" + Row("2") + "</t>");
 
         QCOMPARE(read.Rows.size(), 1);
-        QVERIFY(read.StoppedEarly);
-        QCOMPARE(read.StopRow, 2);
+        QVERIFY(read.Stop);
+        QCOMPARE(read.Stop->Row, 2);
     }
 
     void Read_LongTable_FirstGridRowsOnly()
@@ -196,10 +196,10 @@ private slots:
         const SdoReadResult longer = FromBytes("<t>" + Row("1").repeated(SdoGridRowCount + 1) + "</t>");
 
         QCOMPARE(full.Rows.size(), SdoGridRowCount);
-        QVERIFY(!full.StoppedEarly);
+        QVERIFY(!full.Stop);
         QCOMPARE(longer.Rows.size(), SdoGridRowCount);
-        QVERIFY(longer.StoppedEarly);
-        QCOMPARE(longer.StopRow, SdoGridRowCount + 1);
+        QVERIFY(longer.Stop);
+        QCOMPARE(longer.Stop->Row, SdoGridRowCount + 1);
     }
 
     void Read_FileProblems()
@@ -209,7 +209,7 @@ private slots:
 
         const SdoReadResult missing = ReadSdoVariables(path);
         QVERIFY(missing.Rows.isEmpty());
-        QVERIFY(!missing.StoppedEarly);
+        QVERIFY(!missing.Stop);
 
         {
             QFile file(path);
@@ -218,8 +218,8 @@ private slots:
         }
         const SdoReadResult broken = ReadSdoVariables(path);
         QVERIFY(broken.Rows.isEmpty());
-        QVERIFY(broken.StoppedEarly);
-        QVERIFY2(broken.StopReason.contains("\nLine: 1\n"), qPrintable(broken.StopReason));
+        QVERIFY(broken.Stop);
+        QVERIFY2(broken.Stop->Message.contains("\nLine: 1\n"), qPrintable(broken.Stop->Message));
     }
 
     void AccessTexts_CodeLookup()

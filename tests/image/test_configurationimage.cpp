@@ -94,10 +94,10 @@ void ConfigurationImageTest::ComposeImage_EmptyTable_Gives277ByteImage()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QVERIFY2(outcome.complete, qPrintable(outcome.cause));
-    QVERIFY(outcome.cause.isEmpty());
-    QCOMPARE(outcome.length, 277);
-    QCOMPARE(outcome.sdoRows, 0);
+    QVERIFY2(outcome.Complete(), qPrintable(outcome.Stop ? outcome.Stop->Message : QString()));
+    QVERIFY(!outcome.Stop);
+    QCOMPARE(outcome.Length, 277);
+    QCOMPARE(outcome.SdoRows, 0);
     const QByteArray image = composer.Image();
     QCOMPARE(image.size(), 277);
     QCOMPARE(image.left(16), Hex("10 00 00 00 10 00 00 00 90 00 00 00 F0 00 00 00"));
@@ -113,9 +113,9 @@ void ConfigurationImageTest::ComposeImage_ThreeRows_HeaderAndLength()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QVERIFY(outcome.complete);
-    QCOMPARE(outcome.length, 307);
-    QCOMPARE(outcome.sdoRows, 3);
+    QVERIFY(outcome.Complete());
+    QCOMPARE(outcome.Length, 307);
+    QCOMPARE(outcome.SdoRows, 3);
     const QByteArray image = composer.Image();
     QCOMPARE(image.left(16), Hex("10 00 00 00 2E 00 00 00 AE 00 00 00 0E 01 00 00"));
     QCOMPARE(image.mid(270 + 25, 2), Hex("03 00"));
@@ -155,7 +155,7 @@ void ConfigurationImageTest::ComposeSdoTable_RecordBytes()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QVERIFY(outcome.complete);
+    QVERIFY(outcome.Complete());
     QCOMPARE(composer.Image().mid(16, 10), record);
 }
 
@@ -194,8 +194,8 @@ void ConfigurationImageTest::ComposeImage_GeneralBlockFields()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QVERIFY2(outcome.complete, qPrintable(outcome.cause));
-    QCOMPARE(outcome.length, 297);
+    QVERIFY2(outcome.Complete(), qPrintable(outcome.Stop ? outcome.Stop->Message : QString()));
+    QCOMPARE(outcome.Length, 297);
     QCOMPARE(composer.Image().mid(GeneralStart(2) + offset, bytes.size()), bytes);
 }
 
@@ -228,7 +228,7 @@ void ConfigurationImageTest::ComposeImage_PdoFieldPositions()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QVERIFY(outcome.complete);
+    QVERIFY(outcome.Complete());
     const QByteArray blocks = composer.Image().mid(26, 224);
     QCOMPARE(blocks.mid(offset, bytes.size()), bytes);
     // Every other byte of both blocks stays at its default: 0, or 1000 (E8 03) for Delta_Send.
@@ -250,7 +250,7 @@ void ConfigurationImageTest::ComposeImage_PdoFallbacks()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QVERIFY(outcome.complete);
+    QVERIFY(outcome.Complete());
     QCOMPARE(composer.Image().mid(16, 224), QByteArray(224, '\0'));
     QCOMPARE(composer.Image().mid(240 + 27, 8), Hex("04 04 04 04 04 04 04 04"));
 }
@@ -282,7 +282,7 @@ void ConfigurationImageTest::ComposeImage_DimensionFallbacks()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QVERIFY(outcome.complete);
+    QVERIFY(outcome.Complete());
     QByteArray dimensions = Hex("04 04 04 04 04 04 04 04");
     dimensions[offset - 27] = static_cast<char>(value);
     QCOMPARE(composer.Image().mid(GeneralStart(1) + 27, 8), dimensions);
@@ -372,14 +372,14 @@ void ConfigurationImageTest::ComposeImage_Failure_CutsImage()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QVERIFY(!outcome.complete);
-    QCOMPARE(outcome.length, length);
+    QVERIFY(!outcome.Complete());
+    QCOMPARE(outcome.Length, length);
     QCOMPARE(composer.ImageLength(), length);
     QCOMPARE(composer.Image().size(), length);
-    QVERIFY2(outcome.cause.startsWith(cause), qPrintable(outcome.cause));
-    QVERIFY2(outcome.cause.endsWith(QStringLiteral("; the image stops at byte %1").arg(length)),
-             qPrintable(outcome.cause));
-    QVERIFY(!outcome.cause.contains(u'\n'));
+    QVERIFY2(outcome.Stop->Message.startsWith(cause), qPrintable(outcome.Stop->Message));
+    QVERIFY2(outcome.Stop->Message.endsWith(QStringLiteral("; the image stops at byte %1").arg(length)),
+             qPrintable(outcome.Stop->Message));
+    QVERIFY(!outcome.Stop->Message.contains(u'\n'));
 }
 
 void ConfigurationImageTest::ComposeImage_FailureInSdoTable_KeepsStoredFields()
@@ -408,16 +408,16 @@ void ConfigurationImageTest::ComposeImage_1401Rows_Takes1400()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QVERIFY2(outcome.complete, qPrintable(outcome.cause));
-    QCOMPARE(outcome.sdoRows, 1400);
-    QCOMPARE(outcome.length, 14277);
-    QCOMPARE(MaxImageSdoRows, 1400);
+    QVERIFY2(outcome.Complete(), qPrintable(outcome.Stop ? outcome.Stop->Message : QString()));
+    QCOMPARE(outcome.SdoRows, 1400);
+    QCOMPARE(outcome.Length, 14277);
+    QCOMPARE(SdoGridRowCount, 1400);
     const QByteArray image = composer.Image();
     QCOMPARE(image.left(16), Hex("10 00 00 00 C0 36 00 00 40 37 00 00 A0 37 00 00"));
     QCOMPARE(image.mid(16 + 10 * 1399, 2), Hex("77 25")); // row 1400: Index 8192 + 1399
     QCOMPARE(image.mid(14000 + 240 + 25, 2), Hex("78 05"));
-    QCOMPARE(outcome.warnings.size(), 1);
-    QVERIFY(outcome.warnings.first().contains(QStringLiteral("1401 rows")));
+    QCOMPARE(outcome.Warnings.size(), 1);
+    QVERIFY(outcome.Warnings.first().Message.contains(QStringLiteral("1401 rows")));
 }
 
 void ConfigurationImageTest::ComposeImage_DeclarationBeforeTable_Fails()
@@ -429,9 +429,9 @@ void ConfigurationImageTest::ComposeImage_DeclarationBeforeTable_Fails()
 
     // Read as the first top-level node, the table would be the declaration
     // and the image would lose both rows without a word.
-    QVERIFY(!outcome.complete);
-    QCOMPARE(outcome.length, 16);
-    QCOMPARE(outcome.cause, QStringLiteral("var.xml: the SDO table does not start the document (an XML declaration "
+    QVERIFY(!outcome.Complete());
+    QCOMPARE(outcome.Length, 16);
+    QCOMPARE(outcome.Stop->Message, QStringLiteral("var.xml: the SDO table does not start the document (an XML declaration "
                                            "comes before it), so its rows would be lost; remove what precedes the "
                                            "table; the image stops at byte 16"));
 }
@@ -475,10 +475,10 @@ void ConfigurationImageTest::ComposeSdoTable_DocumentShapes()
 
     const CompositionOutcome outcome = project.Compose(composer);
 
-    QCOMPARE(outcome.complete, rows >= 0);
-    QCOMPARE(outcome.length, length);
+    QCOMPARE(outcome.Complete(), rows >= 0);
+    QCOMPARE(outcome.Length, length);
     if (rows >= 0) {
-        QCOMPARE(outcome.sdoRows, rows);
+        QCOMPARE(outcome.SdoRows, rows);
         QCOMPARE(composer.Image().mid(16, firstRecord.size()), firstRecord);
     }
 }
@@ -493,7 +493,7 @@ void ConfigurationImageTest::ComposeImage_EarlyStop_KeepsEarlierHeaderWords()
     WriteBytes(pdo, PdoXml());
     WriteBytes(pargen, PargenXml());
     ImageComposer composer;
-    QVERIFY(composer.ComposeImage(var, pdo, pargen).complete);
+    QVERIFY(composer.ComposeImage(var, pdo, pargen).Complete());
     const QByteArray first = composer.Image();
     WriteBytes(var, VarXml(StandardRows(1)));
     WriteBytes(pdo, PdoXml({{"Recive_PDO1", std::nullopt}}));
@@ -502,13 +502,13 @@ void ConfigurationImageTest::ComposeImage_EarlyStop_KeepsEarlierHeaderWords()
 
     // This run stored the words at 0, 4 and 8 (16, 26, 154) and stopped at
     // R = 154; the word at 12 is that of the earlier run.
-    QCOMPARE(outcome.length, 154);
+    QCOMPARE(outcome.Length, 154);
     QCOMPARE(composer.Image().left(16), Hex("10 00 00 00 1A 00 00 00 9A 00 00 00 0E 01 00 00"));
     // Bytes past the new length still hold the earlier image.
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(composer.ImageBuffer().data()) + 154, 307 - 154),
              first.mid(154));
     WriteBytes(pdo, PdoXml());
-    QVERIFY(composer.ComposeImage(var, pdo, pargen).complete);
+    QVERIFY(composer.ComposeImage(var, pdo, pargen).Complete());
     QCOMPARE(composer.Image().left(16), Hex("10 00 00 00 1A 00 00 00 9A 00 00 00 FA 00 00 00"));
     QCOMPARE(composer.ImageLength(), 287);
 }
@@ -559,7 +559,7 @@ void ConfigurationImageTest::WriteImageFile_FailedWrite_KeepsEarlierFile()
     const QByteArray earlier(40, 'e');
     QVERIFY(WriteBytes(bank, earlier));
     ImageComposer composer;
-    QVERIFY(project.Compose(composer).complete);
+    QVERIFY(project.Compose(composer).Complete());
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -598,7 +598,7 @@ void ConfigurationImageTest::DecodeImage_CompleteImage_ReadsBack()
                                   {"RP2_W4_Add_Dev_IP_B4", "9"}, {"TP2_Dimension", "1"}}),
                           PargenXml({{"CAN_Baud", "7"}, {"Port", "1502"}}));
     ImageComposer composer;
-    QVERIFY(project.Compose(composer).complete);
+    QVERIFY(project.Compose(composer).Complete());
 
     const DecodedImage image = DecodeImage(composer.Image());
 

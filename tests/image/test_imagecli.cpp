@@ -104,7 +104,7 @@ void ImageCliTest::Compose_FixtureProject_WritesBankBin()
     QCOMPARE(run.out, QStringLiteral("Wrote %1: 307 bytes, 3 SDO rows\n").arg(QDir::toNativeSeparators(project.Bank())));
     QCOMPARE(run.err, QString());
     ImageComposer composer;
-    QVERIFY(composer.ComposeImage(project.Path("var.xml"), project.Path("pdo.xml"), project.Path("pargen.xml")).complete);
+    QVERIFY(composer.ComposeImage(project.Path("var.xml"), project.Path("pdo.xml"), project.Path("pargen.xml")).Complete());
     const QByteArray bank = ReadAll(project.Bank());
     QCOMPARE(bank, composer.Image());
     QCOMPARE(bank.mid(16, 10), QByteArray::fromHex("0020C0A8017D64000201"));

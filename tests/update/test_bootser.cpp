@@ -2,7 +2,7 @@
 
 #include "update/bootser.h"
 
-#include "app/messagerecorder.h"
+#include "common/messagerecorder.h"
 #include "testterminal.h"
 #include "workspace/folders.h"
 #include "workspace/workspace.h"

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "gui/messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "messages.h"
+#include "gui/messages.h"
 
 #include <QList>
 
 namespace trellim {
 
 // Records messages instead of showing them; installed for the lifetime of
-// the recorder. Used by the tests and by headless runs.
+// the recorder. Used by the tests.
 class MessageRecorder : public MessageSink {
 public:
     struct Entry {

@@ -1,0 +1,44 @@
+#include "gui/cellblock.h"
+
+#include <QTest>
+
+using namespace trellim;
+
+class CellBlockTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ParseCellBlock_LineEndsAndTabs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<CellBlock>("block");
+
+        QTest::newRow("empty") << QString() << CellBlock{};
+        QTest::newRow("one cell") << QStringLiteral("$2000") << CellBlock{{"$2000"}};
+        QTest::newRow("spreadsheet CRLF") << QStringLiteral("a\tb\r\nc\td\r\n") << CellBlock{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("old Mac CR") << QStringLiteral("a\rb") << CellBlock{{"a"}, {"b"}};
+        QTest::newRow("empty cells kept") << QStringLiteral("\tb\t\n") << CellBlock{{"", "b", ""}};
+        QTest::newRow("blank row inside") << QStringLiteral("a\n\nb\n") << CellBlock{{"a"}, {""}, {"b"}};
+    }
+
+    void ParseCellBlock_LineEndsAndTabs()
+    {
+        QFETCH(QString, text);
+        QFETCH(CellBlock, block);
+
+        QCOMPARE(ParseCellBlock(text), block);
+    }
+
+    void CellBlockText_RoundTrip()
+    {
+        const CellBlock block{{"$2000", "192.168.1.125", "", "Temp"}, {"$2001", "", "10", ""}};
+
+        const QString text = CellBlockText(block);
+
+        QCOMPARE(text, QStringLiteral("$2000\t192.168.1.125\t\tTemp\n$2001\t\t10\t\n"));
+        QCOMPARE(ParseCellBlock(text), block);
+    }
+};
+
+QTEST_GUILESS_MAIN(CellBlockTest)
+#include "test_cellblock.moc"
