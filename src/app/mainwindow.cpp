@@ -216,8 +216,18 @@ void TFMainWindow::Btn_EDSClick()
 void TFMainWindow::CreateEdsFile()
 {
     const auto path = edsPathAsker_->Ask(this, workspace_.ProjectFolder);
-    if (path)
-        edsWriter_.WriteEdsFile(workspace_.VariablesPath, *path);
+    if (!path)
+        return;
+    const Findings warnings = edsWriter_.WriteEdsFile(workspace_.VariablesPath, *path);
+    if (warnings.isEmpty())
+        return;
+    // Written as asked, since the device serves every row; the user learns
+    // what a CANopen tool will make of it.
+    QStringList lines;
+    for (const Finding& warning : warnings)
+        lines << warning.Message + u'.';
+    Messages::Warning(QStringLiteral("The EDS file %1 was written, but CANopen tools may refuse or misread it:\n\n%2")
+                          .arg(*path, lines.join(u'\n')));
 }
 
 void TFMainWindow::CreateBinaClick()

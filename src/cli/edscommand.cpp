@@ -50,7 +50,9 @@ int RunEdsCommand(const QStringList& arguments)
 
     try {
         EdsWriter writer;
-        writer.WriteEdsFile(ProjectPaths(projectFolder).Variables, outputPath);
+        const Findings warnings = writer.WriteEdsFile(ProjectPaths(projectFolder).Variables, outputPath);
+        for (const Finding& warning : warnings)
+            Print(stderr, QStringLiteral("%1: warning: %2\n").arg(command.Name(), warning.Message));
     } catch (const Error& error) {
         Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), error.message()));
         return 1;

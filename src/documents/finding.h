@@ -1,7 +1,11 @@
 #pragma once
 
+#include "documents/error.h"
+
 #include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace trellim {
 
@@ -30,5 +34,15 @@ struct Finding {
 };
 
 using Findings = QList<Finding>;
+
+// An error that knows where it happened; its message is the finding's.
+class FindingError : public Error {
+public:
+    explicit FindingError(Finding where) : Error(where.Message), where_(std::move(where)) {}
+    const Finding& where() const noexcept { return where_; }
+
+private:
+    Finding where_;
+};
 
 } // namespace trellim

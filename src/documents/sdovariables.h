@@ -45,6 +45,9 @@ std::optional<std::uint8_t> AccessCodeFromText(const QString& text);
 // The most SDO rows a project uses: the dialog grid holds 1400 data rows and
 // the image takes the first 1400 of a longer table.
 inline constexpr int SdoGridRowCount = 1400;
+// The CANopen indexes an SDO variable may take (manufacturer-specific objects).
+inline constexpr std::int32_t SdoFirstIndex = 0x2000;
+inline constexpr std::int32_t SdoLastIndex = 0x5FFF;
 // The element and attribute names of var.xml, attributes in the order they are written.
 inline constexpr const char* SdoRootElement = "C_TO_Customer_Protocol";
 inline constexpr const char* SdoRowElement = "row";

@@ -1,5 +1,6 @@
 #include "tablereader.h"
 
+#include "integertext.h"
 #include "xmldocument.h"
 
 #include <QXmlStreamReader>
@@ -57,6 +58,25 @@ TableHead ReadTable(const QByteArray& bytes, const TableChildVisitor& onChild)
         }
     });
     return head;
+}
+
+std::int32_t RowAttributeInteger(const QXmlStreamAttributes& attributes, const QString& name, const Finding& place)
+{
+    const auto fail = [&](const QString& what) {
+        Finding where = place;
+        where.Field = name;
+        where.Message = place.Place() + QStringLiteral(": attribute ") + name + what;
+        return FindingError(std::move(where));
+    };
+    if (!attributes.hasAttribute(name))
+        throw fail(QStringLiteral(" is missing"));
+    const QStringView text = attributes.value(name);
+    if (text.isEmpty())
+        throw fail(QStringLiteral(" is empty"));
+    const std::optional<std::int32_t> value = ParseIntegerText(text);
+    if (!value)
+        throw fail(QStringLiteral(" holds '%1', which is not a valid integer value").arg(text.toString()));
+    return *value;
 }
 
 } // namespace trellim

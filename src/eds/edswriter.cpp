@@ -1,8 +1,10 @@
 #include "edswriter.h"
 
+#include "documents/documentnames.h"
 #include "documents/error.h"
 #include "documents/integertext.h"
 #include "documents/savefile.h"
+#include "documents/sdovariables.h"
 #include "documents/tablereader.h"
 #include "documents/xmldocument.h"
 #include "memoryhint.h"
@@ -446,22 +448,36 @@ qsizetype CapacityFor(const EdsVariables& variables)
     return capacity;
 }
 
-std::int32_t ReadInteger(const QXmlStreamAttributes& row, const QString& name)
+QString IndexText(std::uint32_t index)
 {
-    // A missing attribute fails like converting a null value to text.
-    if (!row.hasAttribute(name))
-        throw Error(QStringLiteral("Could not convert variant of type (Null) into type (String)"));
-    return ParseIntegerTextOrThrow(row.value(name).toString());
+    return u'$' + QString::number(index, 16).toUpper().rightJustified(4, u'0');
 }
 
-EdsVariable ReadVariable(const QXmlStreamReader* row)
+// rowNumber counts the table's child nodes from 1.
+EdsVariable ReadVariable(const QXmlStreamReader* row, int rowNumber)
 {
-    // A child that is no element has no attributes and fails like a row without them.
-    const QXmlStreamAttributes attributes = row ? row->attributes() : QXmlStreamAttributes();
+    Finding place;
+    place.Document = VariablesFileName;
+    place.Row = rowNumber;
+    if (!row) {
+        place.Message = place.Place() + QStringLiteral(": a comment or text stands where a row element was expected");
+        throw FindingError(place);
+    }
+    const QXmlStreamAttributes attributes = row->attributes();
+    const std::int32_t index = RowAttributeInteger(attributes, QStringLiteral("Index"), place);
+    // The fixed objects of the EDS live outside 2000h to 5FFFh: a variable
+    // there would collide with them (a second [1000], the PDO objects at
+    // 6000h) or not be an object index at all.
+    if (index < SdoFirstIndex || index > SdoLastIndex) {
+        place.Field = QStringLiteral("Index");
+        place.Message = QStringLiteral("%1: CANopen index %2 is outside $2000 to $5FFF")
+                            .arg(place.Place(), IndexText(static_cast<std::uint32_t>(index)));
+        throw FindingError(place);
+    }
     EdsVariable variable;
-    variable.Index = quint16(ReadInteger(attributes, QStringLiteral("Index")));
-    variable.Quantity = quint8(ReadInteger(attributes, QStringLiteral("Quantity")));
-    variable.ReadWrite = quint8(ReadInteger(attributes, QStringLiteral("Read_Write")));
+    variable.Index = static_cast<quint16>(index);
+    variable.Quantity = static_cast<quint8>(RowAttributeInteger(attributes, QStringLiteral("Quantity"), place));
+    variable.ReadWrite = static_cast<quint8>(RowAttributeInteger(attributes, QStringLiteral("Read_Write"), place));
     return variable;
 }
 
@@ -477,13 +493,13 @@ void EdsWriter::LoadEdsVariables(const QString& variablesPath)
     // fraction of the time, with the same refusals and error texts. A row
     // error is raised only once the whole document is known to be readable.
     EdsVariables rows;
-    std::optional<Error> rowError;
+    std::optional<FindingError> rowError;
     const TableHead table = ReadTable(XmlDocument::ReadDocumentFile(variablesPath), [&](const QXmlStreamReader* row) {
         if (rowError)
             return;
         try {
-            rows.push_back(ReadVariable(row));
-        } catch (const Error& error) {
+            rows.push_back(ReadVariable(row, static_cast<int>(rows.size()) + 1));
+        } catch (const FindingError& error) {
             rowError = error;
         }
     });
@@ -512,10 +528,60 @@ QByteArray EdsWriter::BuildEdsText(const EdsVariables& variables)
     return text.Take();
 }
 
-void EdsWriter::WriteEdsFile(const QString& variablesPath, const QString& outputPath)
+Findings EdsWriter::WriteEdsFile(const QString& variablesPath, const QString& outputPath)
 {
     LoadEdsVariables(variablesPath);
     SaveEdsBytes(BuildEdsText(variables_), outputPath);
+    return EdsVariableWarnings(variables_);
+}
+
+Findings EdsVariableWarnings(const EdsVariables& variables)
+{
+    const auto warningAt = [](int row, const QString& field, const QString& message) {
+        Finding warning;
+        warning.Level = Severity::Warning;
+        warning.Document = VariablesFileName;
+        warning.Row = row;
+        warning.Field = field;
+        warning.Message = message;
+        return warning;
+    };
+
+    // (index, row) pairs grouped by index, rows ascending within a group.
+    std::vector<std::pair<quint16, int>> byIndex;
+    byIndex.reserve(variables.size());
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        byIndex.emplace_back(variables[i].Index, static_cast<int>(i) + 1);
+    std::sort(byIndex.begin(), byIndex.end());
+
+    Findings warnings;
+    for (auto group = byIndex.cbegin(); group != byIndex.cend();) {
+        const quint16 index = group->first;
+        const auto end = std::find_if(group, byIndex.cend(), [index](const auto& entry) { return entry.first != index; });
+        const int firstRow = group->second;
+        QStringList numbers;
+        for (; group != end; ++group)
+            numbers << QString::number(group->second);
+        if (numbers.size() < 2)
+            continue;
+        const QString last = numbers.takeLast();
+        warnings << warningAt(firstRow, QStringLiteral("Index"),
+                              QStringLiteral("%1 rows %2 and %3: CANopen index %4 is used by more than one row; the EDS "
+                                             "then holds several [%5] sections, which CANopen tools refuse or read as one")
+                                  .arg(VariablesFileName, numbers.join(QStringLiteral(", ")), last,
+                                       IndexText(index), IndexText(index).mid(1)));
+    }
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (variables[i].Quantity == 255)
+            warnings << warningAt(static_cast<int>(i) + 1, QStringLiteral("Quantity"),
+                                  QStringLiteral("%1 row %2: Quantity 255 puts word 255 at sub-index FFh, which CANopen "
+                                                 "reserves; at most 254 words describe cleanly")
+                                      .arg(VariablesFileName)
+                                      .arg(i + 1));
+    }
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const Finding& a, const Finding& b) { return a.Row < b.Row; });
+    return warnings;
 }
 
 void SaveEdsBytes(const QByteArray& bytes, const QString& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/finding.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -28,14 +30,17 @@ class EdsWriter {
 public:
     // Replaces Variables() with the rows of the var.xml at variablesPath.
     // No file there gives an empty list. Throws trellim::Error for text that
-    // is not well-formed XML, a row missing "Index", "Quantity" or
-    // "Read_Write", or a value that is not an integer text.
+    // is not well-formed XML, and FindingError for a row missing "Index",
+    // "Quantity" or "Read_Write", a value that is not an integer text, or an
+    // index outside 2000h to 5FFFh (the fixed objects' ranges).
     void LoadEdsVariables(const QString& variablesPath);
 
     // Loads variablesPath, builds the whole text and saves it to outputPath
-    // in one piece through QSaveFile. Throws trellim::Error; on any error the
-    // file at outputPath is neither created nor changed.
-    void WriteEdsFile(const QString& variablesPath, const QString& outputPath);
+    // in one piece through QSaveFile. Throws trellim::Error (a FindingError
+    // naming the row and attribute for a bad row); on any error the file at
+    // outputPath is neither created nor changed. Returns the warnings about
+    // a file written all the same (EdsVariableWarnings).
+    Findings WriteEdsFile(const QString& variablesPath, const QString& outputPath);
 
     // The complete EDS text for these variables: ASCII, CR LF line ends.
     static QByteArray BuildEdsText(const EdsVariables& variables);
@@ -45,6 +50,11 @@ public:
 private:
     EdsVariables variables_;
 };
+
+// What a written EDS holds that CANopen tools balk at, in row order: two rows
+// sharing an index (sections of one name) and a Quantity of 255 (a word at
+// the reserved sub-index FFh).
+Findings EdsVariableWarnings(const EdsVariables& variables);
 
 // "Cannot create file "<path>". <reason>" (and its twin for a failed write):
 // saves bytes to path through QSaveFile, so a failed or interrupted write

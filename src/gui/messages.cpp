@@ -17,8 +17,10 @@ std::shared_ptr<MessageSink>& CurrentSink()
 
 void MessageBoxSink::Show(MessageKind kind, const QString& title, const QString& text)
 {
-    QMessageBox box(kind == MessageKind::Plain ? QMessageBox::NoIcon : QMessageBox::Critical, title, text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    const QMessageBox::Icon icon = kind == MessageKind::Plain     ? QMessageBox::NoIcon
+                                   : kind == MessageKind::Warning ? QMessageBox::Warning
+                                                                  : QMessageBox::Critical;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
@@ -30,6 +32,11 @@ void Messages::Plain(const QString& text)
 void Messages::Error(const QString& text)
 {
     CurrentSink()->Show(MessageKind::Error, QStringLiteral("Error"), text);
+}
+
+void Messages::Warning(const QString& text)
+{
+    CurrentSink()->Show(MessageKind::Warning, QStringLiteral("Warning"), text);
 }
 
 void Messages::Unexpected(const QString& text)

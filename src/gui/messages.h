@@ -16,6 +16,7 @@ enum class MessageKind {
     Plain,      // title: application title, no icon
     Error,      // title "Error", error icon
     Unexpected, // title: application title, error icon; text ends in "."
+    Warning,    // title "Warning", warning icon: done, but worth knowing
 };
 
 class MessageSink {
@@ -34,6 +35,7 @@ class Messages {
 public:
     static void Plain(const QString& text);
     static void Error(const QString& text);
+    static void Warning(const QString& text);
     // Adds a full stop when the text does not end in one.
     static void Unexpected(const QString& text);
 

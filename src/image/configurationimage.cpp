@@ -228,21 +228,11 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
         Finding place = DocumentPlace(VariablesFileName);
         place.Row = available;
         for (std::size_t f = 0; f < kSdoFieldWidths.size(); ++f) {
-            const QString attribute = QString::fromLatin1(SdoRowAttributes[f]);
-            const auto fail = [&](const QString& what) {
-                return FailureAt(place, attribute, QStringLiteral("attribute ") + attribute + what);
-            };
-            if (!attributes.hasAttribute(attribute))
-                throw fail(QStringLiteral(" is missing"));
-            const QStringView text = attributes.value(attribute);
-            if (text.isEmpty())
-                throw fail(QStringLiteral(" is empty"));
-            const std::optional<std::int32_t> value = ParseIntegerText(text);
-            if (!value)
-                throw fail(QStringLiteral(" holds '%1', which is not a valid integer value").arg(text.toString()));
-            staging_.push_back(static_cast<std::uint8_t>(*value & 0xFF));
+            const std::int32_t value =
+                RowAttributeInteger(attributes, QString::fromLatin1(SdoRowAttributes[f]), place);
+            staging_.push_back(static_cast<std::uint8_t>(value & 0xFF));
             if (kSdoFieldWidths[f] == 2)
-                staging_.push_back(static_cast<std::uint8_t>((*value >> 8) & 0xFF));
+                staging_.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
         }
     };
 

@@ -33,14 +33,7 @@ struct CompositionOutcome {
 // A failure of one composition step: where it happened, with a message that
 // names the document and the field, without the final byte offset (the
 // caller knows where the image ends).
-class CompositionFailure : public Error {
-public:
-    explicit CompositionFailure(Finding where) : Error(where.Message), where_(std::move(where)) {}
-    const Finding& where() const { return where_; }
-
-private:
-    Finding where_;
-};
+using CompositionFailure = FindingError;
 
 // Composes the configuration image bank.bin from var.xml, pdo.xml and
 // pargen.xml. One object lives as long as the tool: ImageBuffer starts

@@ -316,9 +316,29 @@ private Q_SLOTS:
 
         QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
 
-        QCOMPARE(messages->Texts(), QStringList{"Could not convert variant of type (Null) into type (String)."});
+        QCOMPARE(messages->Texts(), QStringList{"var.xml row 1: attribute Read_Write is missing."});
         QCOMPARE(messages->entries.first().kind, MessageKind::Unexpected);
         QCOMPARE(ReadFile(output), QByteArray("previous"));
+    }
+
+    void CreateEds_SharedIndex_WritesFileThenWarns()
+    {
+        Fixture f;
+        auto window = f.Start();
+        WriteFile(f.exe.filePath("PROJECTS/var.xml"),
+                  "<C_TO_Customer_Protocol><row Index=\"8192\" Quantity=\"1\" Read_Write=\"0\"/>"
+                  "<row Index=\"8192\" Quantity=\"1\" Read_Write=\"0\"/></C_TO_Customer_Protocol>");
+        const QString output = f.exe.filePath("PROJECTS/shared.eds");
+        window->SetEdsPathAsker(std::make_unique<FakeEdsAsker>(output));
+        ScopedMessageRecorder messages;
+
+        QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
+
+        QVERIFY(QFile::exists(output));
+        QCOMPARE(messages->entries.size(), 1);
+        QCOMPARE(messages->entries.first().kind, MessageKind::Warning);
+        QVERIFY2(messages->entries.first().text.contains("var.xml rows 1 and 2: CANopen index $2000"),
+                 qPrintable(messages->entries.first().text));
     }
 
     void UpdateDevice_CompleteProject_WritesImageThenOpensUpdateDialog()

@@ -68,13 +68,32 @@ private slots:
         QCOMPARE(ReadAll(output), ReadAll(kExpected));
     }
 
+    void Eds_SharedIndexWritesAndWarnsOnStandardError()
+    {
+        const QString project = dir_->filePath(QStringLiteral("project"));
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("project")));
+        QVERIFY(WriteAll(project + QStringLiteral("/var.xml"),
+                         R"(<C_TO_Customer_Protocol><row Index="$2000" Quantity="1" Read_Write="1"/>)"
+                         R"(<row Index="$2000" Quantity="255" Read_Write="1"/></C_TO_Customer_Protocol>)"));
+        const QString output = dir_->filePath(QStringLiteral("out.eds"));
+
+        const Run run = RunCli({QStringLiteral("eds"), project, QStringLiteral("--output"), output});
+
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(QFile::exists(output));
+        const QList<QByteArray> lines = run.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith("trellim-cli eds: warning: var.xml rows 1 and 2: CANopen index $2000"), lines[0].constData());
+        QVERIFY2(lines[1].startsWith("trellim-cli eds: warning: var.xml row 2: Quantity 255"), lines[1].constData());
+    }
+
     void Eds_FailureExitsOneAndKeepsTheFile_data()
     {
         QTest::addColumn<QByteArray>("varXml"); // null: the project folder does not exist
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("bad integer")
             << QByteArray(R"(<C_TO_Customer_Protocol><row Index="x1G" Quantity="1" Read_Write="1"/></C_TO_Customer_Protocol>)")
-            << QByteArray("'x1G' is not a valid integer value\n");
+            << QByteArray("var.xml row 1: attribute Index holds 'x1G', which is not a valid integer value\n");
         QTest::newRow("missing project folder") << QByteArray() << QByteArray("does not exist.\n");
     }
 

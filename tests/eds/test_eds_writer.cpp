@@ -14,6 +14,9 @@
 using trellim::EdsVariable;
 using trellim::EdsVariables;
 using trellim::EdsWriter;
+using trellim::Finding;
+using trellim::Findings;
+using trellim::Severity;
 
 namespace {
 
@@ -95,6 +98,9 @@ private slots:
     void Errors();
     void Errors_OutputCannotBeCreated_data();
     void Errors_OutputCannotBeCreated();
+
+    void Warnings_data();
+    void Warnings();
 
 private:
     QByteArray WriteFor(const QByteArray& varXml);
@@ -257,15 +263,15 @@ void TestEdsWriter::VariableObjects_LargestVariable()
 void TestEdsWriter::LoadEdsVariables_KeepsLowBitsAndOrder()
 {
     const QString variables = dir_->filePath(QStringLiteral("var.xml"));
-    // Values wider than their fields keep their low bits; a second load starts afresh.
+    // Quantity and access wider than their fields keep their low bits; a second load starts afresh.
     WriteAll(variables,
-             Table(R"(<row Index="$12001" Quantity="257" Read_Write="$101" Mnemonic="x"/>)"
-                   R"(<row Index="-1" Quantity=" 0x10" Read_Write="-$FF"/>)"));
+             Table(R"(<row Index="$2001" Quantity="257" Read_Write="$101" Mnemonic="x"/>)"
+                   R"(<row Index="24575" Quantity=" 0x10" Read_Write="-$FF"/>)"));
     EdsWriter writer;
     writer.LoadEdsVariables(variables);
     writer.LoadEdsVariables(variables);
 
-    const EdsVariables expected{{0x2001, 1, 1}, {0xFFFF, 0x10, 0x01}};
+    const EdsVariables expected{{0x2001, 1, 1}, {0x5FFF, 0x10, 0x01}};
     QCOMPARE(writer.Variables(), expected);
 
     writer.LoadEdsVariables(dir_->filePath(QStringLiteral("missing.xml")));
@@ -277,23 +283,38 @@ void TestEdsWriter::Errors_data()
     QTest::addColumn<QByteArray>("varXml");
     QTest::addColumn<QString>("message");
 
-    const QString null = QStringLiteral("Could not convert variant of type (Null) into type (String)");
-    QTest::newRow("no Index") << Table(R"(<row Quantity="1" Read_Write="1"/>)") << null;
-    QTest::newRow("no Quantity") << Table(R"(<row Index="8192" Read_Write="1"/>)") << null;
+    QTest::newRow("no Index") << Table(R"(<row Quantity="1" Read_Write="1"/>)")
+                              << QStringLiteral("var.xml row 1: attribute Index is missing");
+    QTest::newRow("no Quantity") << Table(R"(<row Index="8192" Read_Write="1"/>)")
+                                 << QStringLiteral("var.xml row 1: attribute Quantity is missing");
     QTest::newRow("no Read_Write, second row")
         << Table(R"(<row Index="8192" Quantity="1" Read_Write="1"/><row Index="8193" Quantity="1"/>)")
-        << null;
+        << QStringLiteral("var.xml row 2: attribute Read_Write is missing");
     QTest::newRow("Index not an integer")
         << Table(R"(<row Index="abc" Quantity="1" Read_Write="1"/>)")
-        << QStringLiteral("'abc' is not a valid integer value");
+        << QStringLiteral("var.xml row 1: attribute Index holds 'abc', which is not a valid integer value");
     QTest::newRow("Index read before a missing Quantity")
         << Table(R"(<row Index="2000h" Read_Write="1"/>)")
-        << QStringLiteral("'2000h' is not a valid integer value");
+        << QStringLiteral("var.xml row 1: attribute Index holds '2000h', which is not a valid integer value");
     QTest::newRow("empty Quantity") << Table(R"(<row Index="8192" Quantity="" Read_Write="1"/>)")
-                                    << QStringLiteral("'' is not a valid integer value");
+                                    << QStringLiteral("var.xml row 1: attribute Quantity is empty");
     QTest::newRow("Read_Write with trailing blank")
         << Table(R"(<row Index="8192" Quantity="1" Read_Write="1 "/>)")
-        << QStringLiteral("'1 ' is not a valid integer value");
+        << QStringLiteral("var.xml row 1: attribute Read_Write holds '1 ', which is not a valid integer value");
+
+    // Outside 2000h to 5FFFh a variable would collide with the fixed objects
+    // (Device Type at 1000h, the PDO objects from 6000h) or be no index at all.
+    QTest::newRow("index $1000, third row")
+        << Table(R"(<row Index="8192" Quantity="1" Read_Write="1"/><row Index="8193" Quantity="1" Read_Write="1"/>)"
+                 R"(<row Index="$1000" Quantity="1" Read_Write="1"/>)")
+        << QStringLiteral("var.xml row 3: CANopen index $1000 is outside $2000 to $5FFF");
+    QTest::newRow("index $6000") << Table(R"(<row Index="$6000" Quantity="1" Read_Write="1"/>)")
+                                 << QStringLiteral("var.xml row 1: CANopen index $6000 is outside $2000 to $5FFF");
+    QTest::newRow("index $0000") << Table(R"(<row Index="0" Quantity="1" Read_Write="1"/>)")
+                                 << QStringLiteral("var.xml row 1: CANopen index $0000 is outside $2000 to $5FFF");
+    QTest::newRow("index $12001, low bits in range")
+        << Table(R"(<row Index="$12001" Quantity="1" Read_Write="1"/>)")
+        << QStringLiteral("var.xml row 1: CANopen index $12001 is outside $2000 to $5FFF");
 
     // The table must come first; a declaration before it would hide every row.
     QTest::newRow("declaration before the table")
@@ -305,7 +326,8 @@ void TestEdsWriter::Errors_data()
         << QStringLiteral("The SDO table does not start the document \"%1\" (it is preceded by #comment), "
                           "so its variables cannot be read.");
     QTest::newRow("comment as a row")
-        << Table(R"(<row Index="8192" Quantity="1" Read_Write="1"/><!-- spare -->)") << null;
+        << Table(R"(<row Index="8192" Quantity="1" Read_Write="1"/><!-- spare -->)")
+        << QStringLiteral("var.xml row 2: a comment or text stands where a row element was expected");
 
     // The parser's own text, exactly as the XML access reports it.
     const QByteArray broken = "<C_TO_Customer_Protocol>\n<row Index=\"8192\" Quantity=\"1\"";
@@ -368,6 +390,49 @@ void TestEdsWriter::Errors_OutputCannotBeCreated()
     }
     QVERIFY(QFileInfo(dir_->filePath(QStringLiteral("folder.eds"))).isDir());
     QVERIFY(QDir(dir_->filePath(QStringLiteral("folder.eds"))).isEmpty());
+}
+
+void TestEdsWriter::Warnings_data()
+{
+    QTest::addColumn<QByteArray>("varXml");
+    QTest::addColumn<QStringList>("warnings");
+
+    const auto row = [](const char* index, int quantity) {
+        return QByteArray(R"(<row Index=")") + index + R"(" Quantity=")" + QByteArray::number(quantity)
+               + R"(" Read_Write="1"/>)";
+    };
+    QTest::newRow("clean project") << Table(row("$2000", 2) + row("$2001", 254)) << QStringList();
+    QTest::newRow("two rows share $2000")
+        << Table(row("8192", 1) + row("$2001", 1) + row("$2000", 1))
+        << QStringList{"var.xml rows 1 and 3: CANopen index $2000 is used by more than one row; the EDS then holds "
+                       "several [2000] sections, which CANopen tools refuse or read as one"};
+    QTest::newRow("three rows share $5FFF, quantity 255 before them")
+        << Table(row("$2000", 255) + row("$5FFF", 1) + row("$5FFF", 1) + row("$5FFF", 1))
+        << QStringList{"var.xml row 1: Quantity 255 puts word 255 at sub-index FFh, which CANopen reserves; at most "
+                       "254 words describe cleanly",
+                       "var.xml rows 2, 3 and 4: CANopen index $5FFF is used by more than one row; the EDS then holds "
+                       "several [5FFF] sections, which CANopen tools refuse or read as one"};
+}
+
+// The file is written as asked (the device serves every row); the warnings
+// say what a CANopen tool will make of it.
+void TestEdsWriter::Warnings()
+{
+    QFETCH(QByteArray, varXml);
+    QFETCH(QStringList, warnings);
+    const QString variables = dir_->filePath(QStringLiteral("var.xml"));
+    const QString output = dir_->filePath(QStringLiteral("out.eds"));
+    WriteAll(variables, varXml);
+
+    const Findings found = EdsWriter().WriteEdsFile(variables, output);
+
+    QStringList messages;
+    for (const Finding& finding : found) {
+        QCOMPARE(finding.Level, Severity::Warning);
+        messages << finding.Message;
+    }
+    QCOMPARE(messages, warnings);
+    QVERIFY(QFile::exists(output));
 }
 
 QTEST_GUILESS_MAIN(TestEdsWriter)
