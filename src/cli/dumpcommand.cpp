@@ -1,9 +1,10 @@
 #include "commands.h"
 #include "subcommand.h"
 
+#include "documents/error.h"
+#include "documents/fileaccess.h"
 #include "image/imagedecoder.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,8 @@
 namespace trellim::cli {
 
 namespace {
+
+constexpr qint64 kMaxImageFileBytes = 1024 * 1024;
 
 const char* const kHeaderNames[4] = {"SDO table", "transmit PDO block", "receive PDO block", "general block"};
 const char* const kHeaderKeys[4] = {"sdoTable", "transmitPdoBlock", "receivePdoBlock", "generalBlock"};
@@ -182,16 +185,15 @@ int RunDumpCommand(const QStringList& arguments)
         return *exitCode;
 
     const QString path = command.Positional();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Print(stderr, QStringLiteral("%1: cannot open \"%2\": %3\n").arg(command.Name(), path, file.errorString()));
+    QByteArray bytes;
+    try {
+        // The largest image is 14,277 bytes: anything near a MiB is no image.
+        bytes = ReadRegularFile(path, kMaxImageFileBytes);
+    } catch (const Error& error) {
+        Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), error.message()));
         return 1;
     }
-    const DecodedImage image = DecodeImage(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        Print(stderr, QStringLiteral("%1: cannot read \"%2\": %3\n").arg(command.Name(), path, file.errorString()));
-        return 1;
-    }
+    const DecodedImage image = DecodeImage(bytes);
 
     if (parser.isSet(json))
         Print(stdout, QString::fromUtf8(JsonListing(path, image).toJson(QJsonDocument::Indented)));

@@ -3,9 +3,15 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <QFile>
+
+#include <csignal>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <map>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -26,15 +32,78 @@ const char* const kUsage =
     "\n"
     "Exit codes: 0 success, 1 bad input or failed work, 2 usage error.\n";
 
+// The argument with bytes outside printable ASCII written as \xNN.
+std::string Escaped(const char* argument)
+{
+    std::string text;
+    for (const char* c = argument; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += *c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            text += hex;
+        }
+    }
+    return text;
+}
+
+// Qt holds paths as text: an argument whose bytes the system's file-name
+// encoding cannot decode would name another file. Refuse it instead.
+bool ArgumentsRepresentable(int argc, char* argv[], const QStringList& arguments)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc) Q_UNUSED(argv) Q_UNUSED(arguments)
+#else
+    for (int i = 1; i < argc && i < arguments.size(); ++i) {
+        if (QFile::encodeName(arguments.at(i)) != QByteArray(argv[i])) {
+            std::fprintf(stderr,
+                         "trellim-cli: the argument '%s' is not valid in the system's file-name encoding, so it "
+                         "cannot be used as a path; rename the file or folder\n",
+                         Escaped(argv[i]).c_str());
+            return false;
+        }
+    }
+#endif
+    return true;
+}
+
+int Run(int argc, char* argv[]);
+
 } // namespace
 
 int main(int argc, char* argv[])
+{
+#ifdef SIGXFSZ
+    // Past a file-size limit a write then fails with EFBIG, which the save
+    // reports, instead of killing the process mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    // The last line of defence: no command ends in an uncaught exception.
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("trellim-cli: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "trellim-cli: %s\n", error.what());
+    } catch (...) {
+        std::fputs("trellim-cli: unexpected error\n", stderr);
+    }
+    return 1;
+}
+
+namespace {
+
+int Run(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trellim-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TRELLIM_VERSION));
 
     const QStringList arguments = QCoreApplication::arguments();
+    if (!ArgumentsRepresentable(argc, argv, arguments))
+        return 1;
     if (arguments.size() < 2) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -63,3 +132,5 @@ int main(int argc, char* argv[])
     commandArguments.prepend(QStringLiteral("trellim-cli ") + command);
     return found->second(commandArguments);
 }
+
+} // namespace

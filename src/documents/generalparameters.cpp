@@ -2,6 +2,7 @@
 
 #include "documentnames.h"
 #include "error.h"
+#include "fileaccess.h"
 #include "integertext.h"
 #include "xmldocument.h"
 
@@ -89,7 +90,7 @@ GeneralParameters GeneralParametersFromDocument(const XmlDocument& document)
 GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParameters& values)
 {
     GeneralParametersRead read;
-    read.FileFound = QFileInfo::exists(path);
+    read.FileFound = !NothingAt(path);
     if (!read.FileFound)
         return read;
     XmlDocument document;

@@ -2,6 +2,7 @@
 
 #include "documentnames.h"
 #include "error.h"
+#include "fileaccess.h"
 #include "integertext.h"
 #include "xmldocument.h"
 
@@ -223,7 +224,7 @@ PdoLoadResult PdoSettingsFromDocument(const XmlDocument& document, PdoSettings& 
 
 PdoLoadResult ReadPdoSettings(const QString& path, PdoSettings& settings)
 {
-    if (!QFileInfo::exists(path)) {
+    if (NothingAt(path)) {
         settings = PdoDefaults();
         return {};
     }

@@ -2,6 +2,8 @@
 
 #include "error.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace trellim {
@@ -28,8 +30,15 @@ void SaveFileWhole(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
     }
+    // The new file is a fresh one renamed into place: give it the replaced
+    // file's permission bits, as an in-place write would have kept them.
+    const QFileInfo previous(path);
+    const bool replacing = previous.exists();
+    const QFileDevice::Permissions permissions = replacing ? previous.permissions() : QFileDevice::Permissions();
     if (!file.commit())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    if (replacing && QFileInfo(path).permissions() != permissions)
+        QFile::setPermissions(path, permissions);
 }
 
 } // namespace trellim

@@ -2,6 +2,7 @@
 
 #include "documentnames.h"
 #include "error.h"
+#include "fileaccess.h"
 #include "integertext.h"
 #include "xmldocument.h"
 
@@ -119,7 +120,7 @@ SdoReadResult SdoVariablesFromDocument(const XmlDocument& document, int maxRows)
 
 SdoReadResult ReadSdoVariables(const QString& path, int maxRows)
 {
-    if (!QFileInfo::exists(path))
+    if (NothingAt(path))
         return {};
     XmlDocument document;
     try {

@@ -1,6 +1,7 @@
 #include "xmldocument.h"
 
 #include "error.h"
+#include "fileaccess.h"
 #include "savefile.h"
 
 #include <QDomNamedNodeMap>
@@ -336,24 +337,7 @@ void XmlDocument::Load(const QString& path)
 
 QByteArray XmlDocument::ReadDocumentFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    const auto tooLarge = [&path] {
-        return Error(QStringLiteral("The file \"%1\" is too large to be a document of this tool (more than %2 MiB).")
-                         .arg(path)
-                         .arg(kMaxBytes / (1024 * 1024)));
-    };
-    if (!file.isSequential() && file.size() > kMaxBytes)
-        throw tooLarge();
-    // A file of known size is read whole; from a device without a size, one
-    // byte past the limit is read so that it is bounded too.
-    const QByteArray bytes = file.isSequential() ? file.read(kMaxBytes + 1) : file.readAll();
-    if (bytes.size() > kMaxBytes)
-        throw tooLarge();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    return bytes;
+    return ReadRegularFile(path, kMaxBytes);
 }
 
 void XmlDocument::LoadFromBytes(const QByteArray& bytes)

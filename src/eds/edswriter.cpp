@@ -2,6 +2,7 @@
 
 #include "documents/documentnames.h"
 #include "documents/error.h"
+#include "documents/fileaccess.h"
 #include "documents/integertext.h"
 #include "documents/savefile.h"
 #include "documents/sdovariables.h"
@@ -486,7 +487,7 @@ EdsVariable ReadVariable(const QXmlStreamReader* row, int rowNumber)
 void EdsWriter::LoadEdsVariables(const QString& variablesPath)
 {
     variables_.clear();
-    if (!QFileInfo(variablesPath).isFile())
+    if (NothingAt(variablesPath))
         return;
 
     // Streamed rather than loaded as a DOM: the largest table loads in a

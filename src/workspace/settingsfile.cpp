@@ -1,6 +1,7 @@
 #include "settingsfile.h"
 
 #include "documents/error.h"
+#include "documents/fileaccess.h"
 #include "documents/savefile.h"
 
 #include <QFile>
@@ -31,10 +32,12 @@ bool IsKeyLine(const QString& line, const QString& key)
 
 bool ReadLines(const QString& path, QStringList& lines, QString& lineEnd)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+    QString text;
+    try {
+        text = QString::fromLocal8Bit(ReadRegularFile(path, kMaxFileSize));
+    } catch (const Error&) {
         return false;
-    const QString text = QString::fromLocal8Bit(file.readAll());
+    }
     lineEnd = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     lines = text.split(u'\n');
     for (QString& line : lines) {

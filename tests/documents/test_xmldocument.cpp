@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -292,6 +293,22 @@ private slots:
         WriteFile(dir.filePath("taken.xml/inside.txt"), "keep");
         QVERIFY_THROWS_EXCEPTION(Error, document.Save(dir.filePath("taken.xml")));
         QCOMPARE(ReadFile(dir.filePath("taken.xml/inside.txt")), QByteArray("keep"));
+    }
+
+    void Save_ReplacingKeepsPermissionBits()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("var.xml"));
+        XmlDocument document;
+        document.AddTopLevelElement(QStringLiteral("C_TO_Customer_Protocol"));
+        document.Save(path);
+        const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                 | QFileDevice::WriteUser | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, permissions));
+
+        document.Save(path);
+
+        QCOMPARE(QFileInfo(path).permissions(), permissions);
     }
 
     void Save_ReplacesExistingFile()

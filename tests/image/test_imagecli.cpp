@@ -297,7 +297,7 @@ void ImageCliTest::Dump_MissingFile_Fails()
     const Run run = Cli({"dump", QStringLiteral(TRELLIM_TEST_DATA "/image/no-such.bin")});
 
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QStringLiteral("cannot open")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Cannot open file")), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(ImageCliTest)
