@@ -6,8 +6,10 @@
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
 #include "update/bootser.h"
+#include "workspace/folders.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -21,11 +23,12 @@ namespace {
 
 constexpr int kClientWidth = 568;
 constexpr int kClientHeight = 314;
-constexpr int kFirstStepTop = 46;
-constexpr int kStepPitch = 43;
+constexpr int kFirstStepTop = 42;
+constexpr int kStepPitch = 38;
 constexpr int kButtonLeft = 96;
 constexpr int kButtonWidth = 180;
 constexpr int kButtonHeight = 30;
+constexpr int kProjectLineTop = kFirstStepTop + 6 * kStepPitch + 4;
 
 QFont WindowFont()
 {
@@ -85,6 +88,11 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
     close->setGeometry(kClientWidth - 34, 8, 26, 24);
     connect(close, &QPushButton::clicked, this, [this] { RunGuarded([this] { LbButton1Click(); }); });
 
+    projectLine_ = new QLabel(this);
+    projectLine_->setObjectName(QStringLiteral("ProjectLine"));
+    projectLine_->setGeometry(20, kProjectLineTop, kClientWidth - 40, 22);
+    projectLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     FormCreate(exeFolder);
 
     about_ = new TFAbout(this);
@@ -131,6 +139,27 @@ void TFMainWindow::AddStepHint(const QString& text, int step)
                       kButtonHeight);
 }
 
+void TFMainWindow::ShowCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    const QString text = ProjectLineText(workspace_);
+    projectLine_->setToolTip(text);
+    projectLine_->setText(projectLine_->fontMetrics().elidedText(text, Qt::ElideMiddle, projectLine_->width()));
+}
+
+void TFMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A step button has the focus but, outside a dialog, ignores Enter:
+    // press it as Space would.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->animateClick();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TFMainWindow::SetFolderChooser(std::unique_ptr<FolderChooser> chooser)
 {
     folderChooser_ = std::move(chooser);
@@ -144,7 +173,7 @@ void TFMainWindow::SetEdsPathAsker(std::unique_ptr<EdsPathAsker> asker)
 void TFMainWindow::FormCreate(const QString& exeFolder)
 {
     const QString folder = exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : exeFolder;
-    setWindowTitle(StartWorkspace(workspace_, QDir::cleanPath(folder)));
+    ShowCaption(StartWorkspace(workspace_, QDir::cleanPath(folder)));
 }
 
 void TFMainWindow::FormClose()
@@ -178,7 +207,7 @@ void TFMainWindow::OpenaClick()
 {
     BrowseForFolder(*folderChooser_, this, QStringLiteral("Select directory of project"),
                     workspace_.ProjectsFolder, workspace_.ProjectFolder);
-    setWindowTitle(ApplyOpenedProject(workspace_));
+    ShowCaption(ApplyOpenedProject(workspace_));
 }
 
 bool TFMainWindow::RequireProjectFolder() const
@@ -251,7 +280,15 @@ void TFMainWindow::CreateBinaClick()
     try {
         composer_.WriteImageFile(workspace_.BankPath());
     } catch (const Error& error) {
-        Messages::Error(error.message() + QStringLiteral("\n\nThe device was not updated."));
+        // The system only says "No such file or directory"; the cause a
+        // user can act on is the project's missing bin folder.
+        const QString binFolder = workspace_.BinFolder();
+        const QString cause = FolderExists(binFolder)
+                                  ? error.message()
+                                  : QStringLiteral("The project has no bin folder (%1), so bank.bin cannot be written "
+                                                   "there; create the folder and try again.\n\n%2")
+                                        .arg(binFolder, error.message());
+        Messages::Error(cause + QStringLiteral("\n\nThe device was not updated."));
         return;
     }
     bootSer_->exec();

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 
 namespace trellim {
@@ -51,6 +52,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate(const QString& exeFolder);
@@ -61,12 +63,15 @@ private:
     bool RequireProjectFolder() const;
     void AddStepHint(const QString& text, int step);
     void ShowNotAvailable(const QString& caption);
+    // Sets the caption and the project line under the steps.
+    void ShowCaption(const QString& caption);
 
     Workspace workspace_;
     std::unique_ptr<FolderChooser> folderChooser_;
     std::unique_ptr<EdsPathAsker> edsPathAsker_;
     EdsWriter edsWriter_;
     ImageComposer composer_;
+    QLabel* projectLine_ = nullptr;
     TFAbout* about_ = nullptr;
     TFBootSer* bootSer_ = nullptr;
     bool settingsSaved_ = false;

@@ -77,6 +77,18 @@ QString ApplyOpenedProject(Workspace& workspace)
     return SetProjectCaption(workspace, CaptionRule::AfterOpen);
 }
 
+QString ProjectLineText(const Workspace& workspace)
+{
+    if (workspace.ProjectFolder.isEmpty() || workspace.ProjectFolder == workspace.ProjectsFolder)
+        return QStringLiteral("No project open");
+    QString name = workspace.ProjectName;
+    if (name.startsWith(PathSeparator()))
+        name.remove(0, 1);
+    if (!FolderExists(workspace.ProjectFolder))
+        return QStringLiteral("Project %1: its folder %2 no longer exists").arg(name, workspace.ProjectFolder);
+    return QStringLiteral("Project %1 in %2").arg(name, workspace.ProjectFolder);
+}
+
 bool SaveWorkspace(const Workspace& workspace)
 {
     return settingsfile::WriteValue(workspace.SettingsPath(), kSettingsSection, kSettingsKey,

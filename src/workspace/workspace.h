@@ -48,6 +48,11 @@ void UpdateDocumentPaths(Workspace& workspace);
 // picked folder, or the chooser's start path when cancelled. Returns the caption.
 QString ApplyOpenedProject(Workspace& workspace);
 
+// The line under the steps that names the current project and its folder:
+// "No project open" when the documents would go to PROJECTS itself or no
+// folder is open, and a note when the project's folder has gone.
+QString ProjectLineText(const Workspace& workspace);
+
 // Stores ProjectName in the settings file; false when it cannot be written.
 bool SaveWorkspace(const Workspace& workspace);
 

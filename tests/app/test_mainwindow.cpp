@@ -403,13 +403,51 @@ private Q_SLOTS:
 
         QCOMPARE(messages->entries.size(), 2);
         const QString bankPath = QDir::toNativeSeparators(project + "/bin/bank.bin");
-        QVERIFY2(messages->entries.at(0).text.startsWith("Cannot create file \"" + bankPath + "\". "),
+        const QString binFolder = QDir::toNativeSeparators(project + "/bin");
+        QVERIFY2(messages->entries.at(0).text.startsWith("The project has no bin folder (" + binFolder + ")"),
+                 qPrintable(messages->entries.at(0).text));
+        QVERIFY2(messages->entries.at(0).text.contains("Cannot create file \"" + bankPath + "\". "),
                  qPrintable(messages->entries.at(0).text));
         QVERIFY(messages->entries.at(0).text.endsWith("The device was not updated."));
         QVERIFY2(messages->entries.at(1).text.contains("the image stops at byte 16"), qPrintable(messages->entries.at(1).text));
         QVERIFY(!QFile::exists(project + "/bin"));
         QCoreApplication::processEvents();
         QVERIFY(!dialogShown);
+    }
+
+    void ProjectLine_FollowsTheCurrentProject()
+    {
+        Fixture f;
+        const QString project = CopyFixtureProject(f, "P1");
+        QVERIFY(f.RememberProject("P1"));
+        auto window = f.Start();
+        auto* line = window->findChild<QLabel*>("ProjectLine");
+        QVERIFY(line);
+
+        QCOMPARE(line->toolTip(), "Project P1 in " + QDir::toNativeSeparators(project));
+        QVERIFY(line->geometry().bottom() < window->height());
+        QVERIFY(!line->geometry().intersects(Button(*window, "CreateBin")->geometry()));
+
+        f.Answer(*window, f.Projects());
+        window->OpenaClick();
+        QCOMPARE(line->toolTip(), QStringLiteral("No project open"));
+    }
+
+    void EnterKey_PressesTheFocusedStepButton()
+    {
+        Fixture f;
+        auto window = f.Start();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QPushButton* button = Button(*window, "btn_Prm_Gen");
+        button->setFocus();
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        ScopedMessageRecorder messages;
+
+        QTest::keyClick(button, Qt::Key_Return);
+
+        QTRY_COMPARE(clicks, 1);
     }
 
     void UpdateDevice_NoProjectFolder_StopsBeforeTheRootFolder()

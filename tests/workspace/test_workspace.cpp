@@ -104,6 +104,36 @@ private Q_SLOTS:
         QCOMPARE(settingsfile::ReadValue(ws.SettingsPath(), "lastproj", "projectname"), kSep + "Gone");
     }
 
+    void ProjectLineText_NoneOpenDeleted_data()
+    {
+        QTest::addColumn<QString>("folder"); // relative to PROJECTS; "-" = no folder at all
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("line");   // %1 = the project's folder
+        QTest::newRow("PROJECTS itself") << "" << true << "No project open";
+        QTest::newRow("no folder") << "-" << true << "No project open";
+        QTest::newRow("open") << "Line3" << true << "Project Line3 in %1";
+        QTest::newRow("deleted") << "Line3" << false << "Project Line3: its folder %1 no longer exists";
+    }
+
+    void ProjectLineText_NoneOpenDeleted()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, exists);
+        QFETCH(QString, line);
+        QTemporaryDir exe;
+        Workspace ws;
+        StartWorkspace(ws, exe.path());
+        if (folder == u"-") {
+            ws.ProjectFolder.clear();
+        } else if (!folder.isEmpty()) {
+            ws.ProjectFolder = ws.ProjectsFolder + kSep + folder;
+            QVERIFY(!exists || QDir().mkdir(ws.ProjectFolder));
+        }
+        ApplyOpenedProject(ws);
+
+        QCOMPARE(ProjectLineText(ws), line.contains(u"%1") ? line.arg(ws.ProjectFolder) : line);
+    }
+
     void ApplyOpenedProject_Captions_data()
     {
         QTest::addColumn<QString>("picked"); // relative to PROJECTS, "" = PROJECTS itself
