@@ -190,9 +190,8 @@ QWidget* TFSetPdo::MakePage(PdoDirection direction)
 
 QWidget* TFSetPdo::MakePanel(PdoDirection direction, int pdo)
 {
-    const bool transmit = direction == PdoDirection::Transmit;
     auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("P_%1PDO%2").arg(transmit ? QStringLiteral("T") : QStringLiteral("R")).arg(pdo));
+    panel->setObjectName(QStringLiteral("P_%1PDO%2").arg(Letter(direction)).arg(pdo));
     panel->setFrameShape(QFrame::StyledPanel);
 
     auto* caption = new QLabel(QLatin1String(Texts(direction, pdo).caption), panel);

@@ -2,6 +2,8 @@
 #include "common/messagerecorder.h"
 #include "workspace/workspace.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -461,6 +463,33 @@ private slots:
         QVERIFY(!p.dialog.isVisible());
         QCOMPARE(p.dialog.result(), int(QDialog::Rejected));
         QCOMPARE(p.Saved(), before);
+    }
+
+    void Keys_CopyFromOneGrid_PasteIntoAnother_DeleteKeepsFixedColumns()
+    {
+        Project p;
+        p.Use("pdo_full.xml");
+        p.dialog.show();
+        QTableWidget* from = p.Grid("SG_TP1");
+        from->setRangeSelected(QTableWidgetSelectionRange(0, 2, 1, 3), true);
+        QTest::keyClick(from, Qt::Key_C, Qt::ControlModifier);
+        QTableWidget* to = p.Grid("SG_RP3");
+        to->setCurrentCell(2, 2);
+
+        QTest::keyClick(to, Qt::Key_V, Qt::ControlModifier);
+
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("192.168.1.125\t$FFFF\n10.0.0.1\t31\n"));
+        QCOMPARE(p.Cell("SG_RP3", 3, 2), QStringLiteral("192.168.1.125"));
+        QCOMPARE(p.Cell("SG_RP3", 4, 3), QStringLiteral("31"));
+
+        to->clearSelection();
+        to->setRangeSelected(QTableWidgetSelectionRange(2, 0, 3, 2), true);
+        QTest::keyClick(to, Qt::Key_Delete);
+
+        QCOMPARE(p.Cell("SG_RP3", 3, 0), QStringLiteral("6122"));
+        QCOMPARE(p.Cell("SG_RP3", 3, 1), QStringLiteral("RPDO4_W3"));
+        QCOMPARE(p.Cell("SG_RP3", 3, 2), QString());
+        QCOMPARE(p.Cell("SG_RP3", 4, 3), QStringLiteral("31"));
     }
 
     // A save that fails tells why and keeps the dialog and its edits.
