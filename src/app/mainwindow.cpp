@@ -3,6 +3,7 @@
 #include "about.h"
 
 #include "documents/error.h"
+#include "editors/setpdo.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
 #include "update/bootser.h"
@@ -96,6 +97,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
     FormCreate(exeFolder);
 
     about_ = new TFAbout(this);
+    setPdo_ = new TFSetPdo(&workspace_, this);
     bootSer_ = new TFBootSer(&workspace_, this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -233,7 +235,7 @@ void TFMainWindow::btn_TranslateClick()
 void TFMainWindow::btn_PdoClick()
 {
     if (RequireProjectFolder())
-        ShowNotAvailable(QStringLiteral("PDO Setting"));
+        setPdo_->exec();
 }
 
 void TFMainWindow::Btn_EDSClick()

@@ -17,6 +17,7 @@ namespace trellim {
 
 class TFAbout;
 class TFBootSer;
+class TFSetPdo;
 
 // The tool's only top-level window: six numbered steps, About and X.
 class TFMainWindow : public QWidget {
@@ -31,6 +32,7 @@ public:
     const Workspace& workspace() const { return workspace_; }
     const ImageComposer& composer() const { return composer_; }
     TFBootSer* bootSer() const { return bootSer_; }
+    TFSetPdo* setPdo() const { return setPdo_; }
 
     // Replaces the folder chooser behind "Open project" (tests).
     void SetFolderChooser(std::unique_ptr<FolderChooser> chooser);
@@ -73,6 +75,7 @@ private:
     ImageComposer composer_;
     QLabel* projectLine_ = nullptr;
     TFAbout* about_ = nullptr;
+    TFSetPdo* setPdo_ = nullptr;
     TFBootSer* bootSer_ = nullptr;
     bool settingsSaved_ = false;
 };

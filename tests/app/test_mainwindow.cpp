@@ -1,6 +1,7 @@
 #include "app/about.h"
 #include "app/mainwindow.h"
 #include "update/bootser.h"
+#include "editors/setpdo.h"
 #include "common/messagerecorder.h"
 #include "gui/guardedaction.h"
 #include "documents/error.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -268,13 +270,38 @@ private Q_SLOTS:
         auto window = f.Start();
         ScopedMessageRecorder messages;
 
-        for (const char* name : {"New", "btn_Prm_Gen", "btn_Translate", "btn_Pdo"})
+        for (const char* name : {"New", "btn_Prm_Gen", "btn_Translate"})
             QTest::mouseClick(Button(*window, name), Qt::LeftButton);
 
         QCOMPARE(messages->Texts(), (QStringList{"New project is not available in this version.",
                                                  "General Parameter is not available in this version.",
-                                                 "SDO Setting is not available in this version.",
-                                                 "PDO Setting is not available in this version."}));
+                                                 "SDO Setting is not available in this version."}));
+    }
+
+    void PdoSetting_ShowsTheProjectsPdoDocument_CancelWritesNothing()
+    {
+        Fixture f;
+        const QString project = CopyFixtureProject(f, "P1");
+        QVERIFY(f.RememberProject("P1"));
+        auto window = f.Start();
+        const QByteArray before = ReadFile(project + "/pdo.xml");
+        bool shown = false;
+        QString firstAddress;
+        QTimer::singleShot(0, window.get(), [&] {
+            TFSetPdo* dialog = window->setPdo();
+            shown = dialog->isVisible();
+            firstAddress = dialog->Grid(PdoDirection::Transmit, 1)->item(0, 2)->text();
+            dialog->findChild<QTableWidget*>("SG_TP1")->item(0, 3)->setText("12");
+            Button(*dialog, "LbButton2")->click();
+        });
+        ScopedMessageRecorder messages;
+
+        QTest::mouseClick(Button(*window, "btn_Pdo"), Qt::LeftButton);
+
+        QCOMPARE(messages->Texts(), QStringList());
+        QVERIFY(shown);
+        QCOMPARE(firstAddress, QStringLiteral("192.168.1.125"));
+        QCOMPARE(ReadFile(project + "/pdo.xml"), before);
     }
 
     void CreateEds_CancelWritesNothing_ConfirmWritesFile()

@@ -67,3 +67,12 @@ bad1[("T", 1)] = dict(BASE[("T", 1)], W1_addr="10.20.30.40")
 write("pdo_tp1_b2_missing.xml", document(values=bad1, drops={("T", 1): ("TP1_W1_Add_Dev_IP_B2",)}))
 write("pdo_no_delta_send.xml", "".join(
     line + "\n" for line in document().splitlines() if "Delta_Send" not in line))
+
+# What saving writes for a project without pdo.xml when nothing was typed:
+# no declaration, no indentation, empty elements closed in place.
+def saved_compact(text):
+    body = [line.strip() for line in text.splitlines() if not line.startswith("<?xml")]
+    return "".join(body)
+
+EMPTY = {key: {"dim": "3"} for key in BASE}
+write("pdo_saved_defaults.xml", saved_compact(document(values=EMPTY)))

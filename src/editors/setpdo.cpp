@@ -1,0 +1,393 @@
+#include "setpdo.h"
+
+#include "documents/error.h"
+#include "documents/pdochecks.h"
+#include "editors/pdogridkeys.h"
+#include "gui/guardedaction.h"
+#include "gui/messages.h"
+#include "workspace/workspace.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace trellim {
+
+namespace {
+
+constexpr int kWidth = 708;
+constexpr int kHeight = 722;
+constexpr int kColumnWidth = 90;
+constexpr int kRowHeight = 21;
+constexpr int kHeaderStripHeight = 32;
+
+// Grid columns by position.
+constexpr int kIndexColumn = 0;
+constexpr int kDescriptionColumn = 1;
+constexpr int kAddDevColumn = 2;
+constexpr int kAddDataColumn = 3;
+constexpr int kDeltaSendColumn = 4; // transmit only
+
+const QColor kReadOnlyBackground(236, 236, 236);
+
+struct PanelTexts {
+    const char* caption;
+    const char* indexGroup;  // the index of word r is this followed by r - 1
+    const char* description; // the description of word r is this followed by r
+};
+
+// The third and fourth panels of each page carry these numbers on purpose:
+// users know the PDOs by them.
+constexpr PanelTexts kTransmitPanels[PdoCount] = {
+    {"Transmit PDO 1", "600", "TPDO1_W"},
+    {"Transmit PDO 2", "601", "TPDO2_W"},
+    {"Transmit PDO 3", "602", "TPDO4_W"},
+    {"Transmit PDO 4", "603", "TPDO5_W"},
+};
+constexpr PanelTexts kReceivePanels[PdoCount] = {
+    {"Receive PDO 1", "610", "RPDO1_W"},
+    {"Receive PDO 2", "611", "RPDO2_W"},
+    {"Receive PDO 4", "612", "RPDO4_W"},
+    {"Receive PDO 5", "613", "RPDO5_W"},
+};
+
+const PanelTexts& Texts(PdoDirection direction, int pdo)
+{
+    return (direction == PdoDirection::Transmit ? kTransmitPanels : kReceivePanels)[pdo - 1];
+}
+
+QString Letter(PdoDirection direction)
+{
+    return direction == PdoDirection::Transmit ? QStringLiteral("T") : QStringLiteral("R");
+}
+
+QFont Font(const QString& family, int points)
+{
+    QFont font(family, points);
+    font.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"), QStringLiteral("Sans Serif")});
+    return font;
+}
+
+int MnemonicColumn(PdoDirection direction)
+{
+    return direction == PdoDirection::Transmit ? 5 : 4;
+}
+
+int ColumnOf(const QString& field)
+{
+    if (field == PdoAddDevColumn)
+        return kAddDevColumn;
+    if (field == PdoAddDataColumn)
+        return kAddDataColumn;
+    return kDeltaSendColumn;
+}
+
+QString CellText(const QTableWidget& grid, int row, int column)
+{
+    const QTableWidgetItem* item = grid.item(row, column);
+    return item ? item->text() : QString();
+}
+
+void SetCellText(QTableWidget& grid, int row, int column, const QString& text)
+{
+    if (QTableWidgetItem* item = grid.item(row, column))
+        item->setText(text);
+    else
+        grid.setItem(row, column, new QTableWidgetItem(text));
+}
+
+QTableWidget* MakeGrid(PdoDirection direction, int pdo, QWidget* parent)
+{
+    const bool transmit = direction == PdoDirection::Transmit;
+    auto* grid = new QTableWidget(PdoWordCount, transmit ? 6 : 5, parent);
+    grid->setObjectName(QStringLiteral("SG_%1P%2").arg(Letter(direction)).arg(pdo));
+    grid->setFont(Font(QStringLiteral("Tahoma"), 8));
+    QStringList titles = {QStringLiteral("Index"), QStringLiteral("Description"), PdoAddDevColumn, PdoAddDataColumn};
+    if (transmit)
+        titles.append(PdoDeltaSendColumn);
+    titles.append(QStringLiteral("Mnemonic"));
+    grid->setHorizontalHeaderLabels(titles);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    grid->horizontalHeader()->setHighlightSections(false);
+    // The mnemonic is free text: it takes the room left over in the panel.
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setTabKeyNavigation(false);
+    // Title row and four word rows, all in view.
+    grid->setFixedHeight(grid->horizontalHeader()->sizeHint().height() + PdoWordCount * kRowHeight
+                         + 2 * grid->frameWidth());
+    new GridKeys(grid);
+    return grid;
+}
+
+} // namespace
+
+TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent) : QDialog(parent), workspace_(workspace)
+{
+    setObjectName(QStringLiteral("FSetPdo"));
+    setWindowTitle(QStringLiteral("PDO Setting"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFont(Font(QStringLiteral("Verdana"), 8));
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("AdvPageControl1"));
+    pages_->addTab(MakePage(PdoDirection::Transmit), QStringLiteral("Transmit PDO   "));
+    pages_->addTab(MakePage(PdoDirection::Receive), QStringLiteral("Receive PDO   "));
+
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("LbButton1"));
+    okButton_->setAutoDefault(false);
+    okButton_->setMinimumWidth(90);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("LbButton2"));
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->setMinimumWidth(90);
+    connect(okButton_, &QPushButton::clicked, this, [this] { RunGuarded([this] { LbButton1Click(); }); });
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages_);
+    layout->addLayout(buttons);
+
+    resize(kWidth, kHeight);
+    SetUpPdoGrids();
+}
+
+TFSetPdo::~TFSetPdo() = default;
+
+QWidget* TFSetPdo::MakePage(PdoDirection direction)
+{
+    auto* page = new QWidget;
+    page->setObjectName(direction == PdoDirection::Transmit ? QStringLiteral("AdvTabSheet1")
+                                                            : QStringLiteral("AdvTabSheet2"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(7);
+    for (int pdo = 1; pdo <= PdoCount; ++pdo)
+        layout->addWidget(MakePanel(direction, pdo));
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TFSetPdo::MakePanel(PdoDirection direction, int pdo)
+{
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("P_%1PDO%2").arg(Letter(direction)).arg(pdo));
+    panel->setFrameShape(QFrame::StyledPanel);
+
+    auto* caption = new QLabel(QLatin1String(Texts(direction, pdo).caption), panel);
+    caption->setObjectName(panel->objectName() + QStringLiteral("_Caption"));
+    QFont captionFont = Font(QStringLiteral("Verdana"), 10);
+    captionFont.setBold(true);
+    caption->setFont(captionFont);
+    // The same width on every panel of both pages keeps "Dimension" in one column.
+    caption->setFixedWidth(QFontMetrics(captionFont).horizontalAdvance(QStringLiteral("Transmit PDO 4")) + 24);
+
+    auto* dimension = new QLabel(QStringLiteral("Dimension"), panel);
+
+    PdoWidgets& widgets = Widgets(direction, pdo);
+    widgets.length = new QComboBox(panel);
+    widgets.length->setObjectName(QStringLiteral("CB_DIM_%1%2").arg(Letter(direction)).arg(pdo));
+    widgets.length->addItems({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8")});
+    widgets.length->setCurrentIndex(PdoLengthPositionCount - 1);
+    widgets.length->setMinimumWidth(60);
+    dimension->setBuddy(widgets.length);
+
+    if (pdo <= 2) {
+        widgets.selector = new QComboBox(panel);
+        widgets.selector->setObjectName(QStringLiteral("CB_%1P%2").arg(Letter(direction)).arg(pdo));
+        widgets.selector->hide();
+    }
+
+    widgets.grid = MakeGrid(direction, pdo, panel);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(caption);
+    header->addWidget(dimension);
+    header->addWidget(widgets.length);
+    header->addStretch();
+
+    auto* strip = new QWidget(panel);
+    strip->setFixedHeight(kHeaderStripHeight);
+    strip->setLayout(header);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(6, 0, 6, 6);
+    layout->setSpacing(0);
+    layout->addWidget(strip);
+    layout->addWidget(widgets.grid);
+    return panel;
+}
+
+TFSetPdo::PdoWidgets& TFSetPdo::Widgets(PdoDirection direction, int pdo)
+{
+    return pdos_[static_cast<std::size_t>((direction == PdoDirection::Transmit ? 0 : PdoCount) + pdo - 1)];
+}
+
+const TFSetPdo::PdoWidgets& TFSetPdo::Widgets(PdoDirection direction, int pdo) const
+{
+    return pdos_[static_cast<std::size_t>((direction == PdoDirection::Transmit ? 0 : PdoCount) + pdo - 1)];
+}
+
+QTableWidget* TFSetPdo::Grid(PdoDirection direction, int pdo) const
+{
+    return Widgets(direction, pdo).grid;
+}
+
+void TFSetPdo::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return; // restored from minimised: not a new showing
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    RunGuarded([this] { FormShow(); });
+}
+
+void TFSetPdo::FormShow()
+{
+    SetUpPdoGrids();
+    LoadPdoDocument();
+}
+
+void TFSetPdo::SetUpPdoGrids()
+{
+    for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
+        const QString prefix = direction == PdoDirection::Transmit ? QString() : QStringLiteral("R_");
+        for (int pdo = 1; pdo <= PdoCount; ++pdo) {
+            PdoWidgets& widgets = Widgets(direction, pdo);
+            if (widgets.selector) {
+                widgets.selector->clear();
+                for (const char* item : {"aa", "bb", "cc", "dd"})
+                    widgets.selector->addItem(prefix + QLatin1String(item));
+                widgets.selector->setCurrentIndex(0);
+            }
+
+            QTableWidget& grid = *widgets.grid;
+            grid.setRowCount(PdoWordCount);
+            const PanelTexts& texts = Texts(direction, pdo);
+            for (int row = 0; row < PdoWordCount; ++row) {
+                const QString fixed[] = {QLatin1String(texts.indexGroup) + QString::number(row),
+                                         QLatin1String(texts.description) + QString::number(row + 1)};
+                for (const int column : {kIndexColumn, kDescriptionColumn}) {
+                    auto* item = new QTableWidgetItem(fixed[column]);
+                    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                    item->setBackground(kReadOnlyBackground);
+                    grid.setItem(row, column, item);
+                }
+                for (int column = kAddDevColumn; column < grid.columnCount(); ++column) {
+                    if (!grid.item(row, column))
+                        grid.setItem(row, column, new QTableWidgetItem);
+                }
+            }
+        }
+    }
+}
+
+void TFSetPdo::LoadPdoDocument()
+{
+    // Starting from what the selectors show now keeps the lengths of PDOs that an
+    // early stop does not reach.
+    PdoSettings settings = Settings();
+    const PdoLoadResult result = ReadPdoSettings(workspace_->PdoPath, settings);
+    ShowSettings(settings);
+    if (result.Stop)
+        Messages::Error(QStringLiteral("The PDO setting could not be read completely from \"%1\".\n\n%2\n\n"
+                                       "The dialog shows what was read before that point.")
+                            .arg(workspace_->PdoPath, result.Stop->Message));
+}
+
+PdoSettings TFSetPdo::Settings() const
+{
+    PdoSettings settings;
+    for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
+        for (int pdo = 1; pdo <= PdoCount; ++pdo) {
+            const PdoWidgets& widgets = Widgets(direction, pdo);
+            PdoCells& cells = settings.Pdo(direction, pdo);
+            if (widgets.selector)
+                cells.Selector = widgets.selector->currentIndex();
+            cells.Length = widgets.length->currentIndex();
+            for (int row = 0; row < PdoWordCount; ++row) {
+                PdoWordCells& word = cells.Words[static_cast<std::size_t>(row)];
+                word.AddDev = CellText(*widgets.grid, row, kAddDevColumn);
+                word.AddData = CellText(*widgets.grid, row, kAddDataColumn);
+                if (direction == PdoDirection::Transmit)
+                    word.DeltaSend = CellText(*widgets.grid, row, kDeltaSendColumn);
+                word.Mnemonic = CellText(*widgets.grid, row, MnemonicColumn(direction));
+            }
+        }
+    }
+    return settings;
+}
+
+void TFSetPdo::ShowSettings(const PdoSettings& settings)
+{
+    for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
+        for (int pdo = 1; pdo <= PdoCount; ++pdo) {
+            PdoWidgets& widgets = Widgets(direction, pdo);
+            const PdoCells& cells = settings.Pdo(direction, pdo);
+            if (widgets.selector)
+                widgets.selector->setCurrentIndex(cells.Selector);
+            widgets.length->setCurrentIndex(cells.Length);
+            for (int row = 0; row < PdoWordCount; ++row) {
+                const PdoWordCells& word = cells.Words[static_cast<std::size_t>(row)];
+                SetCellText(*widgets.grid, row, kAddDevColumn, word.AddDev);
+                SetCellText(*widgets.grid, row, kAddDataColumn, word.AddData);
+                if (direction == PdoDirection::Transmit)
+                    SetCellText(*widgets.grid, row, kDeltaSendColumn, word.DeltaSend);
+                SetCellText(*widgets.grid, row, MnemonicColumn(direction), word.Mnemonic);
+            }
+        }
+    }
+}
+
+bool TFSetPdo::ValidatePdoGrids()
+{
+    const Findings findings = CheckPdoSettings(Settings());
+    if (findings.isEmpty())
+        return true;
+    const Finding& first = findings.first();
+    Messages::Error(first.Message);
+    pages_->setCurrentIndex(first.Direction == PdoDirection::Transmit ? 0 : 1);
+    QTableWidget* grid = Grid(first.Direction, first.Pdo);
+    grid->setCurrentCell(first.Word - 1, ColumnOf(first.Field));
+    grid->setFocus();
+    return false;
+}
+
+void TFSetPdo::LbButton1Click()
+{
+    if (!ValidatePdoGrids())
+        return;
+    try {
+        WritePdoSettings(workspace_->PdoPath, Settings());
+    } catch (const Error& error) {
+        // The previous file stays whole and the edits stay in the grids: the user can
+        // mend the cause and press OK again.
+        Messages::Error(error.message() + QStringLiteral("\n\nThe PDO setting was not saved."));
+        return;
+    }
+    accept();
+}
+
+} // namespace trellim

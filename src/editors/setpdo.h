@@ -1,0 +1,64 @@
+#pragma once
+
+#include "documents/pdosettings.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QComboBox;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace trellim {
+
+struct Workspace;
+
+// "PDO Setting": the four transmit and four receive PDOs of the current
+// project, each a grid of four words with its length. Created once and
+// reused; every showing reloads pdo.xml from the workspace's PdoPath, and
+// "OK" checks the grids and saves the whole document there.
+class TFSetPdo : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFSetPdo(const Workspace* workspace, QWidget* parent = nullptr);
+    ~TFSetPdo() override;
+
+    // The grids and selectors as a document value, and back.
+    PdoSettings Settings() const;
+    void ShowSettings(const PdoSettings& settings);
+
+    QTableWidget* Grid(PdoDirection direction, int pdo) const;
+
+public Q_SLOTS:
+    void FormShow();
+    void SetUpPdoGrids();
+    void LoadPdoDocument();
+    // Shows the first fault, with its cell selected; true when every cell passes.
+    bool ValidatePdoGrids();
+    void LbButton1Click(); // OK
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct PdoWidgets {
+        QTableWidget* grid = nullptr;
+        QComboBox* length = nullptr;
+        QComboBox* selector = nullptr; // PDO 1 and 2 only; never shown
+    };
+
+    QWidget* MakePage(PdoDirection direction);
+    QWidget* MakePanel(PdoDirection direction, int pdo);
+    PdoWidgets& Widgets(PdoDirection direction, int pdo);
+    const PdoWidgets& Widgets(PdoDirection direction, int pdo) const;
+
+    const Workspace* workspace_;
+    QTabWidget* pages_;
+    std::array<PdoWidgets, 2 * PdoCount> pdos_; // transmit 1..4, receive 1..4
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
+};
+
+} // namespace trellim

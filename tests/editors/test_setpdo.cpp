@@ -1,0 +1,526 @@
+#include "editors/setpdo.h"
+#include "common/messagerecorder.h"
+#include "workspace/workspace.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace trellim;
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(TRELLIM_TEST_DATA "/documents/") + QLatin1String(name);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QStringList kGrids = {"SG_TP1", "SG_TP2", "SG_TP3", "SG_TP4", "SG_RP1", "SG_RP2", "SG_RP3", "SG_RP4"};
+const QStringList kLengths = {"CB_DIM_T1", "CB_DIM_T2", "CB_DIM_T3", "CB_DIM_T4",
+                              "CB_DIM_R1", "CB_DIM_R2", "CB_DIM_R3", "CB_DIM_R4"};
+
+// A project folder with the dialog over it; pdo.xml is copied in on request.
+struct Project {
+    QTemporaryDir dir;
+    Workspace workspace;
+    TFSetPdo dialog{&workspace};
+
+    Project()
+    {
+        workspace.ProjectFolder = dir.path();
+        workspace.PdoPath = dir.filePath("pdo.xml");
+    }
+
+    void Use(const char* fixture)
+    {
+        QFile::remove(workspace.PdoPath);
+        if (!QFile::copy(Fixture(fixture), workspace.PdoPath))
+            qFatal("cannot copy %s", fixture);
+    }
+
+    QTableWidget* Grid(const QString& name) const
+    {
+        auto* grid = dialog.findChild<QTableWidget*>(name);
+        if (!grid)
+            qFatal("no grid %s", qPrintable(name));
+        return grid;
+    }
+
+    QComboBox* Combo(const QString& name) const
+    {
+        auto* combo = dialog.findChild<QComboBox*>(name);
+        if (!combo)
+            qFatal("no selector %s", qPrintable(name));
+        return combo;
+    }
+
+    QTabWidget* Pages() const { return dialog.findChild<QTabWidget*>("AdvPageControl1"); }
+
+    // Row is the word (1..4): row 0 of the grid's drawing is its title row.
+    QString Cell(const QString& grid, int row, int column) const
+    {
+        const QTableWidgetItem* item = Grid(grid)->item(row - 1, column);
+        return item ? item->text() : QString();
+    }
+
+    void SetCell(const QString& grid, int row, int column, const QString& text)
+    {
+        Grid(grid)->item(row - 1, column)->setText(text);
+    }
+
+    // Every editable cell, grid by grid, row by row.
+    QStringList EditableCells() const
+    {
+        QStringList cells;
+        for (const QString& grid : kGrids) {
+            for (int row = 1; row <= 4; ++row) {
+                for (int column = 2; column < Grid(grid)->columnCount(); ++column)
+                    cells.append(Cell(grid, row, column));
+            }
+        }
+        return cells;
+    }
+
+    QStringList Lengths() const
+    {
+        QStringList texts;
+        for (const QString& name : kLengths)
+            texts.append(Combo(name)->currentText());
+        return texts;
+    }
+
+    void PressOk() { dialog.findChild<QPushButton*>("LbButton1")->click(); }
+
+    QByteArray Saved() const { return ReadFile(workspace.PdoPath); }
+};
+
+// What a project without pdo.xml shows: transmit Delta Send "1000", the rest empty.
+QStringList DefaultCells()
+{
+    QStringList cells;
+    for (const QString& grid : kGrids) {
+        const bool transmit = grid.startsWith("SG_T");
+        for (int row = 1; row <= 4; ++row) {
+            cells << "" << "";
+            if (transmit)
+                cells << "1000";
+            cells << "";
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+class TestSetPdo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void Layout_NamesCaptionsAndColumns()
+    {
+        Project p;
+
+        QCOMPARE(p.dialog.windowTitle(), QStringLiteral("PDO Setting"));
+        QCOMPARE(p.Pages()->count(), 2);
+        QCOMPARE(p.Pages()->tabText(0), QStringLiteral("Transmit PDO   "));
+        QCOMPARE(p.Pages()->tabText(1), QStringLiteral("Receive PDO   "));
+        QCOMPARE(p.Pages()->widget(0)->objectName(), QStringLiteral("AdvTabSheet1"));
+        QCOMPARE(p.Pages()->widget(1)->objectName(), QStringLiteral("AdvTabSheet2"));
+        QCOMPARE(p.dialog.findChild<QPushButton*>("LbButton1")->text(), QStringLiteral("OK"));
+        QCOMPARE(p.dialog.findChild<QPushButton*>("LbButton2")->text(), QStringLiteral("Cancel"));
+
+        const struct {
+            const char* panel;
+            const char* caption;
+            const char* index1;
+            const char* description4;
+        } panels[] = {
+            {"P_TPDO1", "Transmit PDO 1", "6000", "TPDO1_W4"}, {"P_TPDO2", "Transmit PDO 2", "6010", "TPDO2_W4"},
+            {"P_TPDO3", "Transmit PDO 3", "6020", "TPDO4_W4"}, {"P_TPDO4", "Transmit PDO 4", "6030", "TPDO5_W4"},
+            {"P_RPDO1", "Receive PDO 1", "6100", "RPDO1_W4"},  {"P_RPDO2", "Receive PDO 2", "6110", "RPDO2_W4"},
+            {"P_RPDO3", "Receive PDO 4", "6120", "RPDO4_W4"},  {"P_RPDO4", "Receive PDO 5", "6130", "RPDO5_W4"},
+        };
+        const QStringList transmitTitles = {"Index", "Description", "Add Dev", "Add Data", "Delta Send", "Mnemonic"};
+        const QStringList receiveTitles = {"Index", "Description", "Add Dev", "Add Data", "Mnemonic"};
+        for (int i = 0; i < 8; ++i) {
+            auto* panel = p.dialog.findChild<QFrame*>(panels[i].panel);
+            QVERIFY2(panel, panels[i].panel);
+            QStringList labels;
+            for (const QLabel* label : panel->findChildren<QLabel*>())
+                labels.append(label->text());
+            QCOMPARE(labels, (QStringList{panels[i].caption, "Dimension"}));
+
+            QTableWidget* grid = p.Grid(kGrids[i]);
+            QVERIFY(panel->isAncestorOf(grid));
+            QCOMPARE(grid->rowCount(), 4);
+            QStringList titles;
+            for (int column = 0; column < grid->columnCount(); ++column)
+                titles.append(grid->horizontalHeaderItem(column)->text());
+            QCOMPARE(titles, i < 4 ? transmitTitles : receiveTitles);
+            QCOMPARE(p.Cell(kGrids[i], 1, 0), QString::fromLatin1(panels[i].index1));
+            QCOMPARE(p.Cell(kGrids[i], 4, 0), QString::fromLatin1(panels[i].index1).chopped(1) + "3");
+            QCOMPARE(p.Cell(kGrids[i], 4, 1), QString::fromLatin1(panels[i].description4));
+            for (int column = 0; column < grid->columnCount(); ++column)
+                QCOMPARE(bool(grid->item(0, column)->flags() & Qt::ItemIsEditable), column >= 2);
+
+            QComboBox* length = p.Combo(kLengths[i]);
+            QVERIFY(panel->isAncestorOf(length));
+            QVERIFY(!length->isEditable());
+            QCOMPARE(length->count(), 4);
+            QCOMPARE(length->itemText(0), QStringLiteral("2"));
+            QCOMPARE(length->itemText(3), QStringLiteral("8"));
+        }
+
+        for (const char* name : {"CB_TP1", "CB_TP2", "CB_RP1", "CB_RP2"}) {
+            QComboBox* selector = p.Combo(name);
+            QVERIFY(selector->isHidden());
+            QCOMPARE(selector->count(), 4);
+            QCOMPARE(selector->itemText(3), QString(name).startsWith("CB_T") ? "dd" : "R_dd");
+        }
+    }
+
+    void Show_NoFile_DefaultsOnEveryShowing_PageKept()
+    {
+        Project p;
+        ScopedMessageRecorder messages;
+
+        p.dialog.show();
+        QCOMPARE(p.Pages()->currentIndex(), 0);
+        QCOMPARE(p.EditableCells(), DefaultCells());
+        QCOMPARE(p.Lengths(), QStringList(8, "8"));
+
+        p.SetCell("SG_RP1", 2, 4, "typed");
+        p.SetCell("SG_TP3", 1, 4, "5");
+        p.Combo("CB_DIM_T1")->setCurrentIndex(0);
+        p.Pages()->setCurrentIndex(1);
+        p.dialog.reject();
+        p.dialog.show();
+
+        QCOMPARE(p.EditableCells(), DefaultCells());
+        QCOMPARE(p.Lengths(), QStringList(8, "8"));
+        QCOMPARE(p.Pages()->currentIndex(), 1);
+        QCOMPARE(messages->Texts(), QStringList());
+        QVERIFY(!QFile::exists(p.workspace.PdoPath));
+    }
+
+    void Show_FullDocument_CellsAndSelectors()
+    {
+        Project p;
+        p.Use("pdo_full.xml");
+        ScopedMessageRecorder messages;
+
+        p.dialog.show();
+
+        QCOMPARE(messages->Texts(), QStringList());
+        QCOMPARE(p.Cell("SG_TP2", 3, 2), QStringLiteral("192.168.1.125"));
+        QCOMPARE(p.Cell("SG_TP2", 3, 3), QStringLiteral("100"));
+        QCOMPARE(p.Cell("SG_TP2", 3, 5), QStringLiteral("Pressure"));
+        QCOMPARE(p.Cell("SG_TP1", 1, 3), QStringLiteral("$FFFF"));
+        QCOMPARE(p.Cell("SG_TP1", 1, 4), QStringLiteral("0x10"));
+        QCOMPARE(p.Cell("SG_TP1", 1, 5), QString::fromUtf8("Température"));
+        QCOMPARE(p.Cell("SG_TP3", 4, 4), QString()); // an empty Delta Send stays empty
+        QCOMPARE(p.Cell("SG_RP1", 1, 4), QString::fromUtf8("Valve 温度"));
+        QCOMPARE(p.Grid("SG_RP1")->horizontalHeaderItem(4)->text(), QStringLiteral("Mnemonic"));
+        QCOMPARE(p.Cell("SG_RP4", 4, 2), QStringLiteral("1.2.3.4"));
+        // Length codes 7, 1, 0, "x" / 0, 2, 3, 1.
+        QCOMPARE(p.Lengths(), (QStringList{"", "4", "2", "8", "2", "6", "8", "4"}));
+        QCOMPARE(p.Combo("CB_DIM_T1")->currentIndex(), -1);
+        // ComboBox 2, 9, $1, 0.
+        QCOMPARE(p.Combo("CB_TP1")->currentIndex(), 2);
+        QCOMPARE(p.Combo("CB_TP2")->currentIndex(), -1);
+        QCOMPARE(p.Combo("CB_RP1")->currentIndex(), 1);
+        QCOMPARE(p.Combo("CB_RP2")->currentIndex(), 0);
+    }
+
+    void Show_NoDeltaSend_All1000()
+    {
+        Project p;
+        p.Use("pdo_no_delta_send.xml");
+
+        p.dialog.show();
+
+        for (int grid = 0; grid < 4; ++grid) {
+            for (int row = 1; row <= 4; ++row)
+                QCOMPARE(p.Cell(kGrids[grid], row, 4), QStringLiteral("1000"));
+        }
+    }
+
+    void Show_PartialAddressInPdo3_GoesOn()
+    {
+        Project p;
+        p.Use("pdo_tp3_b2_missing.xml");
+        ScopedMessageRecorder messages;
+
+        p.dialog.show();
+
+        QCOMPARE(messages->Texts(), QStringList());
+        QCOMPARE(p.Cell("SG_TP3", 1, 2), QStringLiteral("10."));
+        QCOMPARE(p.Cell("SG_TP3", 4, 2), QStringLiteral("10.1.2.3"));
+        QCOMPARE(p.Cell("SG_RP4", 4, 2), QStringLiteral("1.2.3.4"));
+        QCOMPARE(p.Combo("CB_DIM_R4")->currentText(), QStringLiteral("4"));
+    }
+
+    void Show_PartialAddressInPdo1_StopsWithMessage()
+    {
+        Project p;
+        p.Use("pdo_tp1_b2_missing.xml");
+        // Set as a previous showing would have left them: an early stop keeps them.
+        p.Combo("CB_DIM_T1")->setCurrentIndex(1);
+        p.Combo("CB_DIM_R4")->setCurrentIndex(0);
+        ScopedMessageRecorder messages;
+
+        p.dialog.show();
+
+        QCOMPARE(messages->entries.size(), 1);
+        QCOMPARE(messages->entries[0].kind, MessageKind::Error);
+        QVERIFY2(messages->entries[0].text.contains("TP1_W1_Add_Dev_IP_B2"), qPrintable(messages->entries[0].text));
+        QVERIFY(messages->entries[0].text.contains(p.workspace.PdoPath));
+        QVERIFY(p.dialog.isVisible());
+        QStringList expected(p.EditableCells().size(), QString());
+        expected[0] = QStringLiteral("10.");
+        QCOMPARE(p.EditableCells(), expected);
+        QCOMPARE(p.Combo("CB_TP1")->currentIndex(), 2);
+        QCOMPARE(p.Lengths(), (QStringList{"4", "8", "8", "8", "8", "8", "8", "2"}));
+    }
+
+    void Show_NotWellFormed_StopsBeforeAnyValue()
+    {
+        Project p;
+        QFile file(p.workspace.PdoPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<PDO_Setting><Trasmite_PDO1>");
+        file.close();
+        ScopedMessageRecorder messages;
+
+        p.dialog.show();
+
+        QCOMPARE(messages->entries.size(), 1);
+        QCOMPARE(messages->entries[0].kind, MessageKind::Error);
+        QCOMPARE(p.EditableCells(), QStringList(p.EditableCells().size(), QString()));
+    }
+
+    void Ok_OneCell_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::addColumn<QString>("element"); // saved as the cell's text
+
+        const QString address = "Error in Transmit PDO2!! Address Device TCP [192.168.1] must be a valid "
+                                "TCP IP Address (Ex. 192.168.1.125). ";
+        QTest::newRow("short address") << "SG_TP2" << 2 << 2 << "192.168.1" << address << "";
+        QTest::newRow("octet 256") << "SG_RP2" << 1 << 2 << "256.1.1.1"
+                                   << "Error in Recive PDO2!! Address Device TCP [256.1.1.1] must be a valid "
+                                      "TCP IP Address (Ex. 192.168.1.125). "
+                                   << "";
+        QTest::newRow("lowest address") << "SG_TP1" << 1 << 2 << "0.0.0.0" << "" << "";
+        QTest::newRow("highest address") << "SG_RP4" << 4 << 2 << "255.255.255.255" << "" << "";
+        QTest::newRow("add data 65536") << "SG_RP3" << 2 << 3 << "65536"
+                                        << "Error in Recive PDO3!! Address Data must be between 0 and $FFFF. " << "";
+        QTest::newRow("add data $FFFF") << "SG_RP3" << 2 << 3 << "$FFFF" << "" << "RP3_W2_Add_Data";
+        QTest::newRow("add data 65535") << "SG_RP3" << 2 << 3 << "65535" << "" << "RP3_W2_Add_Data";
+        QTest::newRow("delta send -1") << "SG_TP1" << 1 << 4 << "-1"
+                                       << "Error in Transmit PDO1!! Value of Delta Send must be between 0 and $FFFF. "
+                                       << "";
+        QTest::newRow("delta send hex") << "SG_TP4" << 3 << 4 << "x20" << "" << "TP4_W3_Delta_Send";
+        QTest::newRow("receive mnemonic") << "SG_RP1" << 4 << 4 << "-1" << "" << "RP1_W4_Add_Mnemonic";
+        QTest::newRow("transmit mnemonic") << "SG_TP2" << 4 << 5 << "65536" << "" << "TP2_W4_Add_Mnemonic";
+    }
+
+    void Ok_OneCell()
+    {
+        QFETCH(QString, grid);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, element);
+        Project p;
+        p.dialog.show();
+        p.SetCell(grid, row, column, text);
+        ScopedMessageRecorder messages;
+
+        p.PressOk();
+
+        if (!message.isEmpty()) {
+            QCOMPARE(messages->Texts(), QStringList{message});
+            QCOMPARE(messages->entries[0].kind, MessageKind::Error);
+            QCOMPARE(messages->entries[0].title, QStringLiteral("Error"));
+            QVERIFY(p.dialog.isVisible());
+            QVERIFY(!QFile::exists(p.workspace.PdoPath));
+            QCOMPARE(p.Grid(grid)->currentRow(), row - 1);
+            QCOMPARE(p.Grid(grid)->currentColumn(), column);
+            QCOMPARE(p.Cell(grid, row, column), text);
+            return;
+        }
+        QCOMPARE(messages->Texts(), QStringList());
+        QVERIFY(!p.dialog.isVisible());
+        QCOMPARE(p.dialog.result(), int(QDialog::Accepted));
+        if (!element.isEmpty())
+            QVERIFY(p.Saved().contains(QString("<%1>%2</%1>").arg(element, text).toUtf8()));
+    }
+
+    void Ok_FirstFaultWins_AcrossGridsAndWithinRow()
+    {
+        Project p;
+        p.dialog.show();
+        p.SetCell("SG_RP1", 1, 2, "1.1.1");
+        p.SetCell("SG_TP4", 4, 3, "70000");
+        ScopedMessageRecorder messages;
+        p.Pages()->setCurrentIndex(1);
+
+        p.PressOk();
+
+        QCOMPARE(messages->Texts(), QStringList{"Error in Transmit PDO4!! Address Data must be between 0 and $FFFF. "});
+        QCOMPARE(p.Pages()->currentIndex(), 0);
+        QCOMPARE(p.Grid("SG_TP4")->currentRow(), 3);
+        QCOMPARE(p.Grid("SG_TP4")->currentColumn(), 3);
+
+        p.SetCell("SG_TP4", 4, 3, "");
+        p.SetCell("SG_RP1", 1, 3, "x");
+        p.PressOk();
+
+        QCOMPARE(messages->Texts().last(), "Error in Recive PDO1!! Address Device TCP [1.1.1] must be a valid TCP IP "
+                                           "Address (Ex. 192.168.1.125). ");
+        QCOMPARE(p.Pages()->currentIndex(), 1);
+        QCOMPARE(p.Grid("SG_RP1")->currentColumn(), 2);
+        QVERIFY(!QFile::exists(p.workspace.PdoPath));
+        QVERIFY(p.dialog.isVisible());
+    }
+
+    void Ok_NoInput_WritesTheCompleteDocument()
+    {
+        Project p;
+        p.dialog.show();
+
+        p.PressOk();
+
+        QCOMPARE(p.Saved(), ReadFile(Fixture("pdo_saved_defaults.xml")));
+    }
+
+    void Ok_HexAddress_SavedAsDecimal_ShownBackDotted()
+    {
+        Project p;
+        p.dialog.show();
+        p.SetCell("SG_TP1", 1, 2, "$C0.$A8.$01.$7D");
+
+        p.PressOk();
+
+        QVERIFY(p.Saved().contains("<TP1_W1_Add_Dev_IP_B1>192</TP1_W1_Add_Dev_IP_B1>"
+                                   "<TP1_W1_Add_Dev_IP_B2>168</TP1_W1_Add_Dev_IP_B2>"
+                                   "<TP1_W1_Add_Dev_IP_B3>1</TP1_W1_Add_Dev_IP_B3>"
+                                   "<TP1_W1_Add_Dev_IP_B4>125</TP1_W1_Add_Dev_IP_B4>"));
+        p.dialog.show();
+        QCOMPARE(p.Cell("SG_TP1", 1, 2), QStringLiteral("192.168.1.125"));
+    }
+
+    // Selectors and lengths go back as they were loaded, no selection as -1.
+    void Ok_FullDocument_RoundTrip()
+    {
+        Project p;
+        p.Use("pdo_full.xml");
+        p.dialog.show();
+        const QStringList cells = p.EditableCells();
+
+        p.PressOk();
+        const QByteArray saved = p.Saved();
+        p.dialog.show();
+
+        QCOMPARE(p.EditableCells(), cells);
+        QVERIFY(saved.contains("<TP1_Dimension>-1</TP1_Dimension>"));
+        QVERIFY(saved.contains("<Trasmite_PDO2><ComboBox>-1</ComboBox>"));
+        QVERIFY(saved.contains("<Recive_PDO1><ComboBox>1</ComboBox>"));
+        QVERIFY(saved.contains("<RP2_Dimension>2</RP2_Dimension>"));
+    }
+
+    void Cancel_WritesNothing()
+    {
+        Project p;
+        p.Use("pdo_full.xml");
+        const QByteArray before = p.Saved();
+        p.dialog.show();
+        p.SetCell("SG_TP1", 2, 3, "7");
+
+        p.dialog.findChild<QPushButton*>("LbButton2")->click();
+
+        QVERIFY(!p.dialog.isVisible());
+        QCOMPARE(p.dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(p.Saved(), before);
+    }
+
+    void Keys_CopyFromOneGrid_PasteIntoAnother_DeleteKeepsFixedColumns()
+    {
+        Project p;
+        p.Use("pdo_full.xml");
+        p.dialog.show();
+        QTableWidget* from = p.Grid("SG_TP1");
+        from->setRangeSelected(QTableWidgetSelectionRange(0, 2, 1, 3), true);
+        QTest::keyClick(from, Qt::Key_C, Qt::ControlModifier);
+        QTableWidget* to = p.Grid("SG_RP3");
+        to->setCurrentCell(2, 2);
+
+        QTest::keyClick(to, Qt::Key_V, Qt::ControlModifier);
+
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("192.168.1.125\t$FFFF\n10.0.0.1\t31\n"));
+        QCOMPARE(p.Cell("SG_RP3", 3, 2), QStringLiteral("192.168.1.125"));
+        QCOMPARE(p.Cell("SG_RP3", 4, 3), QStringLiteral("31"));
+
+        to->clearSelection();
+        to->setRangeSelected(QTableWidgetSelectionRange(2, 0, 3, 2), true);
+        QTest::keyClick(to, Qt::Key_Delete);
+
+        QCOMPARE(p.Cell("SG_RP3", 3, 0), QStringLiteral("6122"));
+        QCOMPARE(p.Cell("SG_RP3", 3, 1), QStringLiteral("RPDO4_W3"));
+        QCOMPARE(p.Cell("SG_RP3", 3, 2), QString());
+        QCOMPARE(p.Cell("SG_RP3", 4, 3), QStringLiteral("31"));
+    }
+
+    // A save that fails tells why and keeps the dialog and its edits.
+    void Ok_ProjectFolderGone_ShowsPathAndReason()
+    {
+        Project p;
+        p.Use("pdo_full.xml");
+        p.dialog.show();
+        p.SetCell("SG_RP2", 1, 4, "kept");
+        QVERIFY(QDir(p.workspace.ProjectFolder).removeRecursively());
+        ScopedMessageRecorder messages;
+
+        p.PressOk();
+
+        QCOMPARE(messages->entries.size(), 1);
+        QCOMPARE(messages->entries[0].kind, MessageKind::Error);
+        const QString text = messages->entries[0].text;
+        QVERIFY2(text.contains(p.workspace.PdoPath), qPrintable(text));
+        QVERIFY2(text.contains("not saved"), qPrintable(text));
+        QVERIFY(p.dialog.isVisible());
+        QCOMPARE(p.Cell("SG_RP2", 1, 4), QStringLiteral("kept"));
+        QVERIFY(!QFile::exists(p.workspace.PdoPath));
+
+        QVERIFY(QDir().mkpath(p.workspace.ProjectFolder));
+        p.PressOk();
+
+        QCOMPARE(messages->entries.size(), 1);
+        QVERIFY(!p.dialog.isVisible());
+        QVERIFY(p.Saved().contains("<RP2_W1_Add_Mnemonic>kept</RP2_W1_Add_Mnemonic>"));
+    }
+};
+
+QTEST_MAIN(TestSetPdo)
+#include "test_setpdo.moc"
