@@ -7,7 +7,7 @@
 namespace trellim {
 
 // Cells as spreadsheets and text editors exchange them on the clipboard:
-// cells separated by tabs, rows by line ends.
+// cells separated by tabs, rows by line ends, a cell holding either quoted.
 using CellBlock = QList<QStringList>;
 
 // The block as text: cells joined by "\t", each row ended by "\n".
