@@ -22,6 +22,7 @@ const char* const kUsage =
     "folder, without the desktop tool.\n"
     "\n"
     "Commands:\n"
+    "  check PROJECT_FOLDER [--json]            list every fault of a project\n"
     "  compose PROJECT_FOLDER [--output FILE]   write bin/bank.bin (or FILE)\n"
     "  dump FILE [--json]                       list an image's contents\n"
     "  eds PROJECT_FOLDER --output FILE.eds     write the EDS file\n"
@@ -119,6 +120,7 @@ int Run(int argc, char* argv[])
     }
 
     const std::map<QString, std::function<int(const QStringList&)>> commands{
+        {QStringLiteral("check"), trellim::cli::RunCheckCommand},
         {QStringLiteral("compose"), trellim::cli::RunComposeCommand},
         {QStringLiteral("dump"), trellim::cli::RunDumpCommand},
         {QStringLiteral("eds"), trellim::cli::RunEdsCommand},
