@@ -213,6 +213,7 @@ private slots:
         XmlDocument document;
         document.LoadFromBytes("<?xml version=\"1.0\"?>\n<old/>");
         document.Clear();
+        document.SetAttributeOrder({"Zeta", "Alpha", "Mid"});
         QDomElement root = document.AddTopLevelElement("Root");
         QDomElement row = document.AddChildElement(root, "row");
         for (const char* name : {"Zeta", "Alpha", "Mid"})
@@ -229,6 +230,23 @@ private slots:
         QCOMPARE(document.ToBytes(),
                  QByteArray("<Root><row Zeta=\"zeta\" Alpha=\"alpha\" Mid=\"mid\"/><row Zeta=\"1\" Alpha=\"2\" Mid=\"3\"/>"
                             "<T>a&lt;b&amp;c&gt;\"d\"</T><E/></Root>"));
+    }
+
+    void ToBytes_AttributeOrderBelongsToTheDocument()
+    {
+        const auto write = [](const QStringList& order) {
+            XmlDocument document;
+            document.SetAttributeOrder(order);
+            QDomElement root = document.AddTopLevelElement("R");
+            for (const char* name : {"Other", "B", "A", "Extra"})
+                XmlDocument::SetAttribute(root, name, "v");
+            return document.ToBytes();
+        };
+
+        // A name outside the order comes after it, sorted; another document's order is not used.
+        QCOMPARE(write({"A", "B"}), QByteArray("<R A=\"v\" B=\"v\" Extra=\"v\" Other=\"v\"/>"));
+        QCOMPARE(write({"B", "A"}), QByteArray("<R B=\"v\" A=\"v\" Extra=\"v\" Other=\"v\"/>"));
+        QCOMPARE(write({}), QByteArray("<R A=\"v\" B=\"v\" Extra=\"v\" Other=\"v\"/>"));
     }
 
     void SaveLoad_TextsRoundTrip()
