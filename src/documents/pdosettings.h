@@ -53,8 +53,8 @@ struct PdoSettings {
     std::array<PdoCells, PdoCount> Transmit;
     std::array<PdoCells, PdoCount> Receive;
 
-    PdoCells& Pdo(PdoDirection direction, int pdo) { return (direction == PdoDirection::Transmit ? Transmit : Receive)[pdo - 1]; }
-    const PdoCells& Pdo(PdoDirection direction, int pdo) const { return (direction == PdoDirection::Transmit ? Transmit : Receive)[pdo - 1]; }
+    PdoCells& Pdo(PdoDirection direction, int pdo) { return (direction == PdoDirection::Transmit ? Transmit : Receive)[static_cast<std::size_t>(pdo - 1)]; }
+    const PdoCells& Pdo(PdoDirection direction, int pdo) const { return (direction == PdoDirection::Transmit ? Transmit : Receive)[static_cast<std::size_t>(pdo - 1)]; }
 
     bool operator==(const PdoSettings&) const = default;
 };
