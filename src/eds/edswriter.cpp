@@ -516,12 +516,7 @@ QByteArray EdsWriter::BuildEdsText(const EdsVariables& variables)
 void EdsWriter::WriteEdsFile(const QString& variablesPath, const QString& outputPath)
 {
     LoadEdsVariables(variablesPath);
-    SaveEdsBytes(BuildEdsText(variables_), outputPath);
-}
-
-void SaveEdsBytes(const QByteArray& bytes, const QString& path)
-{
-    SaveFileWhole(path, bytes);
+    SaveFileWhole(outputPath, BuildEdsText(variables_));
 }
 
 } // namespace trellim

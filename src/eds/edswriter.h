@@ -46,9 +46,4 @@ private:
     EdsVariables variables_;
 };
 
-// "Cannot create file "<path>". <reason>" (and its twin for a failed write):
-// saves bytes to path through QSaveFile, so a failed or interrupted write
-// leaves any previous file whole.
-void SaveEdsBytes(const QByteArray& bytes, const QString& path);
-
 } // namespace trellim

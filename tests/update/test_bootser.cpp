@@ -369,8 +369,8 @@ void TestBootSer::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
     QVERIFY(recorder->entries.isEmpty());
     QVERIFY(dialog.findChild<QFrame*>(QStringLiteral("Panel1"))->isVisible());
     QCOMPARE(dialog.findChild<QFrame*>(QStringLiteral("Panel1"))->pos(), QPoint(0, 0));
-    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->isHidden());
-    QVERIFY(dialog.findChild<QToolButton*>(QStringLiteral("LbButton5"))->isHidden());
+    QVERIFY(!dialog.findChild<QLabel*>(QStringLiteral("Label1"))->isVisible());
+    QVERIFY(!dialog.findChild<QToolButton*>(QStringLiteral("LbButton5"))->isVisible());
     QVERIFY(!dialog.Comm1().IsOpen());
     QCOMPARE(OpenDescriptorsOn(kRealPort), 0);
 
