@@ -8,6 +8,7 @@
 // Peak memory is read from VmHWM in /proc/self/status (Linux); elsewhere run
 // the program under a tool that reports it.
 
+#include "documents/savefile.h"
 #include "eds/edswriter.h"
 
 #include <QCoreApplication>
@@ -100,7 +101,7 @@ int main(int argc, char* argv[])
         const QByteArray text = trellim::EdsWriter::BuildEdsText(writer.Variables());
         buildMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
-        trellim::SaveEdsBytes(text, output);
+        trellim::SaveFileWhole(output, text);
         saveMs.push_back(double(timer.nsecsElapsed()) / 1e6);
 
         QFile::remove(copy);

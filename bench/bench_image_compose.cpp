@@ -5,7 +5,7 @@
 
 #include "image/configurationimage.h"
 
-#include "../tests/image/imagefixtures.h"
+#include "../tests/common/testfiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,10 +41,9 @@ int main(int argc, char* argv[])
             }
         }
     }
-    if (!WriteBytes(var, VarXml(rows)) || !WriteBytes(pdo, PdoXml(cells)) || !WriteBytes(pargen, PargenXml())) {
-        std::fputs("cannot write the project documents\n", stderr);
-        return 1;
-    }
+    WriteFile(var, VarXml(rows));
+    WriteFile(pdo, PdoXml(cells));
+    WriteFile(pargen, PargenXml());
 
     ImageComposer composer;
     CompositionOutcome outcome = composer.ComposeImage(var, pdo, pargen);

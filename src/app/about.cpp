@@ -63,7 +63,7 @@ TFAbout::TFAbout(QWidget* parent)
     details->addWidget(Line(QStringLiteral("Software Code : "), this), 2, 0);
     details->addWidget(Line(QStringLiteral("SW73915"), this), 2, 1);
     details->addWidget(Line(QStringLiteral("Version :"), this), 3, 0);
-    details->addWidget(Line(QStringLiteral("1.101"), this), 3, 1);
+    details->addWidget(Line(QStringLiteral(TRELLIM_VERSION), this), 3, 1);
 
     auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(kWebAddress), this);
     link->setObjectName(QStringLiteral("WebLink"));

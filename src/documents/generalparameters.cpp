@@ -74,14 +74,14 @@ GeneralParameters GeneralParametersFromDocument(const XmlDocument& document)
     // The fallback follows the Sync tick as it stands after its own element was read.
     values.CanTpdoTransType = std::clamp(
         ChildInteger(root, "CAN_TPDO_TransType").value_or(values.CanTpdoSync ? 1 : 255), 0, 255);
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         ReadText(root, GeneralParameterElements[8 + i], values.TcpIp[i], defaults.TcpIp[i]);
         ReadText(root, GeneralParameterElements[12 + i], values.TcpSub[i], defaults.TcpSub[i]);
     }
     ReadText(root, "Time_Out", values.TimeOut, defaults.TimeOut);
     ReadText(root, "Port", values.Port, defaults.Port);
     values.EnableGat = ReadTick(root, "Enable_Gat");
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         ReadText(root, GeneralParameterElements[19 + i], values.TcpGat[i], defaults.TcpGat[i]);
     ReadText(root, "Delay_TCP_MR", values.DelayTcpMr, defaults.DelayTcpMr);
     return values;

@@ -92,7 +92,7 @@ bool ParseDeviceAddress(const QString& text, DeviceAddressBytes& bytes)
 
     QStringView rest(text);
     bool valid = true;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         const qsizetype dot = rest.indexOf(u'.');
         const QStringView part = i < 3 ? (dot < 0 ? QStringView() : rest.left(dot)) : rest;
         const auto value = ParseIntegerText(part);

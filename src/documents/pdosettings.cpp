@@ -131,7 +131,7 @@ void LoadPdo(const QDomElement& root, PdoDirection direction, int pdo, PdoCells&
     }
 
     for (int w = 1; w <= PdoWordCount; ++w) {
-        PdoWordCells& word = cells.Words[w - 1];
+        PdoWordCells& word = cells.Words[static_cast<std::size_t>(w - 1)];
         reader.SetWord(w);
         const auto name = [&](PdoWordField field) { return PdoWordElementName(direction, pdo, w, field); };
 
@@ -139,7 +139,7 @@ void LoadPdo(const QDomElement& root, PdoDirection direction, int pdo, PdoCells&
         word.AddDev.clear();
         if (const auto first = reader.Text(name(PdoWordField::AddDevIpB1), true); first && !first->isEmpty()) {
             word.AddDev = *first + u'.';
-            for (int k = 1; k < 4; ++k) {
+            for (std::size_t k = 1; k < 4; ++k) {
                 const auto octet = reader.Text(name(OctetFields[k]), true);
                 if (!octet)
                     break;
@@ -251,12 +251,12 @@ void BuildPdoDocument(XmlDocument& document, const PdoSettings& settings)
                     pdo <= 2 ? QString::number(cells.Selector < 0 ? -1 : cells.Selector) : QString());
 
             for (int w = 1; w <= PdoWordCount; ++w) {
-                const PdoWordCells& word = cells.Words[w - 1];
+                const PdoWordCells& word = cells.Words[static_cast<std::size_t>(w - 1)];
                 DeviceAddressBytes octets{};
                 const bool hasDevice = !word.AddDev.isEmpty();
                 if (hasDevice)
                     ParseDeviceAddress(word.AddDev, octets);
-                for (int k = 0; k < 4; ++k)
+                for (std::size_t k = 0; k < 4; ++k)
                     AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, OctetFields[k]),
                             hasDevice ? QString::number(octets[k]) : QString());
                 AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::AddData), word.AddData);

@@ -136,6 +136,10 @@ SdoReadResult ReadSdoVariables(const QString& path, int maxRows)
 void BuildSdoVariablesDocument(XmlDocument& document, const QList<TMyRec>& rows)
 {
     document.Clear();
+    QStringList attributeOrder;
+    for (const char* name : SdoRowAttributes)
+        attributeOrder << QString::fromLatin1(name);
+    document.SetAttributeOrder(attributeOrder);
     QDomElement root = document.AddTopLevelElement(QString::fromLatin1(SdoRootElement));
     for (const TMyRec& record : rows) {
         QDomElement row = document.AddChildElement(root, QString::fromLatin1(SdoRowElement));

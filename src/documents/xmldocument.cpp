@@ -6,7 +6,6 @@
 
 #include <QDomNamedNodeMap>
 #include <QFile>
-#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -15,7 +14,6 @@
 #include <functional>
 
 #include <algorithm>
-#include <climits>
 
 namespace trellim {
 
@@ -231,22 +229,6 @@ void CheckStorable(const QString& text, const QString& where)
                         .arg(static_cast<unsigned>(*bad), 4, 16, QChar(u'0')));
 }
 
-// QDom keeps attributes in a hash, so its own output shuffles them from run to run. The writer
-// orders them by when each name was first set in this process (names never set come after,
-// sorted), which gives every row of a table the order its writer used.
-QHash<QString, int>& AttributeRanks()
-{
-    static QHash<QString, int> ranks;
-    return ranks;
-}
-
-void NoteAttributeName(const QString& name)
-{
-    QHash<QString, int>& ranks = AttributeRanks();
-    if (!ranks.contains(name))
-        ranks.insert(name, static_cast<int>(ranks.size()));
-}
-
 void AppendEscaped(QString& out, const QString& text, bool attribute)
 {
     for (const QChar c : text) {
@@ -263,7 +245,9 @@ void AppendEscaped(QString& out, const QString& text, bool attribute)
     }
 }
 
-void AppendNode(QString& out, const QDomNode& node)
+// QDom keeps attributes in a hash, so its own output shuffles them from run to run. The writer
+// puts the names of the document's order first, in that order, and any other after, sorted.
+void AppendNode(QString& out, const QDomNode& node, const QStringList& attributeOrder)
 {
     switch (node.nodeType()) {
     case QDomNode::ElementNode: {
@@ -273,10 +257,13 @@ void AppendNode(QString& out, const QDomNode& node)
         QList<QDomAttr> attributes;
         for (int i = 0; i < map.count(); ++i)
             attributes.append(map.item(i).toAttr());
-        const QHash<QString, int>& ranks = AttributeRanks();
-        std::sort(attributes.begin(), attributes.end(), [&ranks](const QDomAttr& a, const QDomAttr& b) {
-            const int ra = ranks.value(a.name(), INT_MAX);
-            const int rb = ranks.value(b.name(), INT_MAX);
+        const auto rank = [&attributeOrder](const QDomAttr& attribute) {
+            const qsizetype position = attributeOrder.indexOf(attribute.name());
+            return position < 0 ? attributeOrder.size() : position;
+        };
+        std::sort(attributes.begin(), attributes.end(), [&rank](const QDomAttr& a, const QDomAttr& b) {
+            const qsizetype ra = rank(a);
+            const qsizetype rb = rank(b);
             return ra != rb ? ra < rb : a.name() < b.name();
         });
         for (const QDomAttr& attribute : attributes) {
@@ -290,7 +277,7 @@ void AppendNode(QString& out, const QDomNode& node)
         }
         out += u'>';
         for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
-            AppendNode(out, child);
+            AppendNode(out, child, attributeOrder);
         out += QLatin1String("</") + element.tagName() + u'>';
         break;
     }
@@ -298,9 +285,8 @@ void AppendNode(QString& out, const QDomNode& node)
         AppendEscaped(out, node.nodeValue(), false);
         break;
     case QDomNode::CDATASectionNode:
-        out += QLatin1String("<![CDATA[")
-               + node.nodeValue().replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"))
-               + QLatin1String("]]>");
+        // Only blank-only texts become CDATA (SetText), and a parsed section cannot hold "]]>".
+        out += QLatin1String("<![CDATA[") + node.nodeValue() + QLatin1String("]]>");
         break;
     case QDomNode::CommentNode:
         out += QLatin1String("<!--") + node.nodeValue() + QLatin1String("-->");
@@ -417,6 +403,12 @@ std::optional<QString> XmlDocument::Attribute(const QDomElement& element, const 
 void XmlDocument::Clear()
 {
     doc_ = QDomDocument();
+    attributeOrder_.clear();
+}
+
+void XmlDocument::SetAttributeOrder(QStringList names)
+{
+    attributeOrder_ = std::move(names);
 }
 
 QDomElement XmlDocument::AddTopLevelElement(const QString& name)
@@ -450,7 +442,6 @@ void XmlDocument::SetText(QDomElement& element, const QString& text)
 void XmlDocument::SetAttribute(QDomElement& element, const QString& name, const QString& value)
 {
     CheckStorable(value, QStringLiteral("attribute %1").arg(name));
-    NoteAttributeName(name);
     element.setAttribute(name, value);
 }
 
@@ -458,7 +449,7 @@ QByteArray XmlDocument::ToBytes() const
 {
     QString out;
     for (QDomNode node = doc_.firstChild(); !node.isNull(); node = node.nextSibling())
-        AppendNode(out, node);
+        AppendNode(out, node, attributeOrder_);
     return out.toUtf8();
 }
 

@@ -4,6 +4,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -56,8 +57,11 @@ public:
     // The attribute's value, or nullopt when it is missing (empty is not missing).
     static std::optional<QString> Attribute(const QDomElement& element, const QString& name);
 
-    // Removes every node, declaration and comments included.
+    // Removes every node, declaration and comments included, and forgets the attribute order.
     void Clear();
+    // The order ToBytes writes attributes in: these names first, as listed, then any other
+    // name sorted. Each writer states the order of its own document.
+    void SetAttributeOrder(QStringList names);
     QDomElement AddTopLevelElement(const QString& name);
     QDomElement AddChildElement(QDomElement& parent, const QString& name);
     // Replaces the element's content by one text node (none for an empty text). Throws Error
@@ -66,8 +70,8 @@ public:
     // Sets the attribute; throws Error for a character XML cannot store.
     static void SetAttribute(QDomElement& element, const QString& name, const QString& value);
 
-    // The tree as UTF-8, without declaration and indentation. Attributes come in the order
-    // their names were first passed to SetAttribute in this process (QDom keeps none).
+    // The tree as UTF-8, without declaration and indentation; attributes in the order set by
+    // SetAttributeOrder (QDom keeps none).
     QByteArray ToBytes() const;
     // Writes ToBytes() through QSaveFile, creating or replacing the file: on failure the previous
     // file stays whole and Error carries the path and the system's reason.
@@ -77,6 +81,7 @@ public:
 
 private:
     QDomDocument doc_;
+    QStringList attributeOrder_;
 };
 
 } // namespace trellim

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -246,12 +247,12 @@ void WriteObjectLists(EdsText& text)
     text.Section("OptionalObjects"sv);
     text.Raw("SupportedObjects=52\r\n"sv);
     quint32 number = 0;
-    for (quint16 index : {0x1005, 0x1008, 0x1017, 0x1280})
+    for (const quint16 index : std::initializer_list<quint16>{0x1005, 0x1008, 0x1017, 0x1280})
         text.ListEntry(++number, index);
-    for (quint16 base : {0x1400, 0x1600, 0x1800, 0x1A00})
+    for (const quint16 base : std::initializer_list<quint16>{0x1400, 0x1600, 0x1800, 0x1A00})
         for (quint16 i = 0; i < 4; ++i)
             text.ListEntry(++number, quint16(base + i));
-    for (quint16 base : {0x6000, 0x6100})
+    for (const quint16 base : std::initializer_list<quint16>{0x6000, 0x6100})
         for (quint16 pdo = 0; pdo < 4; ++pdo)
             for (quint16 word = 0; word < 4; ++word)
                 text.ListEntry(++number, quint16(base + pdo * 0x10 + word));
@@ -532,7 +533,7 @@ QByteArray EdsWriter::BuildEdsText(const EdsVariables& variables)
 Findings EdsWriter::WriteEdsFile(const QString& variablesPath, const QString& outputPath)
 {
     LoadEdsVariables(variablesPath);
-    SaveEdsBytes(BuildEdsText(variables_), outputPath);
+    SaveFileWhole(outputPath, BuildEdsText(variables_));
     return EdsVariableWarnings(variables_);
 }
 
@@ -583,11 +584,6 @@ Findings EdsVariableWarnings(const EdsVariables& variables)
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const Finding& a, const Finding& b) { return a.Row < b.Row; });
     return warnings;
-}
-
-void SaveEdsBytes(const QByteArray& bytes, const QString& path)
-{
-    SaveFileWhole(path, bytes);
 }
 
 } // namespace trellim

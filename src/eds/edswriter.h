@@ -56,9 +56,4 @@ private:
 // the reserved sub-index FFh).
 Findings EdsVariableWarnings(const EdsVariables& variables);
 
-// "Cannot create file "<path>". <reason>" (and its twin for a failed write):
-// saves bytes to path through QSaveFile, so a failed or interrupted write
-// leaves any previous file whole.
-void SaveEdsBytes(const QByteArray& bytes, const QString& path);
-
 } // namespace trellim

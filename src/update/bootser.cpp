@@ -16,8 +16,10 @@
 #include <QScreen>
 #include <QSerialPortInfo>
 #include <QShowEvent>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -82,41 +84,47 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(358, 210);
 
-    label1_ = MakeLabel(this, "Label1", QStringLiteral("Follow these steps to update the VU73915 from RS232:"), 8, 8);
-    label2_ = MakeLabel(this, "Label2", QStringLiteral("1 - Turn OFF the Device"), 16, 32);
-    label3_ = MakeLabel(this, "Label3", QStringLiteral("2 - Connect the RS232 cable"), 16, 52);
-    label4_ = MakeLabel(this, "Label4", QStringLiteral("3 - Select the  COM port and press the connect button"), 16, 72);
+    // Only the current page is shown, so the keyboard cannot reach Connect
+    // while the options are up.
+    pages_ = new QStackedWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pages_);
 
-    cbCom_ = new QComboBox(this);
+    portPage_ = new QWidget;
+    MakeLabel(portPage_, "Label1", QStringLiteral("Follow these steps to update the VU73915 from RS232:"), 8, 8);
+    MakeLabel(portPage_, "Label2", QStringLiteral("1 - Turn OFF the Device"), 16, 32);
+    MakeLabel(portPage_, "Label3", QStringLiteral("2 - Connect the RS232 cable"), 16, 52);
+    MakeLabel(portPage_, "Label4", QStringLiteral("3 - Select the  COM port and press the connect button"), 16, 72);
+
+    cbCom_ = new QComboBox(portPage_);
     cbCom_->setObjectName(QStringLiteral("CB_Com"));
     cbCom_->setEditable(false);
     cbCom_->setGeometry(32, 94, 110, 24);
 
-    lbButton5_ = new QToolButton(this);
+    lbButton5_ = new QToolButton(portPage_);
     lbButton5_->setObjectName(QStringLiteral("LbButton5"));
     lbButton5_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     lbButton5_->setToolTip(QStringLiteral("Update COM Port List"));
     lbButton5_->setGeometry(146, 94, 24, 24);
 
-    lbButton1_ = MakeButton(this, "LbButton1", QStringLiteral("Connect"), QRect(176, 93, 90, 26));
-    label5_ = MakeLabel(this, "Label5", QStringLiteral("4 - Turn ON the Device"), 16, 126);
-    label6_ = MakeLabel(this, "Label6", QStringLiteral("5 - Check the BOOT led. It must blink quickly"), 16, 146);
-    lbButton3_ = MakeButton(this, "LbButton3", QStringLiteral("Cancel"), QRect(180, 176, 82, 26));
-    lbButton2_ = MakeButton(this, "LbButton2", QStringLiteral("Next"), QRect(268, 176, 82, 26));
+    lbButton1_ = MakeButton(portPage_, "LbButton1", QStringLiteral("Connect"), QRect(176, 93, 90, 26));
+    MakeLabel(portPage_, "Label5", QStringLiteral("4 - Turn ON the Device"), 16, 126);
+    MakeLabel(portPage_, "Label6", QStringLiteral("5 - Check the BOOT led. It must blink quickly"), 16, 146);
+    lbButton3_ = MakeButton(portPage_, "LbButton3", QStringLiteral("Cancel"), QRect(180, 176, 82, 26));
+    lbButton2_ = MakeButton(portPage_, "LbButton2", QStringLiteral("Next"), QRect(268, 176, 82, 26));
+    pages_->addWidget(portPage_);
 
-    // Page 2 covers the whole of page 1 when shown.
-    panel1_ = new QFrame(this);
+    panel1_ = new QFrame;
     panel1_->setObjectName(QStringLiteral("Panel1"));
     panel1_->setFrameShape(QFrame::StyledPanel);
-    panel1_->setAutoFillBackground(true);
-    panel1_->setGeometry(0, 0, 358, 210);
-    label7_ = MakeLabel(panel1_, "Label7", QStringLiteral("Update Device Options"), 8, 8);
+    MakeLabel(panel1_, "Label7", QStringLiteral("Update Device Options"), 8, 8);
     cbFirm_ = MakeCheckBox(panel1_, "CB_Firm", QStringLiteral("Firmware"), 24, 36);
     cbRFirm_ = MakeCheckBox(panel1_, "CB_RFirm", QStringLiteral("Read Firmware when finish"), 48, 58);
     cbProj_ = MakeCheckBox(panel1_, "CB_Proj", QStringLiteral("Project"), 24, 88);
     cbRProj_ = MakeCheckBox(panel1_, "CB_RProj", QStringLiteral("Read Project when finish"), 48, 110);
     lbButton4_ = MakeButton(panel1_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(94, 150, 170, 30));
-    panel1_->hide();
+    pages_->addWidget(panel1_);
 
     connect(lbButton1_, &QPushButton::clicked, this, &TFBootSer::LbButton1Click);
     connect(lbButton2_, &QPushButton::clicked, this, &TFBootSer::LbButton2Click);
@@ -177,20 +185,7 @@ void TFBootSer::FormShow()
 
 void TFBootSer::ShowOptionsPage(bool show)
 {
-    // Page 1's controls are hidden, not only covered, so that the keyboard
-    // cannot reach Connect behind the options page.
-    for (QWidget* widget : {static_cast<QWidget*>(label1_), static_cast<QWidget*>(label2_),
-                            static_cast<QWidget*>(label3_), static_cast<QWidget*>(label4_),
-                            static_cast<QWidget*>(label5_), static_cast<QWidget*>(label6_),
-                            static_cast<QWidget*>(lbButton5_), static_cast<QWidget*>(cbCom_),
-                            static_cast<QWidget*>(lbButton1_), static_cast<QWidget*>(lbButton2_),
-                            static_cast<QWidget*>(lbButton3_)})
-        widget->setVisible(!show);
-    if (show) {
-        panel1_->move(0, 0);
-        panel1_->raise();
-    }
-    panel1_->setVisible(show);
+    pages_->setCurrentWidget(show ? static_cast<QWidget*>(panel1_) : portPage_);
 }
 
 void TFBootSer::FillPortList()

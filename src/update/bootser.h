@@ -13,6 +13,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
 
 namespace trellim {
@@ -83,19 +84,15 @@ private:
     UpdaterRunner runner_;
     SerialPortSource portSource_;
 
-    QLabel* label1_;
-    QLabel* label2_;
-    QLabel* label3_;
-    QLabel* label4_;
-    QLabel* label5_;
-    QLabel* label6_;
+    // Page 1 picks and tests the port, page 2 (Panel1) holds the options.
+    QStackedWidget* pages_;
+    QWidget* portPage_;
     QComboBox* cbCom_;
     QToolButton* lbButton5_;
     QPushButton* lbButton1_;
     QPushButton* lbButton2_;
     QPushButton* lbButton3_;
     QFrame* panel1_;
-    QLabel* label7_;
     QCheckBox* cbFirm_;
     QCheckBox* cbRFirm_;
     QCheckBox* cbProj_;

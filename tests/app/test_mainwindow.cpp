@@ -3,6 +3,7 @@
 #include "update/bootser.h"
 #include "editors/setpdo.h"
 #include "common/messagerecorder.h"
+#include "common/testfiles.h"
 #include "gui/guardedaction.h"
 #include "documents/error.h"
 #include "workspace/folders.h"
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
 
@@ -78,6 +81,35 @@ struct Fixture {
         const QString root = QDir::toNativeSeparators(exe.filePath("PROJECTS"));
         return relative.isEmpty() ? root : root + kSep + WithNativeSeparators(relative);
     }
+
+    // Copies the fixture project (three documents, no bin folder) to PROJECTS/name and
+    // remembers it as the last project; returns its folder.
+    QString RememberedFixtureProject(const QString& name) const
+    {
+        const QString target = Projects(name);
+        if (!QDir().mkpath(target))
+            qFatal("cannot create %s", qPrintable(target));
+        for (const char* document : {"var.xml", "pdo.xml", "pargen.xml"}) {
+            const QString from = QStringLiteral(TRELLIM_TEST_DATA "/image/project/") + QLatin1String(document);
+            if (!QFile::copy(from, target + QDir::separator() + QLatin1String(document)))
+                qFatal("cannot copy %s", document);
+        }
+        if (!RememberProject(name))
+            qFatal("cannot remember %s", qPrintable(name));
+        return target;
+    }
+
+    // Starts in the remembered project PROJECTS/Line3, which is then deleted under the
+    // running window.
+    std::unique_ptr<TFMainWindow> StartInDeletedProject()
+    {
+        if (!QDir(exe.path()).mkpath("PROJECTS/Line3") || !RememberProject("/Line3"))
+            qFatal("cannot set up PROJECTS/Line3");
+        auto window = Start();
+        if (!QDir(Projects("Line3")).removeRecursively())
+            qFatal("cannot delete PROJECTS/Line3");
+        return window;
+    }
 };
 
 // Answers the EDS save dialog with a fixed path or cancels.
@@ -97,43 +129,30 @@ private:
     std::optional<QString> answer_;
 };
 
-// Copies the fixture project (three documents, no bin folder) to PROJECTS/name.
-QString CopyFixtureProject(const Fixture& f, const QString& name)
-{
-    const QString target = f.Projects(name);
-    if (!QDir().mkpath(target))
-        qFatal("cannot create %s", qPrintable(target));
-    for (const char* document : {"var.xml", "pdo.xml", "pargen.xml"}) {
-        const QString from = QStringLiteral(TRELLIM_TEST_DATA "/image/project/") + QLatin1String(document);
-        if (!QFile::copy(from, target + QDir::separator() + QLatin1String(document)))
-            qFatal("cannot copy %s", document);
+// Watches one Update Device step: once the event loop runs (inside the modal
+// update dialog, or at the next processEvents when it never opened), records
+// whether the dialog is shown and closes it.
+class UpdateDialogWatch {
+public:
+    explicit UpdateDialogWatch(TFMainWindow& window)
+    {
+        QTimer::singleShot(0, &window, [&window, this] {
+            shown_ = window.bootSer()->isVisible();
+            window.bootSer()->reject();
+        });
     }
-    return target;
-}
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+    // Whether the dialog opened; runs pending events first, so that a dialog
+    // that was not opened finds nothing to close.
+    bool Opened()
+    {
+        QCoreApplication::processEvents();
+        return shown_;
+    }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-// Once the event loop runs (inside the modal update dialog, or at the next
-// processEvents when it never opened), records whether the dialog is shown
-// and closes it.
-void CloseUpdateDialogWhenShown(TFMainWindow& window, bool& shown)
-{
-    QTimer::singleShot(0, &window, [&window, &shown] {
-        shown = window.bootSer()->isVisible();
-        window.bootSer()->reject();
-    });
-}
+private:
+    bool shown_ = false;
+};
 
 QPushButton* Button(QWidget& window, const char* name)
 {
@@ -244,10 +263,7 @@ private Q_SLOTS:
     void Open_CancelledAfterProjectDeleted_StepsTwoToFiveRefuse()
     {
         Fixture f;
-        QVERIFY(QDir(f.exe.path()).mkpath("PROJECTS/Line3"));
-        QVERIFY(f.RememberProject("/Line3"));
-        auto window = f.Start();
-        QVERIFY(QDir(f.Projects("Line3")).removeRecursively());
+        auto window = f.StartInDeletedProject();
         FakeChooser* chooser = f.Answer(*window, std::nullopt);
         ScopedMessageRecorder messages;
 
@@ -281,8 +297,7 @@ private Q_SLOTS:
     void PdoSetting_ShowsTheProjectsPdoDocument_CancelWritesNothing()
     {
         Fixture f;
-        const QString project = CopyFixtureProject(f, "P1");
-        QVERIFY(f.RememberProject("P1"));
+        const QString project = f.RememberedFixtureProject("P1");
         auto window = f.Start();
         const QByteArray before = ReadFile(project + "/pdo.xml");
         bool shown = false;
@@ -371,18 +386,16 @@ private Q_SLOTS:
     void UpdateDevice_CompleteProject_WritesImageThenOpensUpdateDialog()
     {
         Fixture f;
-        const QString project = CopyFixtureProject(f, "P1");
+        const QString project = f.RememberedFixtureProject("P1");
         QVERIFY(QDir(project).mkdir("bin"));
-        QVERIFY(f.RememberProject("P1"));
         auto window = f.Start();
-        bool dialogShown = false;
-        CloseUpdateDialogWhenShown(*window, dialogShown);
+        UpdateDialogWatch dialog(*window);
         ScopedMessageRecorder messages;
 
         QTest::mouseClick(Button(*window, "CreateBin"), Qt::LeftButton);
 
         QCOMPARE(messages->Texts(), QStringList());
-        QVERIFY(dialogShown);
+        QVERIFY(dialog.Opened());
         const QByteArray image = ReadFile(project + "/bin/bank.bin");
         QCOMPARE(image.size(), 277 + 10 * 3);
         QCOMPARE(image, window->composer().Image());
@@ -391,14 +404,12 @@ private Q_SLOTS:
     void UpdateDevice_FailedComposition_ShowsCauseWritesNothingOpensNothing()
     {
         Fixture f;
-        const QString project = CopyFixtureProject(f, "P1");
+        const QString project = f.RememberedFixtureProject("P1");
         QVERIFY(QDir(project).mkdir("bin"));
         WriteFile(project + "/bin/bank.bin", "previous image");
         WriteFile(project + "/pargen.xml", "<General_Parameter><CAN_Dev_ID>1</CAN_Dev_ID></General_Parameter>");
-        QVERIFY(f.RememberProject("P1"));
         auto window = f.Start();
-        bool dialogShown = false;
-        CloseUpdateDialogWhenShown(*window, dialogShown);
+        UpdateDialogWatch dialog(*window);
         ScopedMessageRecorder messages;
 
         window->CreateBinaClick();
@@ -409,18 +420,15 @@ private Q_SLOTS:
         QVERIFY(messages->entries.first().text.contains(QStringLiteral("the image stops at byte %1").arg(240 + 30 + 1)));
         QVERIFY(messages->entries.first().text.contains("bank.bin was not written and the device was not updated."));
         QCOMPARE(ReadFile(project + "/bin/bank.bin"), QByteArray("previous image"));
-        QCoreApplication::processEvents(); // a dialog that was not opened finds nothing to close
-        QVERIFY(!dialogShown);
+        QVERIFY(!dialog.Opened());
     }
 
     void UpdateDevice_NoBinFolderOrNoProject_ReportsAndStops()
     {
         Fixture f;
-        const QString project = CopyFixtureProject(f, "P1");
-        QVERIFY(f.RememberProject("P1"));
+        const QString project = f.RememberedFixtureProject("P1");
         auto window = f.Start();
-        bool dialogShown = false;
-        CloseUpdateDialogWhenShown(*window, dialogShown);
+        UpdateDialogWatch dialog(*window);
         ScopedMessageRecorder messages;
 
         window->CreateBinaClick();
@@ -438,15 +446,13 @@ private Q_SLOTS:
         QVERIFY(messages->entries.at(0).text.endsWith("The device was not updated."));
         QVERIFY2(messages->entries.at(1).text.contains("the image stops at byte 16"), qPrintable(messages->entries.at(1).text));
         QVERIFY(!QFile::exists(project + "/bin"));
-        QCoreApplication::processEvents();
-        QVERIFY(!dialogShown);
+        QVERIFY(!dialog.Opened());
     }
 
     void ProjectLine_FollowsTheCurrentProject()
     {
         Fixture f;
-        const QString project = CopyFixtureProject(f, "P1");
-        QVERIFY(f.RememberProject("P1"));
+        const QString project = f.RememberedFixtureProject("P1");
         auto window = f.Start();
         auto* line = window->findChild<QLabel*>("ProjectLine");
         QVERIFY(line);
@@ -480,14 +486,10 @@ private Q_SLOTS:
     void UpdateDevice_NoProjectFolder_StopsBeforeTheRootFolder()
     {
         Fixture f;
-        QVERIFY(QDir(f.exe.path()).mkpath("PROJECTS/Line3"));
-        QVERIFY(f.RememberProject("/Line3"));
-        auto window = f.Start();
-        QVERIFY(QDir(f.Projects("Line3")).removeRecursively());
+        auto window = f.StartInDeletedProject();
         f.Answer(*window, std::nullopt);
         window->OpenaClick();
-        bool dialogShown = false;
-        CloseUpdateDialogWhenShown(*window, dialogShown);
+        UpdateDialogWatch dialog(*window);
         ScopedMessageRecorder messages;
 
         window->CreateBinaClick();
@@ -497,8 +499,7 @@ private Q_SLOTS:
         QCOMPARE(messages->entries.size(), 1);
         QCOMPARE(messages->entries.first().kind, MessageKind::Error);
         QVERIFY(messages->entries.first().text.startsWith("No project folder is open"));
-        QCoreApplication::processEvents();
-        QVERIFY(!dialogShown);
+        QVERIFY(!dialog.Opened());
     }
 
     void Close_UnwritableSettings_ReportsPathAndStillCloses()

@@ -3,6 +3,8 @@
 // must end promptly with exit 1 and a message, never hang, die of a signal or
 // write a file other than the one named.
 
+#include "common/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +13,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+
+using trellim::fixtures::ReadFile;
 
 namespace {
 
@@ -46,12 +50,6 @@ Run RunScript(const QString& script, const QStringList& words)
 Run RunCli(const QStringList& arguments)
 {
     return RunScript(QStringLiteral("exec \"$0\" \"$@\""), arguments);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The folder's entries as the raw bytes the file system holds.
@@ -197,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(run.status, QProcess::NormalExit);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("File too large"), run.err.constData());
-        QCOMPARE(ReadAll(output), QByteArray("previous EDS\r\n"));
+        QCOMPARE(ReadFile(output), QByteArray("previous EDS\r\n"));
     }
 };
 

@@ -2,11 +2,15 @@
 #include "documents/generalparameters.h"
 #include "documents/xmldocument.h"
 
+#include "common/testfiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
 
@@ -49,9 +53,7 @@ private slots:
 
         WriteGeneralParameters(path, GeneralParameterDefaults());
 
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), DefaultBytes);
+        QCOMPARE(ReadFile(path), DefaultBytes);
     }
 
     void Read_ElementRules_data()
@@ -125,11 +127,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("pargen.xml");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("<General_Parameter>\n<Port>1</Port>\n");
-        }
+        WriteFile(path, "<General_Parameter>\n<Port>1</Port>\n");
         GeneralParameters values = GeneralParameterDefaults();
 
         const GeneralParametersRead read = ReadGeneralParameters(path, values);

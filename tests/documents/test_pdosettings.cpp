@@ -1,11 +1,14 @@
 #include "documents/pdosettings.h"
 #include "documents/xmldocument.h"
 
+#include "common/testfiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::WriteFile;
 
 namespace {
 
@@ -53,7 +56,17 @@ PdoSettings Sample()
     return settings;
 }
 
+// One word of the settings and the cells it should hold.
+struct WordCell {
+    PdoDirection direction = T;
+    int pdo = 1;
+    int word = 1;
+    PdoWordCells text;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(WordCell)
 
 class TestPdoSettings : public QObject {
     Q_OBJECT
@@ -182,106 +195,67 @@ private slots:
         QCOMPARE(settings.Pdo(R, 2).Length, 2);     // "6" bytes
     }
 
-    void Read_MissingRecivePdo2_StopsAfterReceive1()
-    {
-        PdoSettings settings = WithLengths(0);
-
-        const PdoLoadResult result = ReadPdoSettings(Fixture("pdo_missing_recive_pdo2.xml"), settings);
-
-        QVERIFY(!result.Complete());
-        QVERIFY2(result.Stop->Message.contains("Recive_PDO2"), qPrintable(result.Stop->Message));
-        QCOMPARE(settings.Pdo(T, 2).Length, 1);
-        QCOMPARE(settings.Pdo(R, 1).Words[0].AddDev, QStringLiteral("172.16.0.9"));
-        QCOMPARE(settings.Pdo(R, 1).Length, 0);
-        for (int pdo = 2; pdo <= 4; ++pdo) {
-            QCOMPARE(settings.Pdo(R, pdo).Words, PdoCells{}.Words);
-            QCOMPARE(settings.Pdo(R, pdo).Length, 0);  // not reached: keeps its setting
-        }
-        QCOMPARE(settings.Pdo(R, 4).Words[0].Mnemonic, QString());  // "stale" was emptied
-    }
-
-    void Read_Tp3AddressByteMissing_PartialCellAndGoesOn()
-    {
-        PdoSettings settings;
-
-        const PdoLoadResult result = ReadPdoSettings(Fixture("pdo_tp3_b2_missing.xml"), settings);
-
-        QVERIFY2(result.Complete(), qPrintable(result.Stop ? result.Stop->Message : QString()));
-        QCOMPARE(settings.Pdo(T, 3).Words[0].AddDev, QStringLiteral("10."));
-        QCOMPARE(settings.Pdo(T, 3).Words[0].DeltaSend, QStringLiteral("1000"));
-        QCOMPARE(settings.Pdo(T, 3).Words[3].AddDev, QStringLiteral("10.1.2.3"));
-        QCOMPARE(settings.Pdo(R, 4).Words[3].AddDev, QStringLiteral("1.2.3.4"));
-    }
-
-    void Read_Tp1AddressByteMissing_StopsWithPartialCell()
-    {
-        PdoSettings settings = WithLengths(0);
-
-        const PdoLoadResult result = ReadPdoSettings(Fixture("pdo_tp1_b2_missing.xml"), settings);
-
-        QVERIFY(!result.Complete());
-        QVERIFY2(result.Stop->Message.contains("TP1_W1_Add_Dev_IP_B2"), qPrintable(result.Stop->Message));
-        PdoSettings expected = WithLengths(0);
-        for (auto* group : {&expected.Transmit, &expected.Receive})
-            for (PdoCells& cells : *group)
-                cells.Words = {};
-        expected.Pdo(T, 1).Selector = 2;
-        expected.Pdo(T, 1).Words[0].AddDev = QStringLiteral("10.");
-        QCOMPARE(settings, expected);
-    }
-
-    void Read_NoDeltaSend_All1000()
-    {
-        PdoSettings settings;
-
-        QVERIFY(ReadPdoSettings(Fixture("pdo_no_delta_send.xml"), settings).Complete());
-
-        for (const PdoCells& cells : settings.Transmit)
-            for (const PdoWordCells& word : cells.Words)
-                QCOMPARE(word.DeltaSend, QStringLiteral("1000"));
-    }
-
     // One element taken out of a complete document: PDO 1 and 2 are strict, 3 and 4 lenient.
+    // The cell column is the word the row looks at and what it reads as; a complete load reads
+    // everything else as written, a stop leaves the PDOs after it unreached.
     void Read_MissingElement_data()
     {
         QTest::addColumn<QString>("pdo");
         QTest::addColumn<QString>("element");
         QTest::addColumn<bool>("complete");
+        QTest::addColumn<WordCell>("cell");
 
-        QTest::newRow("TP1 Add_Data") << "Trasmite_PDO1" << "TP1_W2_Add_Data" << false;
-        QTest::newRow("TP2 Add_Mnemonic") << "Trasmite_PDO2" << "TP2_W4_Add_Mnemonic" << false;
-        QTest::newRow("RP2 octet B1") << "Recive_PDO2" << "RP2_W4_Add_Dev_IP_B1" << false;
-        QTest::newRow("RP1 ComboBox") << "Recive_PDO1" << "ComboBox" << false;
-        QTest::newRow("Trasmite_PDO2") << "PDO_Setting" << "Trasmite_PDO2" << false;
-        QTest::newRow("TP1 octet B2 after empty B1") << "Trasmite_PDO1" << "TP1_W3_Add_Dev_IP_B2" << true;
-        QTest::newRow("TP2 Delta_Send") << "Trasmite_PDO2" << "TP2_W1_Delta_Send" << true;
-        QTest::newRow("TP1 Dimension") << "Trasmite_PDO1" << "TP1_Dimension" << true;
-        QTest::newRow("TP3 Add_Data") << "Trasmite_PDO3" << "TP3_W2_Add_Data" << true;
-        QTest::newRow("TP3 ComboBox") << "Trasmite_PDO3" << "ComboBox" << true;
-        QTest::newRow("RP3 octet B1") << "Recive_PDO3" << "RP3_W1_Add_Dev_IP_B1" << true;
-        QTest::newRow("RP4 Add_Mnemonic") << "Recive_PDO4" << "RP4_W1_Add_Mnemonic" << true;
-        QTest::newRow("Trasmite_PDO4") << "PDO_Setting" << "Trasmite_PDO4" << true;
-        QTest::newRow("RP1 filler") << "Recive_PDO1" << "RP1_W6_Add_Data" << true;
+        const WordCell t1w1{T, 1, 1, Sample().Pdo(T, 1).Words[0]};
+        QTest::newRow("TP1 Add_Data") << "Trasmite_PDO1" << "TP1_W2_Add_Data" << false << t1w1;
+        QTest::newRow("TP2 Add_Mnemonic") << "Trasmite_PDO2" << "TP2_W4_Add_Mnemonic" << false << t1w1;
+        QTest::newRow("RP2 octet B1") << "Recive_PDO2" << "RP2_W4_Add_Dev_IP_B1" << false << t1w1;
+        QTest::newRow("RP1 ComboBox") << "Recive_PDO1" << "ComboBox" << false << t1w1;
+        QTest::newRow("Trasmite_PDO2") << "PDO_Setting" << "Trasmite_PDO2" << false << t1w1;
+        QTest::newRow("Recive_PDO2, after Recive_PDO1")
+            << "PDO_Setting" << "Recive_PDO2" << false << WordCell{R, 1, 3, Sample().Pdo(R, 1).Words[2]};
+        QTest::newRow("TP1 octet B2 of an address: partial cell")
+            << "Trasmite_PDO1" << "TP1_W1_Add_Dev_IP_B2" << false << WordCell{T, 1, 1, {"192.", "", "", ""}};
+        QTest::newRow("TP1 octet B2 after empty B1") << "Trasmite_PDO1" << "TP1_W3_Add_Dev_IP_B2" << true << t1w1;
+        QTest::newRow("TP2 Delta_Send") << "Trasmite_PDO2" << "TP2_W1_Delta_Send" << true << t1w1;
+        QTest::newRow("TP1 Delta_Send reads 1000")
+            << "Trasmite_PDO1" << "TP1_W1_Delta_Send" << true
+            << WordCell{T, 1, 1, {"192.168.1.125", "$FFFF", "1000", QString::fromUtf8("Température")}};
+        QTest::newRow("TP1 Dimension") << "Trasmite_PDO1" << "TP1_Dimension" << true << t1w1;
+        QTest::newRow("TP3 Add_Data") << "Trasmite_PDO3" << "TP3_W2_Add_Data" << true << t1w1;
+        QTest::newRow("TP3 ComboBox") << "Trasmite_PDO3" << "ComboBox" << true << t1w1;
+        QTest::newRow("TP4 octet B2 of an address: partial cell, goes on")
+            << "Trasmite_PDO4" << "TP4_W2_Add_Dev_IP_B2" << true << WordCell{T, 4, 2, {"255.", "", "7", "x"}};
+        QTest::newRow("RP3 octet B1") << "Recive_PDO3" << "RP3_W1_Add_Dev_IP_B1" << true << t1w1;
+        QTest::newRow("RP4 Add_Mnemonic") << "Recive_PDO4" << "RP4_W1_Add_Mnemonic" << true << t1w1;
+        QTest::newRow("Trasmite_PDO4") << "PDO_Setting" << "Trasmite_PDO4" << true
+                                       << WordCell{T, 4, 2, PdoDefaults().Pdo(T, 4).Words[1]};
+        QTest::newRow("RP1 filler") << "Recive_PDO1" << "RP1_W6_Add_Data" << true << t1w1;
     }
     void Read_MissingElement()
     {
         QFETCH(QString, pdo);
         QFETCH(QString, element);
         QFETCH(bool, complete);
+        QFETCH(WordCell, cell);
         XmlDocument document;
         BuildPdoDocument(document, Sample());
         QDomElement root = document.FirstTopLevelElement("PDO_Setting");
         QDomElement parent = pdo == u"PDO_Setting" ? root : XmlDocument::FirstChildElement(root, pdo);
         QVERIFY(!parent.removeChild(XmlDocument::FirstChildElement(parent, element)).isNull());
-        PdoSettings settings;
+        PdoSettings settings = WithLengths(0);
 
         const PdoLoadResult result = PdoSettingsFromDocument(document, settings);
 
         QCOMPARE(result.Complete(), complete);
-        if (!complete)
+        QCOMPARE(settings.Pdo(cell.direction, cell.pdo).Words[cell.word - 1], cell.text);
+        if (complete) {
+            PdoSettings expected = Sample();
+            expected.Pdo(cell.direction, cell.pdo).Words[cell.word - 1] = cell.text;
+            QCOMPARE(settings, expected);
+        } else {
             QVERIFY2(result.Stop->Message.contains(element), qPrintable(result.Stop->Message));
-        else
-            QCOMPARE(settings.Pdo(T, 1).Words[0], Sample().Pdo(T, 1).Words[0]);
+            QCOMPARE(settings.Pdo(R, 4), PdoCells({}, 0, 0)); // not reached: emptied, length kept
+        }
     }
 
     void Read_MissingElement_LenientValues()
@@ -320,11 +294,7 @@ private slots:
         QFETCH(QString, cause);
         QTemporaryDir dir;
         const QString path = dir.filePath("pdo.xml");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
+        WriteFile(path, bytes);
         PdoSettings settings = WithLengths(1);
 
         const PdoLoadResult result = ReadPdoSettings(path, settings);

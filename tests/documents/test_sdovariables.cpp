@@ -1,11 +1,15 @@
 #include "documents/sdovariables.h"
 #include "documents/xmldocument.h"
 
+#include "common/testfiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
 
@@ -50,9 +54,7 @@ private slots:
 
         WriteSdoVariables(path, rows);
 
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(),
+        QCOMPARE(ReadFile(path),
                  QByteArray("<C_TO_Customer_Protocol>"
                             "<row Index=\"8192\" IP_Add_B1=\"192\" IP_Add_B2=\"168\" IP_Add_B3=\"1\" IP_Add_B4=\"125\" "
                             "Address_Word=\"0\" Quantity=\"2\" Read_Write=\"0\" Mnemonic=\"Temp\"/>"
@@ -211,11 +213,7 @@ private slots:
         QVERIFY(missing.Rows.isEmpty());
         QVERIFY(!missing.Stop);
 
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("<C_TO_Customer_Protocol>" + Row("1"));
-        }
+        WriteFile(path, "<C_TO_Customer_Protocol>" + Row("1"));
         const SdoReadResult broken = ReadSdoVariables(path);
         QVERIFY(broken.Rows.isEmpty());
         QVERIFY(broken.Stop);

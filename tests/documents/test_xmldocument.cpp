@@ -1,6 +1,8 @@
 #include "documents/error.h"
 #include "documents/xmldocument.h"
 
+#include "common/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,8 @@
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
 
@@ -22,21 +26,6 @@ QString LoadError(const QByteArray& bytes)
         return error.message();
     }
     return QString();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
 }
 
 QByteArray EntityBomb()
@@ -214,6 +203,7 @@ private slots:
         XmlDocument document;
         document.LoadFromBytes("<?xml version=\"1.0\"?>\n<old/>");
         document.Clear();
+        document.SetAttributeOrder({"Zeta", "Alpha", "Mid"});
         QDomElement root = document.AddTopLevelElement("Root");
         QDomElement row = document.AddChildElement(root, "row");
         for (const char* name : {"Zeta", "Alpha", "Mid"})
@@ -230,6 +220,23 @@ private slots:
         QCOMPARE(document.ToBytes(),
                  QByteArray("<Root><row Zeta=\"zeta\" Alpha=\"alpha\" Mid=\"mid\"/><row Zeta=\"1\" Alpha=\"2\" Mid=\"3\"/>"
                             "<T>a&lt;b&amp;c&gt;\"d\"</T><E/></Root>"));
+    }
+
+    void ToBytes_AttributeOrderBelongsToTheDocument()
+    {
+        const auto write = [](const QStringList& order) {
+            XmlDocument document;
+            document.SetAttributeOrder(order);
+            QDomElement root = document.AddTopLevelElement("R");
+            for (const char* name : {"Other", "B", "A", "Extra"})
+                XmlDocument::SetAttribute(root, name, "v");
+            return document.ToBytes();
+        };
+
+        // A name outside the order comes after it, sorted; another document's order is not used.
+        QCOMPARE(write({"A", "B"}), QByteArray("<R A=\"v\" B=\"v\" Extra=\"v\" Other=\"v\"/>"));
+        QCOMPARE(write({"B", "A"}), QByteArray("<R B=\"v\" A=\"v\" Extra=\"v\" Other=\"v\"/>"));
+        QCOMPARE(write({}), QByteArray("<R A=\"v\" B=\"v\" Extra=\"v\" Other=\"v\"/>"));
     }
 
     void SaveLoad_TextsRoundTrip()

@@ -1,10 +1,15 @@
 // trellim-cli eds as a real process: exit codes, standard error, and the
 // output file left alone on failure.
 
+#include "common/testfiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
 
@@ -31,18 +36,6 @@ Run RunCli(const QStringList& arguments)
     return run;
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestEdsCli : public QObject {
@@ -59,22 +52,22 @@ private slots:
     void Eds_WritesTheProjectsEds()
     {
         const QString output = dir_->filePath(QStringLiteral("out.eds"));
-        QVERIFY(WriteAll(output, "older and longer text than nothing"));
+        WriteFile(output, "older and longer text than nothing");
 
         const Run run = RunCli({QStringLiteral("eds"), kProject, QStringLiteral("--output"), output});
 
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
-        QCOMPARE(ReadAll(output), ReadAll(kExpected));
+        QCOMPARE(ReadFile(output), ReadFile(kExpected));
     }
 
     void Eds_SharedIndexWritesAndWarnsOnStandardError()
     {
         const QString project = dir_->filePath(QStringLiteral("project"));
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("project")));
-        QVERIFY(WriteAll(project + QStringLiteral("/var.xml"),
-                         R"(<C_TO_Customer_Protocol><row Index="$2000" Quantity="1" Read_Write="1"/>)"
-                         R"(<row Index="$2000" Quantity="255" Read_Write="1"/></C_TO_Customer_Protocol>)"));
+        WriteFile(project + QStringLiteral("/var.xml"),
+                  R"(<C_TO_Customer_Protocol><row Index="$2000" Quantity="1" Read_Write="1"/>)"
+                  R"(<row Index="$2000" Quantity="255" Read_Write="1"/></C_TO_Customer_Protocol>)");
         const QString output = dir_->filePath(QStringLiteral("out.eds"));
 
         const Run run = RunCli({QStringLiteral("eds"), project, QStringLiteral("--output"), output});
@@ -104,16 +97,16 @@ private slots:
         const QString project = dir_->filePath(QStringLiteral("project"));
         if (!varXml.isNull()) {
             QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("project")));
-            QVERIFY(WriteAll(project + QStringLiteral("/var.xml"), varXml));
+            WriteFile(project + QStringLiteral("/var.xml"), varXml);
         }
         const QString output = dir_->filePath(QStringLiteral("out.eds"));
-        QVERIFY(WriteAll(output, "previous EDS\r\n"));
+        WriteFile(output, "previous EDS\r\n");
 
         const Run run = RunCli({QStringLiteral("eds"), project, QStringLiteral("--output"), output});
 
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.endsWith(message), run.err.constData());
-        QCOMPARE(ReadAll(output), QByteArray("previous EDS\r\n"));
+        QCOMPARE(ReadFile(output), QByteArray("previous EDS\r\n"));
     }
 
     void Eds_UsageErrorsExitTwo_data()

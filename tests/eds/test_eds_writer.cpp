@@ -6,6 +6,8 @@
 #include "documents/xmldocument.h"
 #include "eds/edswriter.h"
 
+#include "common/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,25 +19,12 @@ using trellim::EdsWriter;
 using trellim::Finding;
 using trellim::Findings;
 using trellim::Severity;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
 
 const QString kDataFolder = QStringLiteral(TRELLIM_TEST_DATA "/eds");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray Table(const QByteArray& rows)
 {
@@ -119,10 +108,10 @@ QByteArray TestEdsWriter::WriteFor(const QByteArray& varXml)
     const QString variables = dir_->filePath(QStringLiteral("var.xml"));
     const QString output = dir_->filePath(QStringLiteral("out.eds"));
     if (!varXml.isNull())
-        WriteAll(variables, varXml);
+        WriteFile(variables, varXml);
     EdsWriter writer;
     writer.WriteEdsFile(variables, output);
-    return ReadAll(output);
+    return ReadFile(output);
 }
 
 void TestEdsWriter::WholeFile_MatchesHandWrittenEds()
@@ -132,9 +121,9 @@ void TestEdsWriter::WholeFile_MatchesHandWrittenEds()
     EdsWriter writer;
     writer.WriteEdsFile(kDataFolder + QStringLiteral("/project/var.xml"), output);
 
-    const QByteArray expected = ReadAll(kDataFolder + QStringLiteral("/expected.eds"));
+    const QByteArray expected = ReadFile(kDataFolder + QStringLiteral("/expected.eds"));
     QVERIFY(expected.endsWith("PDOMapping=1\r\n\r\n"));
-    const QByteArray actual = ReadAll(output);
+    const QByteArray actual = ReadFile(output);
     if (actual != expected) {
         const QList<QByteArray> want = expected.split('\n');
         const QList<QByteArray> got = actual.split('\n');
@@ -150,17 +139,17 @@ void TestEdsWriter::WholeFile_RepeatedWriteReplacesAndIsIdentical()
 {
     const QString variables = kDataFolder + QStringLiteral("/project/var.xml");
     const QString output = dir_->filePath(QStringLiteral("again.eds"));
-    const QByteArray expected = ReadAll(kDataFolder + QStringLiteral("/expected.eds"));
+    const QByteArray expected = ReadFile(kDataFolder + QStringLiteral("/expected.eds"));
     // A longer file in the way: replaced, not overwritten in place or appended to.
-    WriteAll(output, QByteArray(expected.size() * 2, 'x'));
+    WriteFile(output, QByteArray(expected.size() * 2, 'x'));
 
     EdsWriter writer;
     writer.WriteEdsFile(variables, output);
-    const QByteArray first = ReadAll(output);
+    const QByteArray first = ReadFile(output);
     writer.WriteEdsFile(variables, output);
 
     QCOMPARE(first, expected);
-    QCOMPARE(ReadAll(output), expected);
+    QCOMPARE(ReadFile(output), expected);
 }
 
 void TestEdsWriter::VariableObjects_data()
@@ -264,9 +253,9 @@ void TestEdsWriter::LoadEdsVariables_KeepsLowBitsAndOrder()
 {
     const QString variables = dir_->filePath(QStringLiteral("var.xml"));
     // Quantity and access wider than their fields keep their low bits; a second load starts afresh.
-    WriteAll(variables,
-             Table(R"(<row Index="$2001" Quantity="257" Read_Write="$101" Mnemonic="x"/>)"
-                   R"(<row Index="24575" Quantity=" 0x10" Read_Write="-$FF"/>)"));
+    WriteFile(variables,
+              Table(R"(<row Index="$2001" Quantity="257" Read_Write="$101" Mnemonic="x"/>)"
+                    R"(<row Index="24575" Quantity=" 0x10" Read_Write="-$FF"/>)"));
     EdsWriter writer;
     writer.LoadEdsVariables(variables);
     writer.LoadEdsVariables(variables);
@@ -348,8 +337,8 @@ void TestEdsWriter::Errors()
     const QString variables = dir_->filePath(QStringLiteral("var.xml"));
     const QString existing = dir_->filePath(QStringLiteral("existing.eds"));
     const QString fresh = dir_->filePath(QStringLiteral("fresh.eds"));
-    WriteAll(variables, varXml);
-    WriteAll(existing, "previous EDS\r\n");
+    WriteFile(variables, varXml);
+    WriteFile(existing, "previous EDS\r\n");
 
     EdsWriter writer;
     for (const QString& output : {existing, fresh}) {
@@ -362,7 +351,7 @@ void TestEdsWriter::Errors()
         }
     }
 
-    QCOMPARE(ReadAll(existing), QByteArray("previous EDS\r\n"));
+    QCOMPARE(ReadFile(existing), QByteArray("previous EDS\r\n"));
     QVERIFY(!QFile::exists(fresh));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
@@ -422,7 +411,7 @@ void TestEdsWriter::Warnings()
     QFETCH(QStringList, warnings);
     const QString variables = dir_->filePath(QStringLiteral("var.xml"));
     const QString output = dir_->filePath(QStringLiteral("out.eds"));
-    WriteAll(variables, varXml);
+    WriteFile(variables, varXml);
 
     const Findings found = EdsWriter().WriteEdsFile(variables, output);
 

@@ -1,7 +1,7 @@
 #include "image/configurationimage.h"
 #include "image/imagedecoder.h"
 
-#include "imagefixtures.h"
+#include "common/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +36,11 @@ struct Project {
             const std::optional<QByteArray>& pargen)
     {
         if (var)
-            WriteBytes(Var(), *var);
+            WriteFile(Var(), *var);
         if (pdo)
-            WriteBytes(Pdo(), *pdo);
+            WriteFile(Pdo(), *pdo);
         if (pargen)
-            WriteBytes(Pargen(), *pargen);
+            WriteFile(Pargen(), *pargen);
     }
 
     CompositionOutcome Compose(ImageComposer& composer) const
@@ -489,14 +489,14 @@ void ConfigurationImageTest::ComposeImage_EarlyStop_KeepsEarlierHeaderWords()
     const QString var = dir.filePath("var.xml");
     const QString pdo = dir.filePath("pdo.xml");
     const QString pargen = dir.filePath("pargen.xml");
-    WriteBytes(var, VarXml(StandardRows(3)));
-    WriteBytes(pdo, PdoXml());
-    WriteBytes(pargen, PargenXml());
+    WriteFile(var, VarXml(StandardRows(3)));
+    WriteFile(pdo, PdoXml());
+    WriteFile(pargen, PargenXml());
     ImageComposer composer;
     QVERIFY(composer.ComposeImage(var, pdo, pargen).Complete());
     const QByteArray first = composer.Image();
-    WriteBytes(var, VarXml(StandardRows(1)));
-    WriteBytes(pdo, PdoXml({{"Recive_PDO1", std::nullopt}}));
+    WriteFile(var, VarXml(StandardRows(1)));
+    WriteFile(pdo, PdoXml({{"Recive_PDO1", std::nullopt}}));
 
     const CompositionOutcome outcome = composer.ComposeImage(var, pdo, pargen);
 
@@ -507,7 +507,7 @@ void ConfigurationImageTest::ComposeImage_EarlyStop_KeepsEarlierHeaderWords()
     // Bytes past the new length still hold the earlier image.
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(composer.ImageBuffer().data()) + 154, 307 - 154),
              first.mid(154));
-    WriteBytes(pdo, PdoXml());
+    WriteFile(pdo, PdoXml());
     QVERIFY(composer.ComposeImage(var, pdo, pargen).Complete());
     QCOMPARE(composer.Image().left(16), Hex("10 00 00 00 1A 00 00 00 9A 00 00 00 FA 00 00 00"));
     QCOMPARE(composer.ImageLength(), 287);
@@ -518,15 +518,13 @@ void ConfigurationImageTest::WriteImageFile_WritesImageBytes()
     const Project project(VarXml(StandardRows(3)), PdoXml(), PargenXml());
     QVERIFY(QDir(project.dir.path()).mkdir("bin"));
     const QString bank = project.Path("bin/bank.bin");
-    QVERIFY(WriteBytes(bank, QByteArray(20000, 'x'))); // a longer earlier file is replaced
+    WriteFile(bank, QByteArray(20000, 'x')); // a longer earlier file is replaced
     ImageComposer composer;
     project.Compose(composer);
 
     composer.WriteImageFile(bank);
 
-    QFile file(bank);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), composer.Image());
+    QCOMPARE(ReadFile(bank), composer.Image());
 }
 
 void ConfigurationImageTest::WriteImageFile_MissingBinFolder_Throws()
@@ -557,7 +555,7 @@ void ConfigurationImageTest::WriteImageFile_FailedWrite_KeepsEarlierFile()
     QVERIFY(QDir(project.dir.path()).mkdir("bin"));
     const QString bank = project.Path("bin/bank.bin");
     const QByteArray earlier(40, 'e');
-    QVERIFY(WriteBytes(bank, earlier));
+    WriteFile(bank, earlier);
     ImageComposer composer;
     QVERIFY(project.Compose(composer).Complete());
     rlimit saved{};
@@ -580,9 +578,7 @@ void ConfigurationImageTest::WriteImageFile_FailedWrite_KeepsEarlierFile()
 
     QVERIFY(thrown);
     QVERIFY2(message.startsWith(QStringLiteral("Cannot write file \"%1\". ").arg(bank)), qPrintable(message));
-    QFile file(bank);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), earlier);
+    QCOMPARE(ReadFile(bank), earlier);
     QCOMPARE(QDir(project.Path("bin")).entryList(QDir::Files), QStringList{"bank.bin"});
 #else
     QSKIP("needs a file size limit");

@@ -1,6 +1,6 @@
 #include "image/configurationimage.h"
 
-#include "imagefixtures.h"
+#include "common/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,12 +42,6 @@ Run Cli(const QStringList& arguments)
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A copy of the fixture project (3 SDO rows, both PDO 1 in use, 250 kbit/s)
@@ -105,7 +99,7 @@ void ImageCliTest::Compose_FixtureProject_WritesBankBin()
     QCOMPARE(run.err, QString());
     ImageComposer composer;
     QVERIFY(composer.ComposeImage(project.Path("var.xml"), project.Path("pdo.xml"), project.Path("pargen.xml")).Complete());
-    const QByteArray bank = ReadAll(project.Bank());
+    const QByteArray bank = ReadFile(project.Bank());
     QCOMPARE(bank, composer.Image());
     QCOMPARE(bank.mid(16, 10), QByteArray::fromHex("0020C0A8017D64000201"));
     QCOMPARE(bank.mid(26, 2), QByteArray::fromHex("FF5F"));
@@ -120,7 +114,7 @@ void ImageCliTest::Compose_OutputOption_WritesThatFile()
     const Run run = Cli({"compose", project.folder, "--output", output});
 
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(ReadAll(output).size(), 307);
+    QCOMPARE(ReadFile(output).size(), 307);
     QVERIFY(!QFile::exists(project.Bank()));
 }
 
@@ -150,8 +144,8 @@ void ImageCliTest::Compose_Failure_WritesNothing()
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     FixtureProject project;
-    QVERIFY(WriteBytes(project.Path(document), content));
-    QVERIFY(WriteBytes(project.Bank(), "earlier image"));
+    WriteFile(project.Path(document), content);
+    WriteFile(project.Bank(), "earlier image");
 
     const Run run = Cli({"compose", project.folder});
 
@@ -159,7 +153,7 @@ void ImageCliTest::Compose_Failure_WritesNothing()
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("at byte ")), qPrintable(run.err));
     QCOMPARE(run.out, QString());
-    QCOMPARE(ReadAll(project.Bank()), QByteArray("earlier image"));
+    QCOMPARE(ReadFile(project.Bank()), QByteArray("earlier image"));
     QCOMPARE(QDir(project.Path("bin")).entryList(QDir::Files), QStringList{"bank.bin"});
 }
 
@@ -274,7 +268,7 @@ void ImageCliTest::Dump_TruncatedFile_SaysSo()
     FixtureProject project;
     QCOMPARE(Cli({"compose", project.folder}).exitCode, 0);
     const QString cut = project.dir.filePath(QStringLiteral("cut.bin"));
-    QVERIFY(WriteBytes(cut, ReadAll(project.Bank()).left(44)));
+    WriteFile(cut, ReadFile(project.Bank()).left(44));
 
     const Run text = Cli({"dump", cut});
     const Run json = Cli({"dump", cut, "--json"});

@@ -44,6 +44,22 @@ Workspace MakeWorkspace(const QString& exeFolder, const QString& project)
     return workspace;
 }
 
+// Holds the workspace the dialog points at, so that it is built first and outlives the dialog.
+struct HeldWorkspace {
+    Workspace workspace;
+};
+
+// The update dialog on project P1 of /t, listing the ports the test gives.
+class DialogOnP1 : private HeldWorkspace, public TFBootSer {
+public:
+    explicit DialogOnP1(SerialPortSource ports = {})
+        : HeldWorkspace{MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"))}, TFBootSer(&workspace)
+    {
+        if (ports)
+            SetPortSource(std::move(ports));
+    }
+};
+
 QCheckBox* Box(TFBootSer& dialog, const char* name)
 {
     return dialog.findChild<QCheckBox*>(QLatin1String(name));
@@ -116,8 +132,7 @@ void TestBootSer::Layout_TextsNamesAndSize()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    const Workspace workspace = MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
+    DialogOnP1 dialog;
 
     QWidget* widget = dialog.findChild<QWidget*>(name);
 
@@ -139,8 +154,7 @@ void TestBootSer::Layout_TextsNamesAndSize()
 
 void TestBootSer::FormShow_StartsOnPageOneWithAFreshPortList()
 {
-    const Workspace workspace = MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
+    DialogOnP1 dialog;
     QList<SerialPortEntry> ports = {{"ttyS0", "/dev/ttyS0"}, {"ttyUSB0", "/dev/ttyUSB0"}};
     dialog.SetPortSource([&] { return ports; });
     auto* list = dialog.findChild<QComboBox*>(QStringLiteral("CB_Com"));
@@ -166,9 +180,7 @@ void TestBootSer::FormShow_StartsOnPageOneWithAFreshPortList()
 
 void TestBootSer::OptionBoxes_KeepTheirStatesAcrossShowings()
 {
-    const Workspace workspace = MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
-    dialog.SetPortSource([] { return QList<SerialPortEntry>(); });
+    DialogOnP1 dialog([] { return QList<SerialPortEntry>(); });
     dialog.show();
     Box(dialog, "CB_RFirm")->setChecked(false);
     dialog.reject();
@@ -191,7 +203,7 @@ void TestBootSer::Execute_ParameterString_data()
 
     const QList<bool> all = {true, true, true, true};
 #ifdef Q_OS_WIN
-    QTest::newRow("all checked, as in the manual")
+    QTest::newRow("all checked, COM port and drive folders")
         << "C:\\T" << "P1" << SerialPortEntry{"COM3", "\\\\.\\COM3"} << all
         << "\\\\.\\COM3 FW FR PW PR \"C:\\T\\MASTER\\sim73915.sim\" \"C:\\T\\PROJECTS\\P1\\bin\\\"";
 #endif
@@ -281,9 +293,7 @@ void TestBootSer::Execute_StartsTheUpdaterWithTheSplitArguments()
 
 void TestBootSer::Next_BeforeConnect_AsksForAPort()
 {
-    const Workspace workspace = MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
-    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyS0", "/dev/ttyS0"}}; });
+    DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", "/dev/ttyS0"}}; });
     dialog.show();
     ScopedMessageRecorder recorder;
 
@@ -306,9 +316,7 @@ void TestBootSer::Connect_Fails_data()
 void TestBootSer::Connect_Fails()
 {
     QFETCH(QList<SerialPortEntry>, ports);
-    const Workspace workspace = MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
-    dialog.SetPortSource([ports] { return ports; });
+    DialogOnP1 dialog([ports] { return ports; });
     dialog.show();
     ScopedMessageRecorder recorder;
 
@@ -326,9 +334,7 @@ void TestBootSer::Connect_PseudoTerminal_DtrRefused_LeavesNothingOpen()
     PseudoTerminal terminal;
     if (!terminal.IsValid())
         QSKIP("no pseudo-terminal on this system");
-    const Workspace workspace = MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
-    dialog.SetPortSource([&] { return QList<SerialPortEntry>{{"pts", terminal.Path()}}; });
+    DialogOnP1 dialog([&] { return QList<SerialPortEntry>{{"pts", terminal.Path()}}; });
     dialog.show();
     ScopedMessageRecorder recorder;
 
@@ -345,9 +351,7 @@ void TestBootSer::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
 {
     if (const QString reason = RealPortUnavailable(); !reason.isEmpty())
         QSKIP(qPrintable(reason));
-    const Workspace workspace = MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
-    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyS0", kRealPort}}; });
+    DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", kRealPort}}; });
     QStringList parameters;
     dialog.SetRunner([&](const QString&, const QString& p, bool) { parameters.append(p); });
     dialog.show();
@@ -365,8 +369,8 @@ void TestBootSer::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
     QVERIFY(recorder->entries.isEmpty());
     QVERIFY(dialog.findChild<QFrame*>(QStringLiteral("Panel1"))->isVisible());
     QCOMPARE(dialog.findChild<QFrame*>(QStringLiteral("Panel1"))->pos(), QPoint(0, 0));
-    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->isHidden());
-    QVERIFY(dialog.findChild<QToolButton*>(QStringLiteral("LbButton5"))->isHidden());
+    QVERIFY(!dialog.findChild<QLabel*>(QStringLiteral("Label1"))->isVisible());
+    QVERIFY(!dialog.findChild<QToolButton*>(QStringLiteral("LbButton5"))->isVisible());
     QVERIFY(!dialog.Comm1().IsOpen());
     QCOMPARE(OpenDescriptorsOn(kRealPort), 0);
 
@@ -379,9 +383,7 @@ void TestBootSer::Connect_Twice_ClosesTheFirstPort()
 {
     if (const QString reason = RealPortUnavailable(); !reason.isEmpty())
         QSKIP(qPrintable(reason));
-    const Workspace workspace = MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
-    dialog.SetPortSource([] {
+    DialogOnP1 dialog([] {
         return QList<SerialPortEntry>{{"ttyS0", kRealPort}, {"ttyGONE", "/dev/ttyGONE_trellim"}};
     });
     dialog.show();
@@ -407,9 +409,7 @@ void TestBootSer::Close_ReleasesTheTestedPort()
 {
     if (const QString reason = RealPortUnavailable(); !reason.isEmpty())
         QSKIP(qPrintable(reason));
-    const Workspace workspace = MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
-    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyS0", kRealPort}}; });
+    DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", kRealPort}}; });
     dialog.show();
     dialog.LbButton1Click();
     QVERIFY(dialog.PortConnected());

@@ -30,6 +30,21 @@ std::optional<ECommError> CommErrorOf(Call call)
     return std::nullopt;
 }
 
+// A closed port named after a fresh pseudo-terminal, with the character that
+// raises OnRxFlag (none by default). The port is destroyed first.
+struct PortOnTerminal {
+    PseudoTerminal terminal;
+    TComm comm;
+
+    explicit PortOnTerminal(char eventChar = '\0')
+    {
+        comm.SetDeviceName(terminal.Path());
+        TCommEventChars chars;
+        chars.EvtChar = eventChar;
+        comm.SetEventChars(chars);
+    }
+};
+
 } // namespace
 
 class TestComm : public QObject {
@@ -116,10 +131,9 @@ void TestComm::Open_RefusedDevices()
 
 void TestComm::Open_PseudoTerminal_OpensAndCloses()
 {
-    PseudoTerminal terminal;
+    PortOnTerminal port;
+    auto& [terminal, comm] = port;
     QVERIFY(terminal.IsValid());
-    TComm comm;
-    comm.SetDeviceName(terminal.Path());
 
     comm.Open();
 
@@ -135,10 +149,9 @@ void TestComm::Open_PseudoTerminal_OpensAndCloses()
 
 void TestComm::Open_Twice_IsRefused()
 {
-    PseudoTerminal terminal;
+    PortOnTerminal port;
+    auto& [terminal, comm] = port;
     QVERIFY(terminal.IsValid());
-    TComm comm;
-    comm.SetDeviceName(terminal.Path());
     comm.Open();
 
     const std::optional<ECommError> error = CommErrorOf([&] { comm.Open(); });
@@ -152,10 +165,9 @@ void TestComm::Open_Twice_IsRefused()
 
 void TestComm::DeviceName_ChangeWhileOpen()
 {
-    PseudoTerminal terminal;
+    PortOnTerminal port;
+    auto& [terminal, comm] = port;
     QVERIFY(terminal.IsValid());
-    TComm comm;
-    comm.SetDeviceName(terminal.Path());
     comm.Open();
 
     comm.SetDeviceName(terminal.Path()); // the same name never fails
@@ -184,10 +196,9 @@ void TestComm::SetDTR_WhenClosed()
 void TestComm::SetDTR_OnPseudoTerminal_ReportsSystemCode()
 {
     // A pseudo-terminal has no modem lines: the system refuses DTR.
-    PseudoTerminal terminal;
+    PortOnTerminal port;
+    auto& [terminal, comm] = port;
     QVERIFY(terminal.IsValid());
-    TComm comm;
-    comm.SetDeviceName(terminal.Path());
     comm.Open();
 
     const std::optional<ECommError> error = CommErrorOf([&] { comm.SetDTR(true); });
@@ -199,10 +210,9 @@ void TestComm::SetDTR_OnPseudoTerminal_ReportsSystemCode()
 
 void TestComm::LineSettings_QtCannotApply_AreRefused()
 {
-    PseudoTerminal terminal;
+    PortOnTerminal port;
+    auto& [terminal, comm] = port;
     QVERIFY(terminal.IsValid());
-    TComm comm;
-    comm.SetDeviceName(terminal.Path());
     comm.SetDatabits(TDatabits::da4);
 
     std::optional<ECommError> error = CommErrorOf([&] { comm.Open(); });
@@ -238,13 +248,9 @@ void TestComm::Destructor_ReleasesThePort()
 
 void TestComm::Notifications_ReachHandlersUntilClose()
 {
-    PseudoTerminal terminal;
+    PortOnTerminal port('\n');
+    auto& [terminal, comm] = port;
     QVERIFY(terminal.IsValid());
-    TComm comm;
-    comm.SetDeviceName(terminal.Path());
-    TCommEventChars chars;
-    chars.EvtChar = '\n';
-    comm.SetEventChars(chars);
     qint64 received = 0;
     int flags = 0;
     comm.OnRxChar = [&](qint64 count) { received = count; };
@@ -267,13 +273,9 @@ void TestComm::Notifications_ReachHandlersUntilClose()
 
 void TestComm::Notifications_HandlerClosingThePort_StopsTheRest()
 {
-    PseudoTerminal terminal;
+    PortOnTerminal port('x');
+    auto& [terminal, comm] = port;
     QVERIFY(terminal.IsValid());
-    TComm comm;
-    comm.SetDeviceName(terminal.Path());
-    TCommEventChars chars;
-    chars.EvtChar = 'x';
-    comm.SetEventChars(chars);
     bool flagged = false;
     comm.OnRxChar = [&](qint64) { comm.Close(); };
     comm.OnRxFlag = [&] { flagged = true; };

@@ -2,27 +2,18 @@
 #include "workspace/settingsfile.h"
 #include "workspace/workspace.h"
 
+#include "common/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 const QString kSep = QString(PathSeparator());
 
@@ -47,7 +38,7 @@ private Q_SLOTS:
         QCOMPARE(ws.VariablesPath, ws.ProjectsFolder + kSep + "var.xml");
         QVERIFY(SaveWorkspace(ws));
         QCOMPARE(settingsfile::ReadValue(ws.SettingsPath(), "lastproj", "projectname"), QString());
-        QVERIFY(ReadAll(ws.SettingsPath()).contains("[lastproj]"));
+        QVERIFY(ReadFile(ws.SettingsPath()).contains("[lastproj]"));
     }
 
     void StartWorkspace_StoredName_OpensProject_data()
@@ -64,7 +55,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, stored);
         QTemporaryDir exe;
         QVERIFY(QDir(exe.path()).mkpath("PROJECTS/Line3"));
-        WriteAll(exe.filePath("Trellim.ini"), "[lastproj]\r\nprojectname=" + stored + "\r\n");
+        WriteFile(exe.filePath("Trellim.ini"), "[lastproj]\r\nprojectname=" + stored + "\r\n");
         Workspace ws;
 
         const QString caption = StartWorkspace(ws, exe.path());
@@ -81,7 +72,7 @@ private Q_SLOTS:
     {
         QTemporaryDir exe;
         QVERIFY(QDir(exe.path()).mkpath("PROJECTS/a/b"));
-        WriteAll(exe.filePath("Trellim.ini"), "[lastproj]\nprojectname=\\a\\b\n");
+        WriteFile(exe.filePath("Trellim.ini"), "[lastproj]\nprojectname=\\a\\b\n");
         Workspace ws;
 
         StartWorkspace(ws, exe.path());
@@ -93,7 +84,7 @@ private Q_SLOTS:
     void StartWorkspace_DeletedProject_FallsBackAndKeepsName()
     {
         QTemporaryDir exe;
-        WriteAll(exe.filePath("Trellim.ini"), "[lastproj]\nprojectname=/Gone\n");
+        WriteFile(exe.filePath("Trellim.ini"), "[lastproj]\nprojectname=/Gone\n");
         Workspace ws;
 
         const QString caption = StartWorkspace(ws, exe.path());
@@ -163,11 +154,11 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("Trellim.ini");
-        WriteAll(path, "; kept comment\r\n[other]\r\nkey=value\r\n\r\n[LastProj]\r\nProjectName = old\r\nextra=1\r\n");
+        WriteFile(path, "; kept comment\r\n[other]\r\nkey=value\r\n\r\n[LastProj]\r\nProjectName = old\r\nextra=1\r\n");
 
         QVERIFY(settingsfile::WriteValue(path, "lastproj", "projectname", "\\Line3"));
 
-        QCOMPARE(ReadAll(path), QByteArray("; kept comment\r\n[other]\r\nkey=value\r\n\r\n[LastProj]\r\n"
+        QCOMPARE(ReadFile(path), QByteArray("; kept comment\r\n[other]\r\nkey=value\r\n\r\n[LastProj]\r\n"
                                            "projectname=\\Line3\r\nextra=1\r\n"));
         QCOMPARE(settingsfile::ReadValue(path, "LASTPROJ", "PROJECTNAME"), QStringLiteral("\\Line3"));
         QCOMPARE(settingsfile::ReadValue(path, "other", "key"), QStringLiteral("value"));
@@ -177,12 +168,12 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("Trellim.ini");
-        WriteAll(path, "[other]\nkey=value\n");
+        WriteFile(path, "[other]\nkey=value\n");
         const QString longName(3000, QChar(u'x'));
 
         QVERIFY(settingsfile::WriteValue(path, "lastproj", "projectname", longName));
 
-        QCOMPARE(ReadAll(path), "[other]\nkey=value\n[lastproj]\nprojectname=" + longName.toLatin1() + "\n");
+        QCOMPARE(ReadFile(path), "[other]\nkey=value\n[lastproj]\nprojectname=" + longName.toLatin1() + "\n");
         QCOMPARE(settingsfile::ReadValue(path, "lastproj", "projectname"), longName.left(2047));
     }
 
@@ -209,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(!FolderExists(deep));
         QVERIFY(ForceFolders(deep));
         QVERIFY(FolderExists(deep));
-        WriteAll(dir.filePath("file"), "x");
+        WriteFile(dir.filePath("file"), "x");
         QVERIFY(!FolderExists(dir.filePath("file")));
         QVERIFY(!ForceFolders(dir.filePath("file/sub")));
     }

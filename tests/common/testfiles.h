@@ -1,18 +1,36 @@
 #pragma once
 
-// Builders for the three project documents, as text, so that a test states
-// only the values it is about.
+// Files in tests: reading and writing them whole, and builders for the three
+// project documents, as text, so that a test states only the values it is
+// about. A file a test cannot write is a broken test machine, not a finding:
+// the program stops with the path.
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <utility>
 
 namespace trellim::fixtures {
+
+// The file's bytes; empty when it cannot be read.
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Creates or replaces the file with bytes.
+inline void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
 
 // Element (or attribute) name -> text; std::nullopt leaves it out.
 using Overrides = QMap<QString, std::optional<QString>>;
@@ -156,12 +174,6 @@ inline QByteArray PargenXml(const Overrides& overrides = {})
         xml += Element(name, overrides, value);
     xml += QStringLiteral("</%1>").arg(root);
     return xml.toUtf8();
-}
-
-inline bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 } // namespace trellim::fixtures
