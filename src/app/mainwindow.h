@@ -16,6 +16,8 @@ namespace trellim {
 
 class TFAbout;
 class TFBootSer;
+class TFpargen;
+class TFsaveproj;
 
 // The tool's only top-level window: six numbered steps, About and X.
 class TFMainWindow : public QWidget {
@@ -67,7 +69,9 @@ private:
     std::unique_ptr<EdsPathAsker> edsPathAsker_;
     EdsWriter edsWriter_;
     ImageComposer composer_;
+    TFsaveproj* saveproj_ = nullptr;
     TFAbout* about_ = nullptr;
+    TFpargen* pargen_ = nullptr;
     TFBootSer* bootSer_ = nullptr;
     bool settingsSaved_ = false;
 };
