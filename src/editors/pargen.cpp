@@ -28,7 +28,7 @@ namespace {
 constexpr int kClientWidth = 247;
 constexpr int kClientHeight = 598;
 constexpr int kNumberWidth = 60;  // a one-line number field
-constexpr int kByteWidth = 38;    // one byte of a dotted address
+constexpr int kByteWidth = 40;    // one byte of a dotted address
 // Narrow margins: the longest tick box text must fit the fixed width.
 const QMargins kGroupMargins(8, 6, 8, 8);
 constexpr int kRowSpacing = 4;
