@@ -8,6 +8,8 @@
 #include "gui/messages.h"
 #include "update/bootser.h"
 #include "workspace/folders.h"
+#include "editors/pargen.h"
+#include "workspace/saveproj.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -96,7 +98,14 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
 
     FormCreate(exeFolder);
 
+    saveproj_ = new TFsaveproj(&workspace_, this);
+    // A new project's pargen.xml is the general parameter dialog's OK on its defaults.
+    saveproj_->SetGeneralParametersWriter([this] {
+        pargen_->SetGeneralParameterDefaults();
+        return pargen_->BitBtn1Click();
+    });
     about_ = new TFAbout(this);
+    pargen_ = new TFpargen(&workspace_, this);
     setPdo_ = new TFSetPdo(&workspace_, this);
     bootSer_ = new TFBootSer(&workspace_, this);
 
@@ -195,7 +204,9 @@ void TFMainWindow::closeEvent(QCloseEvent* event)
 
 void TFMainWindow::NewaClick()
 {
-    ShowNotAvailable(QStringLiteral("New project"));
+    saveproj_->SetNewProjectParentFolder(workspace_.ProjectsFolder);
+    saveproj_->exec();
+    ShowCaption(SetProjectCaption(workspace_, CaptionRule::AfterNewProject));
 }
 
 void TFMainWindow::ShowNotAvailable(const QString& caption)
@@ -223,7 +234,7 @@ bool TFMainWindow::RequireProjectFolder() const
 void TFMainWindow::btn_Prm_GenClick()
 {
     if (RequireProjectFolder())
-        ShowNotAvailable(QStringLiteral("General Parameter"));
+        pargen_->exec();
 }
 
 void TFMainWindow::btn_TranslateClick()

@@ -17,6 +17,8 @@ namespace trellim {
 
 class TFAbout;
 class TFBootSer;
+class TFpargen;
+class TFsaveproj;
 class TFSetPdo;
 
 // The tool's only top-level window: six numbered steps, About and X.
@@ -74,7 +76,9 @@ private:
     EdsWriter edsWriter_;
     ImageComposer composer_;
     QLabel* projectLine_ = nullptr;
+    TFsaveproj* saveproj_ = nullptr;
     TFAbout* about_ = nullptr;
+    TFpargen* pargen_ = nullptr;
     TFSetPdo* setPdo_ = nullptr;
     TFBootSer* bootSer_ = nullptr;
     bool settingsSaved_ = false;

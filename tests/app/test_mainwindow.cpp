@@ -1,5 +1,7 @@
 #include "app/about.h"
 #include "app/mainwindow.h"
+#include "editors/pargen.h"
+#include "workspace/saveproj.h"
 #include "update/bootser.h"
 #include "editors/setpdo.h"
 #include "common/messagerecorder.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -286,12 +289,10 @@ private Q_SLOTS:
         auto window = f.Start();
         ScopedMessageRecorder messages;
 
-        for (const char* name : {"New", "btn_Prm_Gen", "btn_Translate"})
+        for (const char* name : {"btn_Translate"})
             QTest::mouseClick(Button(*window, name), Qt::LeftButton);
 
-        QCOMPARE(messages->Texts(), (QStringList{"New project is not available in this version.",
-                                                 "General Parameter is not available in this version.",
-                                                 "SDO Setting is not available in this version."}));
+        QCOMPARE(messages->Texts(), (QStringList{"SDO Setting is not available in this version."}));
     }
 
     void PdoSetting_ShowsTheProjectsPdoDocument_CancelWritesNothing()
@@ -317,6 +318,58 @@ private Q_SLOTS:
         QVERIFY(shown);
         QCOMPARE(firstAddress, QStringLiteral("192.168.1.125"));
         QCOMPARE(ReadFile(project + "/pdo.xml"), before);
+    }
+
+    void NewProject_OkAndCancel_CaptionRule4_GeneralParameterEditsIt_StoredAtClose()
+    {
+        Fixture f;
+        {
+            auto window = f.Start();
+            ScopedMessageRecorder messages;
+            // Types the name and presses OK once the modal dialog runs.
+            QTimer::singleShot(0, window.get(), [&window] {
+                auto* dialog = window->findChild<TFsaveproj*>();
+                QVERIFY(dialog && dialog->isVisible());
+                QCOMPARE(dialog->NewProjectParentFolder(), window->workspace().ProjectsFolder);
+                dialog->findChild<QLineEdit*>("Edit1")->setText("Line7");
+                QTest::mouseClick(dialog->findChild<QPushButton*>("bitbtn1"), Qt::LeftButton);
+            });
+
+            QTest::mouseClick(Button(*window, "New"), Qt::LeftButton);
+
+            QCOMPARE(window->windowTitle(), QStringLiteral("Kemblo SW73915 Trellim :Line7"));
+            QCOMPARE(window->workspace().ProjectFolder, f.Projects("Line7"));
+            QVERIFY(QFile::exists(f.Projects("Line7/pargen.xml")));
+            QVERIFY(QFile::exists(f.Projects("Line7/var.xml")));
+
+            // Step 2 edits the new project's document.
+            QTimer::singleShot(0, window.get(), [&window] {
+                auto* dialog = window->findChild<TFpargen*>();
+                QVERIFY(dialog && dialog->isVisible());
+                dialog->findChild<QLineEdit*>("E_Port")->setText("8080");
+                QTest::mouseClick(dialog->findChild<QPushButton*>("bitbtn1"), Qt::LeftButton);
+            });
+            QTest::mouseClick(Button(*window, "btn_Prm_Gen"), Qt::LeftButton);
+            QVERIFY(ReadFile(f.Projects("Line7/pargen.xml")).contains("<Port>8080</Port>"));
+
+            QTimer::singleShot(0, window.get(), [&window] {
+                auto* dialog = window->findChild<TFsaveproj*>();
+                QCOMPARE(dialog->findChild<QLineEdit*>("Edit1")->text(), QString());
+                dialog->findChild<QLineEdit*>("Edit1")->setText("Other");
+                QTest::mouseClick(dialog->findChild<QPushButton*>("bitbtn2"), Qt::LeftButton);
+            });
+            window->setWindowTitle(QString());
+            QTest::mouseClick(Button(*window, "New"), Qt::LeftButton);
+
+            QCOMPARE(window->windowTitle(), QStringLiteral("Kemblo SW73915 Trellim :Line7"));
+            QVERIFY(!QFile::exists(f.Projects("Other")));
+            QCOMPARE(messages->Texts(), QStringList());
+            window->close();
+        }
+        QCOMPARE(f.Stored(), QStringLiteral("Line7"));
+
+        auto again = f.Start();
+        QCOMPARE(again->workspace().ProjectFolder, f.Projects("Line7"));
     }
 
     void CreateEds_CancelWritesNothing_ConfirmWritesFile()
@@ -472,7 +525,8 @@ private Q_SLOTS:
         auto window = f.Start();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QPushButton* button = Button(*window, "btn_Prm_Gen");
+        f.Answer(*window, std::nullopt);
+        QPushButton* button = Button(*window, "open");
         button->setFocus();
         int clicks = 0;
         connect(button, &QPushButton::clicked, [&] { ++clicks; });

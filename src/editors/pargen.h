@@ -1,0 +1,79 @@
+#pragma once
+
+#include "documents/generalparameters.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace trellim {
+
+class ClampingSpinBox;
+struct Workspace;
+
+// "General Parameter": edits pargen.xml of the current project. Each showing starts from the
+// defaults, reads the document over them, and OK checks every typed value and writes the whole
+// document. The new project dialog also runs SetGeneralParameterDefaults and OK on it while it
+// is hidden. The document's path is read from the workspace at each use: it changes with the
+// project.
+class TFpargen : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFpargen(const Workspace* workspace, QWidget* parent = nullptr);
+    ~TFpargen() override;
+
+    // The fields as plain values, and back. setOptions does not run the Sync rule.
+    GeneralParameters options() const;
+    void setOptions(const GeneralParameters& values);
+
+    // Set once a showing has read its document; only then does the Sync rule act.
+    bool SyncRuleArmed() const { return syncRuleArmed_; }
+
+public Q_SLOTS:
+    void FormShow();
+    void CB_SyncClick();
+    // OK: checks, writes pargen.xml and closes with OK. Returns false, showing why and
+    // keeping the dialog open, when a check fails or the document cannot be written.
+    bool BitBtn1Click();
+    void SetGeneralParameterDefaults();
+    // True when every check passes; otherwise shows the first failure in an error box and
+    // puts the focus into its field.
+    bool ValidateGeneralParameters();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildLayout();
+    QWidget* FieldOf(const QString& element) const;
+
+    const Workspace* workspace_;
+    bool syncRuleArmed_ = false;
+
+    ClampingSpinBox* seDevId_ = nullptr;
+    QComboBox* cbCanBaud_ = nullptr;
+    QCheckBox* cbOaS_ = nullptr;
+    QCheckBox* cbNetStart_ = nullptr;
+    QLineEdit* eNsDelay_ = nullptr;
+    QCheckBox* cbSync_ = nullptr;
+    ClampingSpinBox* seTt_ = nullptr;
+    QCheckBox* cbAutoTpdo_ = nullptr;
+    std::array<QLineEdit*, 4> eIp_{};
+    std::array<QLineEdit*, 4> eSm_{};
+    QCheckBox* cbGat_ = nullptr;
+    std::array<QLineEdit*, 4> eGat_{};
+    QLineEdit* ePort_ = nullptr;
+    QLineEdit* eTime_ = nullptr;
+    QLineEdit* eDelayTpdoMr_ = nullptr;
+    QPushButton* bitbtn1_ = nullptr;
+    QPushButton* bitbtn2_ = nullptr;
+};
+
+} // namespace trellim

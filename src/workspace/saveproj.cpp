@@ -1,0 +1,192 @@
+#include "saveproj.h"
+
+#include "documents/error.h"
+#include "documents/generalparameters.h"
+#include "documents/sdovariables.h"
+#include "gui/messages.h"
+#include "workspace/folders.h"
+#include "workspace/newproject.h"
+#include "workspace/projectpaths.h"
+#include "workspace/workspace.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace trellim {
+
+namespace {
+
+constexpr int kClientWidth = 319;
+constexpr int kClientHeight = 91;
+
+QFont DialogFont()
+{
+    QFont font(QStringLiteral("Verdana"), 8);
+    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Sans Serif")});
+    return font;
+}
+
+} // namespace
+
+TFsaveproj::TFsaveproj(Workspace* workspace, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), workspace_(workspace)
+{
+    setObjectName(QStringLiteral("TFsaveproj"));
+    setWindowTitle(QStringLiteral("New project"));
+    setFont(DialogFont());
+    setModal(true);
+
+    label1_ = new QLabel(QStringLiteral("Project name"), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    edit1_ = new QLineEdit(this);
+    edit1_->setObjectName(QStringLiteral("Edit1"));
+    label1_->setBuddy(edit1_);
+
+    bitbtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    bitbtn1_->setObjectName(QStringLiteral("bitbtn1"));
+    bitbtn1_->setDefault(true);
+    bitbtn2_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
+    bitbtn2_->setObjectName(QStringLiteral("bitbtn2"));
+    bitbtn2_->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bitbtn1_);
+    buttons->addWidget(bitbtn2_);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(10, 8, 10, 8);
+    main->setSpacing(4);
+    main->addWidget(label1_);
+    main->addWidget(edit1_);
+    main->addStretch();
+    main->addLayout(buttons);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    connect(bitbtn1_, &QPushButton::clicked, this, &TFsaveproj::BitBtn1Click);
+    connect(bitbtn2_, &QPushButton::clicked, this, &TFsaveproj::BitBtn2Click);
+}
+
+TFsaveproj::~TFsaveproj() = default;
+
+void TFsaveproj::SetGeneralParametersWriter(GeneralParametersWriter writer)
+{
+    generalParametersWriter_ = std::move(writer);
+}
+
+void TFsaveproj::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return; // restored from minimised: not a new showing
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TFsaveproj::FormShow()
+{
+    setWindowTitle(QStringLiteral("New project"));
+    edit1_->clear();
+    newProjectName_.clear();
+    label1_->show();
+    edit1_->setFocus(Qt::OtherFocusReason);
+}
+
+void TFsaveproj::BitBtn1Click()
+{
+    newProjectCanClose_ = true;
+    newProjectName_ = edit1_->text();
+
+    // A name that is a path could create folders outside the parent folder or nested ones.
+    if (!IsProjectFolderName(newProjectName_)) {
+        Messages::Plain(QStringLiteral("Name project not valid"));
+        newProjectCanClose_ = false;
+        return;
+    }
+    if (newProjectParentFolder_.isEmpty()) {
+        // Joined to nothing, the name would land in the file system's root.
+        Messages::Error(QStringLiteral("No folder for new projects is set."));
+        newProjectCanClose_ = false;
+        return;
+    }
+    const QString folder = JoinPath(newProjectParentFolder_, newProjectName_);
+    if (FolderExists(folder)) {
+        Messages::Plain(QStringLiteral("Name project not valid because directory already exists"));
+        newProjectCanClose_ = false;
+        return;
+    }
+    if (const auto reason = CreateFolderOrReason(folder)) {
+        Messages::Error(QStringLiteral("Cannot create folder \"%1\". %2").arg(folder, *reason));
+        newProjectCanClose_ = false;
+        return;
+    }
+    ForceFolders(ProjectPaths(folder).BinFolder); // a missing bin folder shows when the image is written
+
+    // The project is current from here on, even when a document below cannot be written:
+    // the user can then fix the cause and save from the editors.
+    workspace_->ProjectName = newProjectName_;
+    workspace_->ProjectFolder = folder;
+    UpdateDocumentPaths(*workspace_);
+
+    WriteGeneralParameters();
+    WriteVariables();
+
+    newProjectCanClose_ = true;
+    accept();
+}
+
+bool TFsaveproj::WriteGeneralParameters()
+{
+    if (generalParametersWriter_)
+        return generalParametersWriter_();
+    try {
+        trellim::WriteGeneralParameters(workspace_->GeneralParametersPath, GeneralParameterDefaults());
+    } catch (const Error& error) {
+        Messages::Error(error.message());
+        return false;
+    }
+    return true;
+}
+
+void TFsaveproj::WriteVariables()
+{
+    // A new project starts with an empty table, never with rows of another project.
+    try {
+        WriteSdoVariables(workspace_->VariablesPath, {});
+    } catch (const Error& error) {
+        Messages::Error(error.message());
+    }
+}
+
+void TFsaveproj::BitBtn2Click()
+{
+    newProjectCanClose_ = true;
+    QDialog::reject();
+}
+
+void TFsaveproj::reject()
+{
+    // Escape and the window's close request act as Cancel.
+    BitBtn2Click();
+}
+
+bool TFsaveproj::FormCloseQuery() const
+{
+    return newProjectCanClose_;
+}
+
+void TFsaveproj::done(int result)
+{
+    if (FormCloseQuery())
+        QDialog::done(result);
+}
+
+} // namespace trellim
