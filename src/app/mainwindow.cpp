@@ -5,6 +5,7 @@
 #include "documents/error.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
+#include "editors/setvar.h"
 #include "update/bootser.h"
 
 #include <QCloseEvent>
@@ -88,6 +89,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
     FormCreate(exeFolder);
 
     about_ = new TFAbout(this);
+    setVar_ = new TFSetVar(&workspace_, this);
     bootSer_ = new TFBootSer(&workspace_, this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -198,7 +200,7 @@ void TFMainWindow::btn_Prm_GenClick()
 void TFMainWindow::btn_TranslateClick()
 {
     if (RequireProjectFolder())
-        ShowNotAvailable(QStringLiteral("SDO Setting"));
+        setVar_->exec();
 }
 
 void TFMainWindow::btn_PdoClick()

@@ -16,6 +16,7 @@ namespace trellim {
 
 class TFAbout;
 class TFBootSer;
+class TFSetVar;
 
 // The tool's only top-level window: six numbered steps, About and X.
 class TFMainWindow : public QWidget {
@@ -30,6 +31,7 @@ public:
     const Workspace& workspace() const { return workspace_; }
     const ImageComposer& composer() const { return composer_; }
     TFBootSer* bootSer() const { return bootSer_; }
+    TFSetVar* setVar() const { return setVar_; }
 
     // Replaces the folder chooser behind "Open project" (tests).
     void SetFolderChooser(std::unique_ptr<FolderChooser> chooser);
@@ -68,6 +70,7 @@ private:
     EdsWriter edsWriter_;
     ImageComposer composer_;
     TFAbout* about_ = nullptr;
+    TFSetVar* setVar_ = nullptr;
     TFBootSer* bootSer_ = nullptr;
     bool settingsSaved_ = false;
 };

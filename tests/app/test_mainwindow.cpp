@@ -1,5 +1,7 @@
 #include "app/about.h"
 #include "app/mainwindow.h"
+#include "editors/sdotablemodel.h"
+#include "editors/setvar.h"
 #include "update/bootser.h"
 #include "common/messagerecorder.h"
 #include "gui/guardedaction.h"
@@ -268,13 +270,34 @@ private Q_SLOTS:
         auto window = f.Start();
         ScopedMessageRecorder messages;
 
-        for (const char* name : {"New", "btn_Prm_Gen", "btn_Translate", "btn_Pdo"})
+        for (const char* name : {"New", "btn_Prm_Gen", "btn_Pdo"})
             QTest::mouseClick(Button(*window, name), Qt::LeftButton);
 
         QCOMPARE(messages->Texts(), (QStringList{"New project is not available in this version.",
                                                  "General Parameter is not available in this version.",
-                                                 "SDO Setting is not available in this version.",
                                                  "PDO Setting is not available in this version."}));
+    }
+
+    void SdoSetting_OpensDialogWithTheProjectsTable()
+    {
+        Fixture f;
+        CopyFixtureProject(f, "P1");
+        QVERIFY(f.RememberProject("P1"));
+        auto window = f.Start();
+        QString firstIndex;
+        bool shown = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            shown = window->setVar()->isVisible();
+            firstIndex = window->setVar()->Model()->Text(0, 0);
+            window->setVar()->reject();
+        });
+        ScopedMessageRecorder messages;
+
+        QTest::mouseClick(Button(*window, "btn_Translate"), Qt::LeftButton);
+
+        QVERIFY(shown);
+        QCOMPARE(firstIndex, QStringLiteral("$2000"));
+        QCOMPARE(messages->Texts(), QStringList());
     }
 
     void CreateEds_CancelWritesNothing_ConfirmWritesFile()
