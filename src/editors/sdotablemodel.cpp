@@ -47,6 +47,9 @@ QVariant SdoTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return Cell(rows_[index.row()], index.column());
+    // Access texts and mnemonics are often wider than their columns.
+    if (role == Qt::ToolTipRole && !Cell(rows_[index.row()], index.column()).isEmpty())
+        return Cell(rows_[index.row()], index.column());
     return {};
 }
 

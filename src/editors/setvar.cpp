@@ -22,6 +22,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace trellim {
@@ -151,6 +152,10 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
 {
     setObjectName(QStringLiteral("FSetVar"));
     setWindowTitle(QStringLiteral("SDO Setting"));
+    QFont font(QStringLiteral("Verdana"), 8);
+    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Sans Serif")});
+    setFont(font);
     resize(kWidth, kHeight);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -177,12 +182,17 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     numbers->setDefaultSectionSize(kRowHeight);
     numbers->setFixedWidth(kNumberWidth);
     numbers->setDefaultAlignment(Qt::AlignCenter);
+    numbers->setHighlightSections(false);
     QHeaderView* titles = sga_->horizontalHeader();
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setHighlightSections(false);
-    titles->setStretchLastSection(false);
-    for (std::size_t column = 0; column < kColumnWidths.size(); ++column)
-        sga_->setColumnWidth(static_cast<int>(column), kColumnWidths[column]);
+    // "Mnemonic" takes the room the other columns leave.
+    titles->setStretchLastSection(true);
+    for (std::size_t column = 0; column < kColumnWidths.size(); ++column) {
+        // Wide enough for its title in the fonts of this system.
+        const int section = static_cast<int>(column);
+        sga_->setColumnWidth(section, std::max(kColumnWidths[column], titles->sectionSizeHint(section)));
+    }
     if (auto* corner = sga_->findChild<QAbstractButton*>())
         new CornerTitle(corner, QStringLiteral("N°"));
 

@@ -129,8 +129,9 @@ private Q_SLOTS:
         const int widths[] = {111, 114, 76, 57, 84, 76};
         for (int column = 0; column < 6; ++column) {
             QCOMPARE(sga->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
-            QCOMPARE(sga->columnWidth(column), widths[column]);
+            QVERIFY(sga->columnWidth(column) >= widths[column]);  // wider only where a title needs it
         }
+        QVERIFY(sga->horizontalHeader()->stretchLastSection());
         QCOMPARE(sga->model()->headerData(5, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
                  int(Qt::AlignLeft | Qt::AlignVCenter));
         QCOMPARE(sga->model()->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
