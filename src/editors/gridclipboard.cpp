@@ -98,7 +98,8 @@ bool GridClipboard::eventFilter(QObject* watched, QEvent* event)
     // Ctrl+C, which copies the current cell only.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool ours = key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)
+        const bool ours = key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+                          || key->matches(QKeySequence::Paste)
                           || key->matches(QKeySequence::Delete)
                           || (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier);
         if (!ours)
@@ -114,12 +115,16 @@ bool GridClipboard::eventFilter(QObject* watched, QEvent* event)
 
 bool GridClipboard::HandleKey(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Copy))
+    if (event->matches(QKeySequence::Copy)) {
         Copy();
-    else if (event->matches(QKeySequence::Paste))
-        Paste();
-    else
+    } else if (event->matches(QKeySequence::Cut)) {
+        Copy();
         ClearSelection();
+    } else if (event->matches(QKeySequence::Paste)) {
+        Paste();
+    } else {
+        ClearSelection();
+    }
     return true;
 }
 

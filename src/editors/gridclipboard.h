@@ -16,7 +16,7 @@ namespace trellim {
 // The spreadsheet keys of a table view: Ctrl+C copies the selected cells as
 // a tab-separated block, Ctrl+V pastes such a block from the current cell
 // (clipped to the model and to its editable cells), Delete clears the
-// selected editable cells. Pastes and clears reach the owner as one list of
+// selected editable cells, Ctrl+X copies and then clears them. Pastes and clears reach the owner as one list of
 // edits through the apply function, so that each is a single undo step.
 // Works on any view whose model gives its texts in Qt::EditRole.
 class GridClipboard : public QObject {

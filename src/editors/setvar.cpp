@@ -10,9 +10,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -67,13 +69,18 @@ public:
         combo->setInsertPolicy(QComboBox::NoInsert);
         for (const QString& text : AccessCodeTexts)
             combo->addItem(text);
+        // The list opens wider than the narrow column, so the texts read whole.
+        combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 2 * combo->view()->frameWidth() + 8);
         return combo;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            combo->setEditText(index.data(Qt::EditRole).toString());
+            const QString text = index.data(Qt::EditRole).toString();
+            combo->setCurrentIndex(combo->findText(text));
+            combo->setEditText(text);
+            combo->lineEdit()->setCursorPosition(0);  // the start of a long text tells them apart
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);

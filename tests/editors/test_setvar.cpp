@@ -468,6 +468,14 @@ private Q_SLOTS:
         QTest::keyClick(sga, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(f.Text(5, 1), QStringLiteral("5.6.7.8"));
 
+        // Cut: copied, then cleared as one step.
+        selection->select(QItemSelection(f.Model().index(1, 4), f.Model().index(1, 5)), QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(sga, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), AccessCodeTexts[1] + "\tB\n");
+        QCOMPARE(f.Text(1, 4) + f.Text(1, 5), QString());
+        f.dialog.UndoStack()->undo();
+        QCOMPARE(f.Text(1, 5), QStringLiteral("B"));
+
         // A typed cell is a step of its own; the next showing forgets them all.
         f.Model().setData(f.Model().index(2, 5), "typed");
         QCOMPARE(f.dialog.UndoStack()->undoText(), QStringLiteral("Edit"));
