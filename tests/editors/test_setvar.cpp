@@ -168,6 +168,12 @@ private Q_SLOTS:
 
         QCOMPARE(ReadFile(f.Path()), document);
         QCOMPARE(f.Text(0, 0), QStringLiteral("$4000"));  // the showing reloaded the document
+
+        // The close box is Cancel too.
+        f.Type(0, ValidRow());
+        QTimer::singleShot(0, &f.dialog, [&f] { f.dialog.close(); });
+        QCOMPARE(f.dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(ReadFile(f.Path()), document);
         QCOMPARE(messages->Texts(), QStringList());
     }
 
