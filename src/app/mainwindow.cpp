@@ -6,6 +6,7 @@
 #include "editors/setpdo.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
+#include "editors/setvar.h"
 #include "update/bootser.h"
 #include "workspace/folders.h"
 #include "editors/pargen.h"
@@ -106,6 +107,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
     });
     about_ = new TFAbout(this);
     pargen_ = new TFpargen(&workspace_, this);
+    setVar_ = new TFSetVar(&workspace_, this);
     setPdo_ = new TFSetPdo(&workspace_, this);
     bootSer_ = new TFBootSer(&workspace_, this);
 
@@ -209,13 +211,6 @@ void TFMainWindow::NewaClick()
     ShowCaption(SetProjectCaption(workspace_, CaptionRule::AfterNewProject));
 }
 
-void TFMainWindow::ShowNotAvailable(const QString& caption)
-{
-    // Steps whose dialogs are not part of this version say so instead of
-    // leaving the user with a button that does nothing.
-    Messages::Plain(QStringLiteral("%1 is not available in this version.").arg(caption));
-}
-
 void TFMainWindow::OpenaClick()
 {
     BrowseForFolder(*folderChooser_, this, QStringLiteral("Select directory of project"),
@@ -240,7 +235,7 @@ void TFMainWindow::btn_Prm_GenClick()
 void TFMainWindow::btn_TranslateClick()
 {
     if (RequireProjectFolder())
-        ShowNotAvailable(QStringLiteral("SDO Setting"));
+        setVar_->exec();
 }
 
 void TFMainWindow::btn_PdoClick()

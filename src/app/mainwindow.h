@@ -20,6 +20,7 @@ class TFBootSer;
 class TFpargen;
 class TFsaveproj;
 class TFSetPdo;
+class TFSetVar;
 
 // The tool's only top-level window: six numbered steps, About and X.
 class TFMainWindow : public QWidget {
@@ -35,6 +36,7 @@ public:
     const ImageComposer& composer() const { return composer_; }
     TFBootSer* bootSer() const { return bootSer_; }
     TFSetPdo* setPdo() const { return setPdo_; }
+    TFSetVar* setVar() const { return setVar_; }
 
     // Replaces the folder chooser behind "Open project" (tests).
     void SetFolderChooser(std::unique_ptr<FolderChooser> chooser);
@@ -66,7 +68,6 @@ private:
     // Shows "Project not valid" and returns false when no project folder is open.
     bool RequireProjectFolder() const;
     void AddStepHint(const QString& text, int step);
-    void ShowNotAvailable(const QString& caption);
     // Sets the caption and the project line under the steps.
     void ShowCaption(const QString& caption);
 
@@ -79,6 +80,7 @@ private:
     TFsaveproj* saveproj_ = nullptr;
     TFAbout* about_ = nullptr;
     TFpargen* pargen_ = nullptr;
+    TFSetVar* setVar_ = nullptr;
     TFSetPdo* setPdo_ = nullptr;
     TFBootSer* bootSer_ = nullptr;
     bool settingsSaved_ = false;

@@ -1,6 +1,8 @@
 #include "app/about.h"
 #include "app/mainwindow.h"
 #include "editors/pargen.h"
+#include "editors/sdotablemodel.h"
+#include "editors/setvar.h"
 #include "workspace/saveproj.h"
 #include "update/bootser.h"
 #include "editors/setpdo.h"
@@ -283,18 +285,6 @@ private Q_SLOTS:
         }
     }
 
-    void StepsWithoutDialog_SayTheyAreNotAvailable()
-    {
-        Fixture f;
-        auto window = f.Start();
-        ScopedMessageRecorder messages;
-
-        for (const char* name : {"btn_Translate"})
-            QTest::mouseClick(Button(*window, name), Qt::LeftButton);
-
-        QCOMPARE(messages->Texts(), (QStringList{"SDO Setting is not available in this version."}));
-    }
-
     void PdoSetting_ShowsTheProjectsPdoDocument_CancelWritesNothing()
     {
         Fixture f;
@@ -370,6 +360,27 @@ private Q_SLOTS:
 
         auto again = f.Start();
         QCOMPARE(again->workspace().ProjectFolder, f.Projects("Line7"));
+    }
+
+    void SdoSetting_OpensDialogWithTheProjectsTable()
+    {
+        Fixture f;
+        f.RememberedFixtureProject("P1");
+        auto window = f.Start();
+        QString firstIndex;
+        bool shown = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            shown = window->setVar()->isVisible();
+            firstIndex = window->setVar()->Model()->Text(0, 0);
+            window->setVar()->reject();
+        });
+        ScopedMessageRecorder messages;
+
+        QTest::mouseClick(Button(*window, "btn_Translate"), Qt::LeftButton);
+
+        QVERIFY(shown);
+        QCOMPARE(firstIndex, QStringLiteral("$2000"));
+        QCOMPARE(messages->Texts(), QStringList());
     }
 
     void CreateEds_CancelWritesNothing_ConfirmWritesFile()

@@ -1,0 +1,168 @@
+#include "sdochecks.h"
+
+#include "documentnames.h"
+#include "integertext.h"
+
+#include <QHash>
+
+namespace trellim {
+
+const std::array<QString, 6> SdoColumnTitles = {
+    QStringLiteral("CANOpen Index"), QStringLiteral("Address Device TCP"), QStringLiteral("Address Word"),
+    QStringLiteral("Quantity"),      QStringLiteral("Read/Write"),         QStringLiteral("Mnemonic"),
+};
+
+namespace {
+
+constexpr int kFirstIndex = 0x2000;
+constexpr int kLastIndex = 0x5FFF;
+
+Finding Failure(int row, int column, const QString& message)
+{
+    Finding failure;
+    failure.Document = VariablesFileName;
+    failure.Row = row;
+    failure.Field = SdoColumnTitles[static_cast<std::size_t>(column)];
+    failure.Message = message;
+    return failure;
+}
+
+// A text that does not convert counts as -1, which every range refuses.
+std::int32_t ValueOrMinusOne(const QString& text)
+{
+    return ParseIntegerText(text).value_or(-1);
+}
+
+bool InRange(std::int32_t value, std::int32_t low, std::int32_t high)
+{
+    return value >= low && value <= high;
+}
+
+QString IndexText(std::uint16_t index)
+{
+    return u'$' + QString::number(index, 16).toUpper().rightJustified(4, u'0');
+}
+
+} // namespace
+
+int SdoColumnOfTitle(const QString& title)
+{
+    for (std::size_t i = 0; i < SdoColumnTitles.size(); ++i) {
+        if (SdoColumnTitles[i] == title)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QString SdoAccessMessage(int line)
+{
+    QStringList quoted;
+    for (const QString& text : AccessCodeTexts)
+        quoted.append(u'"' + text + u'"');
+    const QString ending = line > 0 ? QStringLiteral(" (Line %1). ").arg(line) : QStringLiteral(". ");
+    return QStringLiteral("Error!! Read/Write must be ") + quoted.join(QStringLiteral(" or ")) + ending;
+}
+
+Findings CheckSdoAccessTexts(const QList<SdoGridRow>& grid)
+{
+    Findings failures;
+    for (qsizetype i = 0; i < grid.size(); ++i) {
+        const QString& access = grid[i].Access;
+        const int row = static_cast<int>(i) + 1;
+        if (!access.isEmpty() && !AccessCodeFromText(access))
+            failures.append(Failure(row, SdoAccessColumn, SdoAccessMessage(row)));
+    }
+    return failures;
+}
+
+SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid)
+{
+    SdoCollection collection;
+    for (qsizetype i = 0; i < grid.size(); ++i) {
+        const SdoGridRow& cells = grid[i];
+        if (cells.Index.isEmpty())
+            break;
+        const int row = static_cast<int>(i) + 1;
+        TMyRec record;
+
+        const std::int32_t index = ValueOrMinusOne(cells.Index);
+        if (InRange(index, kFirstIndex, kLastIndex))
+            record.Index = static_cast<std::uint16_t>(index);
+        else
+            collection.Failures.append(
+                Failure(row, SdoIndexColumn, QStringLiteral("Error!! CANOpen Index must be between 0x2000 and 0x5FFF. ")));
+
+        DeviceAddressBytes bytes{};
+        if (!ParseDeviceAddress(cells.Address, bytes))
+            collection.Failures.append(Failure(row, SdoAddressColumn,
+                                               QStringLiteral("Error!! Address Device TCP [") + cells.Address
+                                                   + QStringLiteral("] must be a valid TCP IP Address (Ex. 192.168.1.125). ")));
+        record.IpAddB1 = bytes[0];
+        record.IpAddB2 = bytes[1];
+        record.IpAddB3 = bytes[2];
+        record.IpAddB4 = bytes[3];
+
+        const std::int32_t word = ValueOrMinusOne(cells.AddressWord);
+        if (InRange(word, 0, 65535))
+            record.AddressWord = static_cast<std::uint16_t>(word);
+        else
+            collection.Failures.append(
+                Failure(row, SdoAddressWordColumn, QStringLiteral("Error!! Address Word must be between 0 and 65535. ")));
+
+        const std::int32_t quantity = ValueOrMinusOne(cells.Quantity);
+        if (InRange(quantity, 0, 255))
+            record.Quantity = static_cast<std::uint8_t>(quantity);
+        else
+            collection.Failures.append(
+                Failure(row, SdoQuantityColumn, QStringLiteral("Error!! Quantity must be between 0 and 255. ")));
+
+        if (const auto code = AccessCodeFromText(cells.Access))
+            record.ReadWrite = *code;
+        else
+            collection.Failures.append(Failure(row, SdoAccessColumn, SdoAccessMessage()));
+
+        record.Mnemonic = cells.Mnemonic;
+        collection.SdoRows.append(record);
+    }
+    return collection;
+}
+
+Findings CheckSdoDuplicateIndexes(const QList<TMyRec>& rows)
+{
+    Findings failures;
+    QHash<std::uint16_t, int> firstRow;  // index -> 1-based row that used it first
+    QHash<std::uint16_t, bool> reported;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const std::uint16_t index = rows[i].Index;
+        if (index == 0)
+            continue;  // its index failed its own check, which already says so
+        const int row = static_cast<int>(i) + 1;
+        const auto first = firstRow.constFind(index);
+        if (first == firstRow.cend()) {
+            firstRow.insert(index, row);
+            continue;
+        }
+        if (reported.value(index))
+            continue;
+        reported.insert(index, true);
+        failures.append(Failure(row, SdoIndexColumn,
+                                QStringLiteral("Error!! CANOpen Index %1 is used in rows %2 and %3. ")
+                                    .arg(IndexText(index))
+                                    .arg(*first)
+                                    .arg(row)));
+    }
+    return failures;
+}
+
+SdoCheckResult CheckSdoGrid(const QList<SdoGridRow>& grid)
+{
+    SdoCheckResult result;
+    result.Failures = CheckSdoAccessTexts(grid);
+    SdoCollection collection = CollectSdoRows(grid);
+    result.Failures += collection.Failures;
+    result.Failures += CheckSdoDuplicateIndexes(collection.SdoRows);
+    result.SdoRows = std::move(collection.SdoRows);
+    return result;
+}
+
+} // namespace trellim

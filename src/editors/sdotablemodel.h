@@ -1,0 +1,49 @@
+#pragma once
+
+#include "documents/sdovariables.h"
+#include "editors/gridcelledit.h"
+
+#include <QAbstractTableModel>
+
+#include <functional>
+
+namespace trellim {
+
+// The SDO grid's texts: SdoGridRowCount rows of the six columns "CANOpen
+// Index" to "Mnemonic" (SdoColumn order), every cell editable. Row numbers
+// are the vertical header. The row count never changes.
+//
+// Edits made through setData go to the edit sink when one is set (the dialog
+// turns them into undoable steps that come back through ApplyEdits), and are
+// applied at once otherwise.
+class SdoTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit SdoTableModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Every cell empty, then rows (at most SdoGridRowCount) from the top.
+    void SetRows(const QList<SdoGridRow>& rows);
+    const QList<SdoGridRow>& Rows() const { return rows_; }
+    QString Text(int row, int column) const;
+
+    // Sets the cells' texts, one dataChanged for the block they span.
+    // Edits outside the grid are ignored.
+    void ApplyEdits(const GridCellEdits& edits);
+
+    using EditSink = std::function<void(const GridCellEdits&)>;
+    void SetEditSink(EditSink sink) { editSink_ = std::move(sink); }
+
+private:
+    QList<SdoGridRow> rows_;
+    EditSink editSink_;
+};
+
+} // namespace trellim

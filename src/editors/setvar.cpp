@@ -1,0 +1,305 @@
+#include "setvar.h"
+
+#include "documents/error.h"
+#include "documents/sdochecks.h"
+#include "editors/gridclipboard.h"
+#include "editors/gridundo.h"
+#include "editors/sdotablemodel.h"
+#include "gui/messages.h"
+#include "workspace/workspace.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace trellim {
+
+namespace {
+
+constexpr int kWidth = 618;
+constexpr int kHeight = 549;
+constexpr int kStripHeight = 41;
+constexpr int kRowHeight = 20;
+constexpr int kNumberWidth = 56;
+constexpr std::array<int, 6> kColumnWidths = {111, 114, 76, 57, 84, 76};
+
+const QColor kSkyBlue(166, 202, 240);
+const QColor kPaleCyan(224, 252, 254);
+const QColor kGridColour(248, 247, 237);
+
+QColor ColumnColour(int column)
+{
+    switch (column) {
+    case SdoIndexColumn: return kSkyBlue;
+    case SdoAddressColumn:
+    case SdoAddressWordColumn:
+    case SdoQuantityColumn: return kPaleCyan;
+    default: return kGridColour;
+    }
+}
+
+// Paints each column's background and edits "Read/Write" in an editable
+// drop-down of the three access texts.
+class SdoCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != SdoAccessColumn)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName(QStringLiteral("AccessEditor"));
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        for (const QString& text : AccessCodeTexts)
+            combo->addItem(text);
+        // The list opens wider than the narrow column, so the texts read whole.
+        combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 2 * combo->view()->frameWidth() + 8);
+        return combo;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const QString text = index.data(Qt::EditRole).toString();
+            combo->setCurrentIndex(combo->findText(text));
+            combo->setEditText(text);
+            combo->lineEdit()->setCursorPosition(0);  // the start of a long text tells them apart
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = ColumnColour(index.column());
+    }
+};
+
+// The corner above the row numbers carries the first column's title "N°".
+class CornerTitle : public QObject {
+public:
+    CornerTitle(QAbstractButton* corner, QString title) : QObject(corner), corner_(corner), title_(std::move(title))
+    {
+        corner_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != corner_ || event->type() != QEvent::Paint)
+            return false;
+        QStyleOptionHeader option;
+        option.initFrom(corner_);
+        option.rect = corner_->rect();
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        option.text = title_;
+        option.textAlignment = Qt::AlignCenter;
+        QPainter painter(corner_);
+        corner_->style()->drawControl(QStyle::CE_Header, &option, &painter, corner_);
+        return true;
+    }
+
+private:
+    QAbstractButton* corner_;
+    QString title_;
+};
+
+QString LoadWarning(const Finding& stop)
+{
+    const QString lost = stop.Row > 0 ? QStringLiteral("Rows from %1 on were not loaded").arg(stop.Row)
+                                      : QStringLiteral("No row was loaded");
+    return stop.Place() + QStringLiteral(": ") + stop.Message + u' ' + lost
+           + QStringLiteral("; saving will replace the file with the rows shown.");
+}
+
+} // namespace
+
+TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      workspace_(workspace),
+      model_(new SdoTableModel(this)),
+      sga_(new QTableView(this)),
+      bitbtn1_(new QPushButton(QStringLiteral("OK"), this)),
+      bitbtn2_(new QPushButton(QStringLiteral("Cancel"), this)),
+      undoStack_(new QUndoStack(this))
+{
+    setObjectName(QStringLiteral("FSetVar"));
+    setWindowTitle(QStringLiteral("SDO Setting"));
+    QFont font(QStringLiteral("Verdana"), 8);
+    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Sans Serif")});
+    setFont(font);
+    resize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kGridColour);
+    setPalette(palette);
+
+    sga_->setObjectName(QStringLiteral("sga"));
+    sga_->setModel(model_);
+    sga_->setItemDelegate(new SdoCellDelegate(sga_));
+    sga_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sga_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sga_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    sga_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    sga_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                          | QAbstractItemView::AnyKeyPressed);
+    sga_->setWordWrap(false);
+    QPalette gridPalette = sga_->palette();
+    gridPalette.setColor(QPalette::Base, kGridColour);
+    sga_->setPalette(gridPalette);
+
+    QHeaderView* numbers = sga_->verticalHeader();
+    numbers->setSectionResizeMode(QHeaderView::Fixed);
+    numbers->setMinimumSectionSize(kRowHeight);
+    numbers->setDefaultSectionSize(kRowHeight);
+    numbers->setFixedWidth(kNumberWidth);
+    numbers->setDefaultAlignment(Qt::AlignCenter);
+    numbers->setHighlightSections(false);
+    QHeaderView* titles = sga_->horizontalHeader();
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setHighlightSections(false);
+    // "Mnemonic" takes the room the other columns leave.
+    titles->setStretchLastSection(true);
+    for (std::size_t column = 0; column < kColumnWidths.size(); ++column) {
+        // Wide enough for its title in the fonts of this system.
+        const int section = static_cast<int>(column);
+        sga_->setColumnWidth(section, std::max(kColumnWidths[column], titles->sectionSizeHint(section)));
+    }
+    if (auto* corner = sga_->findChild<QAbstractButton*>())
+        new CornerTitle(corner, QStringLiteral("N°"));
+
+    model_->SetEditSink([this](const GridCellEdits& edits) { ApplyEdits(edits, QStringLiteral("Edit")); });
+    clipboard_ = new GridClipboard(sga_, [this](const GridCellEdits& edits, GridClipboard::Change change) {
+        ApplyEdits(edits, change == GridClipboard::Change::Paste ? QStringLiteral("Paste") : QStringLiteral("Clear"));
+    });
+
+    QAction* undo = undoStack_->createUndoAction(this);
+    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    QAction* redo = undoStack_->createRedoAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    addAction(undo);
+    addAction(redo);
+
+    // Enter belongs to the grid: no button is pressed by it.
+    bitbtn1_->setObjectName(QStringLiteral("bitbtn1"));
+    bitbtn1_->setAutoDefault(false);
+    bitbtn2_->setObjectName(QStringLiteral("bitbtn2"));
+    bitbtn2_->setAutoDefault(false);
+    connect(bitbtn1_, &QPushButton::clicked, this, &TFSetVar::bitbtn1Click);
+    connect(bitbtn2_, &QPushButton::clicked, this, &TFSetVar::reject);
+
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("ButtonStrip"));
+    strip->setFixedHeight(kStripHeight);
+    auto* buttons = new QHBoxLayout(strip);
+    buttons->setContentsMargins(8, 0, 8, 0);
+    buttons->addStretch();
+    buttons->addWidget(bitbtn1_);
+    buttons->addWidget(bitbtn2_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sga_);
+    layout->addWidget(strip);
+}
+
+TFSetVar::~TFSetVar() = default;
+
+void TFSetVar::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFSetVar::FormShow()
+{
+    undoStack_->clear();
+    const SdoReadResult read = ReadSdoVariables(workspace_->VariablesPath, SdoGridRowCount);
+    model_->SetRows(read.Rows);
+    sga_->scrollToTop();
+    sga_->setCurrentIndex(model_->index(0, 0));
+    if (!read.Stop)
+        return;
+    const QString warning = LoadWarning(*read.Stop);
+    // Once open, the box comes over the dialog rather than before it.
+    if (isVisible())
+        QTimer::singleShot(0, this, [warning] { Messages::Plain(warning); });
+    else
+        Messages::Plain(warning);
+}
+
+void TFSetVar::bitbtn1Click()
+{
+    SdoCheckResult checked = CheckSdoGrid(model_->Rows());
+    SdoRows_ = std::move(checked.SdoRows);
+    if (!checked.Failures.isEmpty()) {
+        const Finding& first = checked.Failures.first();
+        FocusCell(first.Row - 1, SdoColumnOfTitle(first.Field));
+        Messages::Error(first.Message);
+        return;
+    }
+    try {
+        WriteSdoVariables(workspace_->VariablesPath, SdoRows_);
+    } catch (const Error& error) {
+        Messages::Error(error.message());
+        return;
+    }
+    accept();
+}
+
+void TFSetVar::FocusCell(int row, int column)
+{
+    const QModelIndex cell = model_->index(row, column);
+    if (!cell.isValid())
+        return;
+    sga_->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    sga_->scrollTo(cell);
+}
+
+void TFSetVar::ApplyEdits(const GridCellEdits& edits, const QString& undoText)
+{
+    GridCellEdits changed = ChangedCells(*model_, edits);
+    if (changed.isEmpty())
+        return;
+    undoStack_->push(new GridEditCommand(*model_, std::move(changed),
+                                         [this](const GridCellEdits& apply) { model_->ApplyEdits(apply); }, undoText));
+}
+
+} // namespace trellim

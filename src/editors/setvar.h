@@ -1,0 +1,62 @@
+#pragma once
+
+#include "documents/sdovariables.h"
+#include "editors/gridcelledit.h"
+
+#include <QDialog>
+#include <QList>
+
+class QPushButton;
+class QTableView;
+class QUndoStack;
+
+namespace trellim {
+
+class GridClipboard;
+class SdoTableModel;
+struct Workspace;
+
+// "SDO Setting": edits var.xml in a grid of SdoGridRowCount rows. Each
+// showing reloads the document; "OK" checks the grid, collects SdoRows and
+// writes the whole document; "Cancel" and the close box write nothing. The
+// grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo.
+class TFSetVar : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFSetVar(const Workspace* workspace, QWidget* parent = nullptr);
+    ~TFSetVar() override;
+
+    SdoTableModel* Model() const { return model_; }
+    QTableView* Grid() const { return sga_; }
+    QUndoStack* UndoStack() const { return undoStack_; }
+    GridClipboard* Clipboard() const { return clipboard_; }
+    // The records the last "OK" collected, in grid order.
+    const QList<TMyRec>& SdoRows() const { return SdoRows_; }
+
+public Q_SLOTS:
+    // Empties the grid and reads var.xml into it; tells the user when rows of
+    // the file could not be read.
+    void FormShow();
+    // "OK": checks, collects and writes var.xml, then closes. On a failed
+    // check or write it shows why and stays open with the grid as typed.
+    void bitbtn1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ApplyEdits(const GridCellEdits& edits, const QString& undoText);
+    void FocusCell(int row, int column);
+
+    const Workspace* workspace_;
+    SdoTableModel* model_;
+    QTableView* sga_;
+    QPushButton* bitbtn1_;
+    QPushButton* bitbtn2_;
+    QUndoStack* undoStack_;
+    GridClipboard* clipboard_;
+    QList<TMyRec> SdoRows_;
+};
+
+} // namespace trellim

@@ -1,0 +1,515 @@
+#include "common/messagerecorder.h"
+#include "documents/sdochecks.h"
+#include "documents/sdovariables.h"
+#include "editors/gridclipboard.h"
+#include "editors/sdotablemodel.h"
+#include "editors/setvar.h"
+#include "gui/cellblock.h"
+#include "workspace/workspace.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+using namespace trellim;
+
+namespace {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray RowXml(int index, const QByteArray& mnemonic = "m")
+{
+    return "<row Index=\"" + QByteArray::number(index) + "\" IP_Add_B1=\"192\" IP_Add_B2=\"168\" IP_Add_B3=\"1\""
+           " IP_Add_B4=\"125\" Address_Word=\"10\" Quantity=\"2\" Read_Write=\"1\" Mnemonic=\"" + mnemonic + "\"/>";
+}
+
+QByteArray TableXml(int rows)
+{
+    QByteArray xml = "<C_TO_Customer_Protocol>";
+    for (int row = 0; row < rows; ++row)
+        xml += RowXml(0x2000 + row, "V" + QByteArray::number(row + 1));
+    return xml + "</C_TO_Customer_Protocol>";
+}
+
+// A function, not a constant: the access texts are another file's globals.
+SdoGridRow ValidRow()
+{
+    return {"$2000", "192.168.1.125", "0", "2", AccessCodeTexts[0], "Temp"};
+}
+
+// A project folder with its var.xml path and the dialog over it.
+struct Fixture {
+    ScopedMessageRecorder unexpected;  // no real box may ever block a test
+    QTemporaryDir folder;
+    Workspace workspace;
+    TFSetVar dialog{&workspace};
+
+    Fixture() { workspace.VariablesPath = folder.filePath("var.xml"); }
+
+    QString Path() const { return workspace.VariablesPath; }
+    SdoTableModel& Model() { return *dialog.Model(); }
+    QString Text(int row, int column) { return Model().Text(row, column); }
+
+    // Types a row's six cells (0-based row) as the user would.
+    void Type(int row, const SdoGridRow& cells)
+    {
+        const QStringList texts{cells.Index, cells.Address, cells.AddressWord, cells.Quantity, cells.Access, cells.Mnemonic};
+        for (int column = 0; column < texts.size(); ++column)
+            Model().setData(Model().index(row, column), texts[column]);
+    }
+
+    QPoint Current() const
+    {
+        const QModelIndex current = dialog.Grid()->currentIndex();
+        return {current.column(), current.row()};
+    }
+};
+
+} // namespace
+
+class SetVarTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void Model_PassesModelTester()
+    {
+        SdoTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        model.SetRows({ValidRow(), ValidRow()});
+        QVERIFY(model.setData(model.index(1399, 5), "last"));
+        model.ApplyEdits({{0, 0, "$3000"}, {2, 3, "7"}, {1400, 0, "outside"}});
+        model.SetRows({});
+
+        QCOMPARE(model.rowCount(), 1400);
+        QCOMPARE(model.columnCount(), 6);
+        QCOMPARE(model.Text(0, 0), QString());
+    }
+
+    void Window_HasItsShapeTitlesAndColours()
+    {
+        Fixture f;
+        f.dialog.show();
+        QTableView* sga = f.dialog.findChild<QTableView*>("sga");
+        QVERIFY(sga);
+
+        QCOMPARE(f.dialog.windowTitle(), QStringLiteral("SDO Setting"));
+        QCOMPARE(f.dialog.size(), QSize(618, 549));
+        QVERIFY(f.dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(f.dialog.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn1")->text(), QStringLiteral("OK"));
+        QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn2")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(f.dialog.findChild<QWidget*>("ButtonStrip")->height(), 41);
+        QCOMPARE(sga->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(sga->verticalHeader()->width(), 56);
+        QCOMPARE(sga->rowHeight(0), 20);
+        QCOMPARE(sga->model()->headerData(1399, Qt::Vertical).toInt(), 1400);
+        const QStringList titles{"CANOpen Index", "Address Device TCP", "Address Word", "Quantity", "Read/Write", "Mnemonic"};
+        const int widths[] = {111, 114, 76, 57, 84, 76};
+        for (int column = 0; column < 6; ++column) {
+            QCOMPARE(sga->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
+            QVERIFY(sga->columnWidth(column) >= widths[column]);  // wider only where a title needs it
+        }
+        QVERIFY(sga->horizontalHeader()->stretchLastSection());
+        QCOMPARE(sga->model()->headerData(5, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignLeft | Qt::AlignVCenter));
+        QCOMPARE(sga->model()->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+
+        // The access cell edits in an editable drop-down of the three texts.
+        sga->edit(f.Model().index(0, SdoAccessColumn));
+        auto* combo = sga->findChild<QComboBox*>("AccessEditor");
+        QVERIFY(combo);
+        QVERIFY(combo->isEditable());
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->itemText(1), AccessCodeTexts[1]);
+    }
+
+    void Show_EmptiesGridAndLoadsDocument_CancelWritesNothing()
+    {
+        Fixture f;
+        const QByteArray document = "<C_TO_Customer_Protocol>" + RowXml(16384, "Temp") + "<row Index=\"abc\" IP_Add_B1=\"192\""
+                                    " IP_Add_B2=\"168\" IP_Add_B3=\"001\" IP_Add_B4=\"5\" Address_Word=\"x\" Quantity=\"$10\""
+                                    " Read_Write=\"7\" Mnemonic=\"\"/></C_TO_Customer_Protocol>";
+        WriteFile(f.Path(), document);
+        f.Type(5, ValidRow());
+        ScopedMessageRecorder messages;
+
+        f.dialog.FormShow();
+
+        QCOMPARE(f.Model().Rows()[0], (SdoGridRow{"$4000", "192.168.1.125", "10", "2", AccessCodeTexts[1], "Temp"}));
+        QCOMPARE(f.Model().Rows()[1], (SdoGridRow{"$0000", "192.168.001.5", "0", "16", "", ""}));
+        QCOMPARE(f.Text(5, 0), QString());
+        QCOMPARE(f.dialog.UndoStack()->count(), 0);
+
+        f.Type(0, ValidRow());
+        QTimer::singleShot(0, &f.dialog, [&f] { f.dialog.findChild<QPushButton*>("bitbtn2")->click(); });
+        QCOMPARE(f.dialog.exec(), int(QDialog::Rejected));
+
+        QCOMPARE(ReadFile(f.Path()), document);
+        QCOMPARE(f.Text(0, 0), QStringLiteral("$4000"));  // the showing reloaded the document
+
+        // The close box is Cancel too.
+        f.Type(0, ValidRow());
+        QTimer::singleShot(0, &f.dialog, [&f] { f.dialog.close(); });
+        QCOMPARE(f.dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(ReadFile(f.Path()), document);
+        QCOMPARE(messages->Texts(), QStringList());
+    }
+
+    void Ok_ChecksEachCell_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");  // empty: the row is saved
+
+        const QString indexRange = "Error!! CANOpen Index must be between 0x2000 and 0x5FFF. ";
+        QTest::newRow("index $1FFF") << 0 << "$1FFF" << indexRange;
+        QTest::newRow("index $2000") << 0 << "$2000" << "";
+        QTest::newRow("index $5FFF") << 0 << "$5FFF" << "";
+        QTest::newRow("index $6000") << 0 << "$6000" << indexRange;
+        QTest::newRow("index 8192") << 0 << "8192" << "";
+        QTest::newRow("index 0x2000") << 0 << "0x2000" << "";
+        QTest::newRow("index decimal 2000") << 0 << "2000" << indexRange;
+        QTest::newRow("index $0000 as read") << 0 << "$0000" << indexRange;
+        QTest::newRow("index blank") << 0 << " " << indexRange;
+        QTest::newRow("address byte 256") << 1 << "192.168.1.256"
+                                          << "Error!! Address Device TCP [192.168.1.256] must be a valid TCP IP Address (Ex. 192.168.1.125). ";
+        QTest::newRow("address three parts") << 1 << "192.168.1"
+                                             << "Error!! Address Device TCP [192.168.1] must be a valid TCP IP Address (Ex. 192.168.1.125). ";
+        QTest::newRow("address empty") << 1 << ""
+                                       << "Error!! Address Device TCP [] must be a valid TCP IP Address (Ex. 192.168.1.125). ";
+        QTest::newRow("address leading blank") << 1 << " 10.0.0.1" << "";
+        QTest::newRow("word 65535") << 2 << "65535" << "";
+        QTest::newRow("word 65536") << 2 << "65536" << "Error!! Address Word must be between 0 and 65535. ";
+        QTest::newRow("word -1") << 2 << "-1" << "Error!! Address Word must be between 0 and 65535. ";
+        QTest::newRow("quantity 255") << 3 << "255" << "";
+        QTest::newRow("quantity 256") << 3 << "256" << "Error!! Quantity must be between 0 and 255. ";
+        QTest::newRow("quantity empty") << 3 << "" << "Error!! Quantity must be between 0 and 255. ";
+        QTest::newRow("access empty") << 4 << ""
+                                      << "Error!! Read/Write must be \"RO - Holding Register (Fun 3)\" or "
+                                         "\"RW - Holding Register (Fun 3,6)\" or \"RO - Input Register (Fun 4)\". ";
+        QTest::newRow("access typed") << 4 << "RO - Input Register (Fun 4)" << "";
+        QTest::newRow("mnemonic anything") << 5 << "äöü <&> \"q\"" << "";
+    }
+
+    void Ok_ChecksEachCell()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Fixture f;
+        f.dialog.FormShow();
+        f.Type(0, ValidRow());
+        f.Model().setData(f.Model().index(0, column), text);
+        f.dialog.Grid()->setCurrentIndex(f.Model().index(9, 5));
+        ScopedMessageRecorder messages;
+
+        f.dialog.bitbtn1Click();
+
+        if (message.isEmpty()) {
+            QCOMPARE(messages->Texts(), QStringList());
+            QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
+            const SdoReadResult saved = ReadSdoVariables(f.Path());
+            QCOMPARE(saved.Rows.size(), 1);
+            QCOMPARE(f.dialog.SdoRows().size(), 1);
+            if (column == 5)
+                QCOMPARE(saved.Rows[0].Mnemonic, text);
+        } else {
+            QCOMPARE(messages->Texts(), QStringList{message});
+            QCOMPARE(messages->entries[0].kind, MessageKind::Error);
+            QCOMPARE(f.Current(), QPoint(column, 0));
+            QVERIFY(!QFile::exists(f.Path()));
+            QCOMPARE(f.Text(0, column), text);  // the grid stays as typed
+        }
+    }
+
+    void Ok_StoresParsedValues()
+    {
+        Fixture f;
+        f.dialog.FormShow();
+        f.Type(0, {"0x2001", " $C0.$A8.1.001", "$FFFF", "x10", AccessCodeTexts[2], ""});
+
+        f.dialog.bitbtn1Click();
+
+        QCOMPARE(f.dialog.SdoRows(), (QList<TMyRec>{{0x2001, 192, 168, 1, 1, 0xFFFF, 16, 2, ""}}));
+        QCOMPARE(ReadFile(f.Path()), QByteArray("<C_TO_Customer_Protocol><row Index=\"8193\" IP_Add_B1=\"192\" IP_Add_B2=\"168\""
+                                                " IP_Add_B3=\"1\" IP_Add_B4=\"1\" Address_Word=\"65535\" Quantity=\"16\""
+                                                " Read_Write=\"2\" Mnemonic=\"\"/></C_TO_Customer_Protocol>"));
+    }
+
+    void Ok_TableEndsAtFirstEmptyIndex()
+    {
+        Fixture f;
+        f.dialog.FormShow();
+        f.Type(0, ValidRow());
+        f.Type(1, {"$2001", "10.0.0.1", "1", "1", AccessCodeTexts[1], "B"});
+        f.Type(3, {"$9999", "bad", "-5", "", "", ""});  // past the end: never checked
+
+        f.dialog.bitbtn1Click();
+
+        QCOMPARE(f.unexpected->Texts(), QStringList());
+        QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ReadSdoVariables(f.Path()).Rows.size(), 2);
+    }
+
+    void Ok_BadAccessPastTheEnd_NamesItsLine()
+    {
+        Fixture f;
+        f.dialog.FormShow();
+        f.Type(0, {"$2000", "bad address", "0", "1", AccessCodeTexts[0], ""});
+        f.Model().setData(f.Model().index(6, SdoAccessColumn), "RW");
+        ScopedMessageRecorder messages;
+
+        f.dialog.bitbtn1Click();
+
+        // The access texts of every row are looked at before any row's cells.
+        QCOMPARE(messages->Texts(), QStringList{"Error!! Read/Write must be \"RO - Holding Register (Fun 3)\" or "
+                                                "\"RW - Holding Register (Fun 3,6)\" or \"RO - Input Register (Fun 4)\" (Line 7). "});
+        QCOMPARE(f.Current(), QPoint(SdoAccessColumn, 6));
+        QVERIFY(!QFile::exists(f.Path()));
+    }
+
+    void Ok_EmptyTable_WritesRootAlone()
+    {
+        Fixture f;
+        WriteFile(f.Path(), "<C_TO_Customer_Protocol>" + RowXml(8192) + "</C_TO_Customer_Protocol>");
+        f.dialog.FormShow();
+        f.Model().setData(f.Model().index(0, 0), "");
+
+        f.dialog.bitbtn1Click();
+
+        QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ReadFile(f.Path()), QByteArray("<C_TO_Customer_Protocol/>"));
+    }
+
+    // Every row of a full table is kept, the 1400th included.
+    void Ok_FullTable_SavesAll1400Rows()
+    {
+        Fixture f;
+        WriteFile(f.Path(), TableXml(1400));
+        ScopedMessageRecorder messages;
+        f.dialog.FormShow();
+
+        f.dialog.bitbtn1Click();
+
+        QCOMPARE(messages->Texts(), QStringList());
+        const SdoReadResult saved = ReadSdoVariables(f.Path());
+        QVERIFY(!saved.Stop);
+        QCOMPARE(saved.Rows.size(), 1400);
+        QCOMPARE(saved.Rows.last().Index, QStringLiteral("$2577"));
+        QCOMPARE(saved.Rows.last().Mnemonic, QStringLiteral("V1400"));
+    }
+
+    void Ok_RepeatedIndex_IsRefused()
+    {
+        Fixture f;
+        f.dialog.FormShow();
+        for (int row = 0; row < 8; ++row)
+            f.Type(row, {QStringLiteral("$%1").arg(0x3000 + row, 0, 16), "10.0.0.1", "0", "1", AccessCodeTexts[0], ""});
+        f.Model().setData(f.Model().index(2, 0), "$2000");
+        f.Model().setData(f.Model().index(6, 0), "8192");  // the same index typed another way
+        ScopedMessageRecorder messages;
+
+        f.dialog.bitbtn1Click();
+
+        QCOMPARE(messages->Texts(), QStringList{"Error!! CANOpen Index $2000 is used in rows 3 and 7. "});
+        QCOMPARE(messages->entries[0].kind, MessageKind::Error);
+        QCOMPARE(f.Current(), QPoint(0, 6));
+        QVERIFY(!QFile::exists(f.Path()));
+    }
+
+    void Show_EarlyStop_WarnsAndShowsRowsRead_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("missing attribute") << ReadFile(TRELLIM_TEST_DATA "/documents/var_missing_attribute.xml") << 3
+                                           << "var.xml row 3: Row 3 of the SDO table has no attribute Mnemonic. Rows from 3 on "
+                                              "were not loaded; saving will replace the file with the rows shown.";
+        QTest::newRow("too many rows") << TableXml(1401) << 1400
+                                       << "var.xml row 1401: The SDO table holds more than 1400 rows; only the first 1400 were "
+                                          "read. Rows from 1401 on were not loaded; saving will replace the file with the rows shown.";
+    }
+
+    void Show_EarlyStop_WarnsAndShowsRowsRead()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(int, rows);
+        QFETCH(QString, warning);
+        Fixture f;
+        WriteFile(f.Path(), document);
+        ScopedMessageRecorder messages;
+
+        f.dialog.show();
+
+        QTRY_COMPARE(messages->Texts(), QStringList{warning});
+        QCOMPARE(messages->entries[0].kind, MessageKind::Plain);
+        QVERIFY(f.dialog.isVisible());
+        QVERIFY(!f.Text(rows - 1, 0).isEmpty());
+        QCOMPARE(f.Text(rows, 0), QString());
+        QCOMPARE(ReadFile(f.Path()), document);
+    }
+
+    void Show_NotWellFormed_WarnsThatNoRowWasLoaded()
+    {
+        Fixture f;
+        WriteFile(f.Path(), "<C_TO_Customer_Protocol>" + RowXml(8192));
+        ScopedMessageRecorder messages;
+
+        f.dialog.FormShow();
+
+        QCOMPARE(messages->entries.size(), 1);
+        QVERIFY2(messages->Texts()[0].startsWith("var.xml: "), qPrintable(messages->Texts()[0]));
+        QVERIFY(messages->Texts()[0].endsWith(" No row was loaded; saving will replace the file with the rows shown."));
+        QCOMPARE(f.Text(0, 0), QString());
+    }
+
+    void Ok_WriteFails_ShowsPathAndReasonAndStaysOpen_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("missing folder") << false;
+    }
+
+    void Ok_WriteFails_ShowsPathAndReasonAndStaysOpen()
+    {
+        QFETCH(bool, readOnlyFolder);
+        Fixture f;
+        const QString project = f.folder.filePath("project");
+        QVERIFY(QDir().mkpath(project));
+        f.workspace.VariablesPath = project + "/var.xml";
+        const QByteArray previous = "<C_TO_Customer_Protocol>" + RowXml(8192) + "</C_TO_Customer_Protocol>";
+        WriteFile(f.Path(), previous);
+        if (readOnlyFolder) {
+            QVERIFY(QFile::setPermissions(project, QFile::ReadOwner | QFile::ExeOwner));
+            QFile probe(project + "/probe");
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("the folder stays writable for this user");
+            }
+        } else {
+            f.workspace.VariablesPath = f.folder.filePath("gone/var.xml");
+        }
+        f.dialog.show();
+        f.Type(0, ValidRow());
+        ScopedMessageRecorder messages;
+
+        f.dialog.bitbtn1Click();
+
+        QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(messages->entries.size(), 1);
+        QCOMPARE(messages->entries[0].kind, MessageKind::Error);
+        const QString text = messages->Texts()[0];
+        QVERIFY2(text.contains(f.Path()), qPrintable(text));
+        QVERIFY2(text.contains(readOnlyFolder ? "ermission" : "o such file"), qPrintable(text));
+        QVERIFY(f.dialog.isVisible());
+        QCOMPARE(ReadFile(project + "/var.xml"), previous);
+    }
+
+    void Clipboard_CopyPasteDeleteUndoRedo()
+    {
+        Fixture f;
+        f.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
+        QTableView* sga = f.dialog.Grid();
+        sga->setFocus();
+        f.Type(0, ValidRow());
+        f.Type(1, {"$2001", "10.0.0.1", "1", "1", AccessCodeTexts[1], "B"});
+        f.dialog.UndoStack()->clear();
+        QItemSelectionModel* selection = sga->selectionModel();
+
+        // Copy rows 1-2, columns "Address Word" to "Mnemonic".
+        selection->select(QItemSelection(f.Model().index(0, 2), f.Model().index(1, 5)), QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(sga, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 "0\t2\t" + AccessCodeTexts[0] + "\tTemp\n1\t1\t" + AccessCodeTexts[1] + "\tB\n");
+
+        // Paste at row 1400, column "Read/Write": clipped to one row and two columns.
+        sga->setCurrentIndex(f.Model().index(1399, 4));
+        QTest::keyClick(sga, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.Text(1399, 4), QStringLiteral("0"));
+        QCOMPARE(f.Text(1399, 5), QStringLiteral("2"));
+
+        // A spreadsheet's block with Windows line ends, pasted as one step.
+        QApplication::clipboard()->setText("$3000\t1.2.3.4\r\n$3001\t5.6.7.8\r\n");
+        sga->setCurrentIndex(f.Model().index(4, 0));
+        QTest::keyClick(sga, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.Text(5, 1), QStringLiteral("5.6.7.8"));
+        QCOMPARE(f.dialog.UndoStack()->count(), 2);
+
+        selection->select(QItemSelection(f.Model().index(0, 0), f.Model().index(0, 1)), QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(sga, Qt::Key_Delete);
+        QCOMPARE(f.Text(0, 0), QString());
+        QCOMPARE(f.Text(0, 1), QString());
+        QCOMPARE(f.Text(0, 2), QStringLiteral("0"));
+
+        QTest::keyClick(sga, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.Text(0, 0), QStringLiteral("$2000"));
+        QTest::keyClick(sga, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.Text(4, 0), QString());
+        QCOMPARE(f.Text(5, 1), QString());
+        QTest::keyClick(sga, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.Text(5, 1), QStringLiteral("5.6.7.8"));
+
+        // Cut: copied, then cleared as one step.
+        selection->select(QItemSelection(f.Model().index(1, 4), f.Model().index(1, 5)), QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(sga, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), AccessCodeTexts[1] + "\tB\n");
+        QCOMPARE(f.Text(1, 4) + f.Text(1, 5), QString());
+        f.dialog.UndoStack()->undo();
+        QCOMPARE(f.Text(1, 5), QStringLiteral("B"));
+
+        // A typed cell is a step of its own; the next showing forgets them all.
+        f.Model().setData(f.Model().index(2, 5), "typed");
+        QCOMPARE(f.dialog.UndoStack()->undoText(), QStringLiteral("Edit"));
+        f.dialog.UndoStack()->undo();
+        QCOMPARE(f.Text(2, 5), QString());
+        f.dialog.FormShow();
+        QCOMPARE(f.dialog.UndoStack()->count(), 0);
+    }
+
+    void Paste_1400RowsIntoTheGrid()
+    {
+        Fixture f;
+        f.dialog.FormShow();
+        CellBlock block;
+        for (int row = 0; row < 1500; ++row)
+            block.append({QStringLiteral("$%1").arg(0x2000 + row, 0, 16), "10.0.0.1", "0", "1", AccessCodeTexts[0],
+                          QStringLiteral("V%1").arg(row), "extra column"});
+        QApplication::clipboard()->setText(CellBlockText(block));
+        f.dialog.Grid()->setCurrentIndex(f.Model().index(0, 0));
+
+        f.dialog.Clipboard()->Paste();
+        f.dialog.bitbtn1Click();
+
+        QCOMPARE(f.dialog.UndoStack()->count(), 1);
+        QCOMPARE(f.Text(1399, 5), QStringLiteral("V1399"));
+        QCOMPARE(ReadSdoVariables(f.Path()).Rows.size(), 1400);
+    }
+};
+
+QTEST_MAIN(SetVarTest)
+#include "test_setvar.moc"
