@@ -11,5 +11,6 @@ namespace trellim::cli {
 int RunComposeCommand(const QStringList& arguments);
 int RunDumpCommand(const QStringList& arguments);
 int RunEdsCommand(const QStringList& arguments);
+int RunProbeCommand(const QStringList& arguments);
 
 } // namespace trellim::cli

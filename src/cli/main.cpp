@@ -25,6 +25,9 @@ const char* const kUsage =
     "  compose PROJECT_FOLDER [--output FILE]   write bin/bank.bin (or FILE)\n"
     "  dump FILE [--json]                       list an image's contents\n"
     "  eds PROJECT_FOLDER --output FILE.eds     write the EDS file\n"
+    "  probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--json]\n"
+    "                                           read the mapped registers from the\n"
+    "                                           devices (Modbus TCP, reads only)\n"
     "\n"
     "Options:\n"
     "  -h, --help       show this help (also after a command)\n"
@@ -122,6 +125,7 @@ int Run(int argc, char* argv[])
         {QStringLiteral("compose"), trellim::cli::RunComposeCommand},
         {QStringLiteral("dump"), trellim::cli::RunDumpCommand},
         {QStringLiteral("eds"), trellim::cli::RunEdsCommand},
+        {QStringLiteral("probe"), trellim::cli::RunProbeCommand},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {
