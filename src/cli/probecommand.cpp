@@ -204,8 +204,9 @@ int RunProbeCommand(const QStringList& arguments)
     QList<Line> lines;
     for (qsizetype i = 0; i < plan.Requests.size(); ++i)
         lines << Line{plan.Requests.at(i).Place, static_cast<int>(i), std::nullopt, QString()};
+    // A reader's message may quote the parser over several lines.
     for (const Finding& problem : plan.Problems)
-        lines << Line{problem, -1, std::nullopt, problem.Message};
+        lines << Line{problem, -1, std::nullopt, problem.Message.simplified()};
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line& a, const Line& b) { return DocumentOrder(a.Place) < DocumentOrder(b.Place); });
     QList<qsizetype> lineOfRequest(plan.Requests.size());

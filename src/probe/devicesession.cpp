@@ -63,8 +63,9 @@ void DeviceSession::Connect()
 {
     if (!client_) {
         client_ = new QModbusTcpClient;
-        client_->setConnectionParameter(QModbusDevice::NetworkAddressParameter, requests_.at(indexes_.first()).Device);
-        client_->setConnectionParameter(QModbusDevice::NetworkPortParameter, settings_.Port);
+        const ProbeRequest& first = requests_.at(indexes_.first());
+        client_->setConnectionParameter(QModbusDevice::NetworkAddressParameter, first.Device);
+        client_->setConnectionParameter(QModbusDevice::NetworkPortParameter, first.Port ? first.Port : settings_.Port);
         client_->setTimeout(std::max(settings_.TimeoutMs, 10));
         // A retry would multiply the time-out, and the probe reports the first one.
         client_->setNumberOfRetries(0);

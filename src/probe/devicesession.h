@@ -25,7 +25,8 @@ public:
     using RowDone = std::function<void(int index, const ProbeResult& result)>;
     using Done = std::function<void()>;
 
-    // requests must outlive the session; indexes are the device's entries in it.
+    // requests must outlive the session; indexes are the device's entries in
+    // it, all with the same address and port.
     DeviceSession(const QList<ProbeRequest>& requests, QList<int> indexes, const ProbeSettings& settings,
                   RowDone rowDone, Done done);
     ~DeviceSession();

@@ -31,11 +31,13 @@ void ModbusProbe::Start(const QList<ProbeRequest>& requests, const ProbeSettings
     active_ = 0;
     running_ = true;
 
-    // Devices in the order of their first request, each with its requests in list order.
+    // Devices (address and port) in the order of their first request, each
+    // with its requests in list order.
     waitingDevices_.clear();
     QHash<QString, std::size_t> deviceSlot;
     for (qsizetype i = 0; i < requests_.size(); ++i) {
-        const QString& device = requests_.at(i).Device;
+        const ProbeRequest& request = requests_.at(i);
+        const QString device = request.Device + u':' + QString::number(request.Port ? request.Port : settings_.Port);
         const auto found = deviceSlot.constFind(device);
         if (found == deviceSlot.cend()) {
             deviceSlot.insert(device, waitingDevices_.size());

@@ -21,6 +21,7 @@ struct ProbeRequest {
     // Direction and Word. Its Message is unused.
     Finding Place;
     QString Device;                 // dotted IPv4 address, "10.0.0.5"
+    std::uint16_t Port = 0;         // 0: the probe's port (ProbeSettings::Port)
     std::uint16_t Address = 0;      // first register
     int Quantity = 1;               // registers, 1 to 255
     std::uint8_t Access = AccessReadHolding; // function 4 for AccessReadInput, else 3
