@@ -36,7 +36,7 @@ struct ProbeSettings {
     std::uint16_t Port = 502;
     int TimeoutMs = 1000;           // per request, and for opening a connection
     int Unit = ProbeDefaultUnit;    // 0 to 255
-    int ParallelDevices = 8;        // devices talked to at once
+    int ParallelDevices = 16;       // devices talked to at once
     // After this many time-outs in a row a device's remaining rows are not
     // tried: a device that never answers would otherwise cost a time-out per row.
     int TimeoutsBeforeGivingUp = 3;
