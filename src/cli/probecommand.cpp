@@ -279,6 +279,12 @@ int RunProbeCommand(const QStringList& arguments)
                          {QStringLiteral("seconds"), seconds}}},
         };
         Print(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
+    } else if (probed == 0 && notProbed == 0) {
+        Print(stdout, QStringLiteral("Nothing to probe: no var.xml row with a Quantity above 0%1.%2\n")
+                          .arg(rows ? QStringLiteral(" in rows %1-%2").arg(rows->First).arg(rows->Last)
+                                    : QStringLiteral(" and no pdo.xml word with a device address and Add Data"))
+                          .arg(plan.SkippedRows > 0 ? QStringLiteral(" %1 skipped (Quantity 0).").arg(Rows(plan.SkippedRows))
+                                                    : QString()));
     } else {
         QString summary = QStringLiteral("%1 of %2 answered").arg(answered).arg(Rows(probed));
         if (probed > answered)

@@ -105,8 +105,7 @@ public:
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 ++connections;
-                // Read and drop, so the client's data does not pile up.
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { received += socket->readAll(); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
                     ++disconnections;
                     socket->deleteLater();
@@ -119,6 +118,7 @@ public:
 
     int connections = 0;
     int disconnections = 0;
+    QByteArray received; // every byte the clients sent
 
 private:
     QTcpServer server_;

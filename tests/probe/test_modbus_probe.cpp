@@ -193,6 +193,22 @@ private slots:
                  QStringLiteral("error: 127.0.0.1 word 1: time-out after 150 ms"));
     }
 
+    void Probe_SendsTheUnitIdentifierAndReadFunction()
+    {
+        SilentServer server;
+        QVERIFY(server.Listening());
+        ProbeSettings settings;
+        settings.TimeoutMs = 50;
+        settings.Unit = 7;
+
+        RunProbe({Read(1, server.Port(), 0x0102, 200, AccessReadInput)}, settings);
+
+        // MBAP header (transaction, protocol 0, length 6, unit), then function 4,
+        // address 0102h, count 125: the first part of the split read.
+        QCOMPARE(server.received.size(), 12);
+        QCOMPARE(server.received.mid(2), QByteArray::fromHex("0000000607040102007D"));
+    }
+
     void Probe_SeveralDevicesEachOnItsOwnConnection()
     {
         // More devices than run at once, one of them refusing: every row gets
