@@ -11,6 +11,13 @@
 
 #include <numeric>
 
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 using namespace trellim;
 using trellim::test::ClosedPort;
 using trellim::test::ModbusTestServer;
@@ -192,6 +199,41 @@ private slots:
         QCOMPARE(ProbeResultText(requests[0], *outcome.results[0]),
                  QStringLiteral("error: 127.0.0.1 word 1: time-out after 150 ms"));
     }
+
+#ifdef Q_OS_LINUX
+    void Probe_ConnectionThatNeverOpensTimesOut()
+    {
+        // A listening socket whose accept queue is full: the system drops
+        // further connection requests, as a device that is switched off would.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0);
+        QVERIFY(::listen(fd, 0) == 0);
+        QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        const quint16 port = ntohs(address.sin_port);
+        std::vector<std::unique_ptr<QTcpSocket>> fillers;
+        for (int i = 0; i < 3; ++i) {
+            fillers.push_back(std::make_unique<QTcpSocket>());
+            fillers.back()->connectToHost(QHostAddress::LocalHost, port);
+        }
+        QTest::qWait(100);
+        ProbeSettings settings;
+        settings.TimeoutMs = 300;
+
+        const Outcome outcome = RunProbe({Read(1, port, 0, 1), Read(2, port, 1, 1)}, settings);
+
+        ::close(fd);
+        QVERIFY(outcome.finished);
+        for (const auto& result : outcome.results) {
+            QCOMPARE(result->Status, ProbeStatus::TimedOut);
+            QCOMPARE(result->Reason, QStringLiteral("time-out after 300 ms (no connection)"));
+        }
+    }
+#endif
 
     void Probe_SendsTheUnitIdentifierAndReadFunction()
     {
