@@ -7,6 +7,8 @@
 #include "probe/modbusprobe.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <numeric>
@@ -249,6 +251,31 @@ private slots:
         // address 0102h, count 125: the first part of the split read.
         QCOMPARE(server.received.size(), 12);
         QCOMPARE(server.received.mid(2), QByteArray::fromHex("0000000607040102007D"));
+    }
+
+    void Probe_DeviceThatClosesIsConnectedAgainForTheNextRow()
+    {
+        // Hangs up on every request: each row fails on its own and the next
+        // row opens a new connection instead of failing unseen.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->disconnectFromHost(); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+
+        const Outcome outcome = RunProbe({Read(1, server.serverPort(), 0, 1), Read(2, server.serverPort(), 1, 1),
+                                          Read(3, server.serverPort(), 2, 1)});
+
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.resultSignals, 3);
+        for (const auto& result : outcome.results)
+            QCOMPARE(result->Reason, QStringLiteral("the device closed the connection"));
+        QCOMPARE(connections, 3);
     }
 
     void Probe_SeveralDevicesEachOnItsOwnConnection()
