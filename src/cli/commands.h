@@ -12,5 +12,6 @@ int RunCheckCommand(const QStringList& arguments);
 int RunComposeCommand(const QStringList& arguments);
 int RunDumpCommand(const QStringList& arguments);
 int RunEdsCommand(const QStringList& arguments);
+int RunProbeCommand(const QStringList& arguments);
 
 } // namespace trellim::cli

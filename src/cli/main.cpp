@@ -19,13 +19,17 @@ const char* const kUsage =
     "Usage: trellim-cli <command> [arguments]\n"
     "\n"
     "Composes the gateway's configuration image and EDS file from a project\n"
-    "folder, without the desktop tool.\n"
+    "folder, without the desktop tool, and reads the mapped registers from the\n"
+    "devices to check the mapping before the gateway is programmed.\n"
     "\n"
     "Commands:\n"
     "  check PROJECT_FOLDER [--json]            list every fault of a project\n"
     "  compose PROJECT_FOLDER [--output FILE]   write bin/bank.bin (or FILE)\n"
     "  dump FILE [--json]                       list an image's contents\n"
     "  eds PROJECT_FOLDER --output FILE.eds     write the EDS file\n"
+    "  probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--json]\n"
+    "                                           read the mapped registers from the\n"
+    "                                           devices (Modbus TCP, reads only)\n"
     "\n"
     "Options:\n"
     "  -h, --help       show this help (also after a command)\n"
@@ -124,6 +128,7 @@ int Run(int argc, char* argv[])
         {QStringLiteral("compose"), trellim::cli::RunComposeCommand},
         {QStringLiteral("dump"), trellim::cli::RunDumpCommand},
         {QStringLiteral("eds"), trellim::cli::RunEdsCommand},
+        {QStringLiteral("probe"), trellim::cli::RunProbeCommand},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

@@ -1,0 +1,170 @@
+// Probing the largest project: 1400 SDO rows spread over 20 Modbus TCP
+// devices, each a server on its own port of 127.0.0.1 in a thread of its own.
+// Reports the total time and rows per second for several numbers of devices
+// probed at once.
+//
+//   bench_probe [ROWS [QUANTITY [DEVICES [SERVICE_MS]]]]
+//
+// Loopback answers in microseconds, so with SERVICE_MS 0 the figures show the
+// probe's own cost. SERVICE_MS makes every device take that long per request
+// (one request at a time, as small devices do), which is what parallel
+// devices are for.
+
+#include "probe/modbusprobe.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QModbusDataUnitMap>
+#include <QModbusTcpServer>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace trellim;
+
+namespace {
+
+constexpr int kRegisters = 4096;
+
+// A device that takes serviceMs for every request.
+class SlowServer : public QModbusTcpServer {
+public:
+    explicit SlowServer(int serviceMs) : serviceMs_(serviceMs) {}
+
+protected:
+    QModbusResponse processRequest(const QModbusPdu& request) override
+    {
+        if (serviceMs_ > 0)
+            QThread::msleep(static_cast<unsigned long>(serviceMs_));
+        return QModbusTcpServer::processRequest(request);
+    }
+
+private:
+    int serviceMs_;
+};
+
+// One device, created, served and destroyed in its own thread.
+class Device : public QThread {
+public:
+    explicit Device(int serviceMs) : serviceMs_(serviceMs) {}
+    quint16 port = 0;
+    QSemaphore ready;
+
+protected:
+    void run() override
+    {
+        SlowServer server(serviceMs_);
+        QModbusDataUnitMap map;
+        map.insert(QModbusDataUnit::HoldingRegisters, {QModbusDataUnit::HoldingRegisters, 0, kRegisters});
+        map.insert(QModbusDataUnit::InputRegisters, {QModbusDataUnit::InputRegisters, 0, kRegisters});
+        server.setMap(map);
+        server.setServerAddress(255);
+        server.setConnectionParameter(QModbusDevice::NetworkAddressParameter, QStringLiteral("127.0.0.1"));
+        server.setConnectionParameter(QModbusDevice::NetworkPortParameter, 0);
+        const auto* listener = server.connectDevice() ? server.findChild<QTcpServer*>() : nullptr;
+        port = listener ? listener->serverPort() : 0;
+        ready.release();
+        exec();
+    }
+
+private:
+    int serviceMs_;
+};
+
+struct Figures {
+    double seconds = 0;
+    int answered = 0;
+};
+
+Figures Probe(const QList<ProbeRequest>& requests, int parallel)
+{
+    ModbusProbe probe;
+    QEventLoop loop;
+    Figures figures;
+    QObject::connect(&probe, &ModbusProbe::RowProbed, [&](int, const ProbeResult& result) {
+        figures.answered += result.Answered() ? 1 : 0;
+    });
+    QObject::connect(&probe, &ModbusProbe::Finished, &loop, &QEventLoop::quit);
+    ProbeSettings settings;
+    settings.TimeoutMs = 5000;
+    settings.ParallelDevices = parallel;
+    QElapsedTimer clock;
+    clock.start();
+    probe.Start(requests, settings);
+    loop.exec();
+    figures.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int rows = args.size() > 1 ? args[1].toInt() : SdoGridRowCount;
+    const int quantity = args.size() > 2 ? args[2].toInt() : 2;
+    const int deviceCount = args.size() > 3 ? args[3].toInt() : 20;
+    const int serviceMs = args.size() > 4 ? args[4].toInt() : 0;
+    if (rows < 1 || quantity < 1 || quantity > 255 || deviceCount < 1 || serviceMs < 0) {
+        std::fputs("usage: bench_probe [ROWS [QUANTITY 1..255 [DEVICES [SERVICE_MS]]]]\n", stderr);
+        return 2;
+    }
+
+    std::vector<std::unique_ptr<Device>> devices;
+    QList<quint16> ports;
+    for (int i = 0; i < deviceCount; ++i) {
+        devices.push_back(std::make_unique<Device>(serviceMs));
+        devices.back()->start();
+        devices.back()->ready.acquire();
+        ports << devices.back()->port;
+    }
+    const auto stopDevices = [&devices] {
+        for (const auto& device : devices) {
+            device->quit();
+            device->wait();
+        }
+    };
+    if (ports.contains(0)) {
+        std::fputs("bench_probe: a loopback server could not listen\n", stderr);
+        stopDevices();
+        return 1;
+    }
+
+    // Rows go round the devices, as a project's rows mix their devices; the
+    // three access types alternate.
+    QList<ProbeRequest> requests;
+    for (int row = 0; row < rows; ++row) {
+        ProbeRequest request;
+        request.Place.Document = QStringLiteral("var.xml");
+        request.Place.Row = row + 1;
+        request.Device = QStringLiteral("127.0.0.1");
+        request.Port = ports.at(row % deviceCount);
+        request.Address = static_cast<std::uint16_t>((row * 7) % (kRegisters - quantity));
+        request.Quantity = quantity;
+        request.Access = static_cast<std::uint8_t>(row % 3);
+        requests << request;
+    }
+    const int requestsPerRow = (quantity + ModbusMaxReadWords - 1) / ModbusMaxReadWords;
+
+    std::printf("%d rows x %d words (%d read%s per row) over %d devices on 127.0.0.1, %d ms per request\n", rows,
+                quantity, requestsPerRow, requestsPerRow == 1 ? "" : "s", deviceCount, serviceMs);
+    std::printf("%-18s %10s %12s %10s\n", "devices at once", "seconds", "rows/s", "answered");
+    int failures = 0;
+    for (const int parallel : {1, 4, 8, ProbeSettings{}.ParallelDevices, 20}) {
+        if (serviceMs == 0)
+            Probe(requests, parallel); // warm-up: first connections, allocations
+        const Figures figures = Probe(requests, parallel);
+        std::printf("%-18d %10.3f %12.0f %7d/%d\n", parallel, figures.seconds,
+                    static_cast<double>(rows) / figures.seconds, figures.answered, rows);
+        failures += rows - figures.answered;
+    }
+
+    stopDevices();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,307 @@
+#include "commands.h"
+#include "subcommand.h"
+
+#include "probe/modbusprobe.h"
+#include "probe/probeplan.h"
+#include "workspace/folders.h"
+#include "workspace/projectpaths.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <tuple>
+
+namespace trellim::cli {
+
+namespace {
+
+// The longest time-out the command takes: an hour per request is already
+// more than any device needs.
+constexpr int kMaxTimeoutMs = 3600 * 1000;
+
+// One output line: a request waiting for its result, or a row that could not
+// be probed at all. Lines go out in document order.
+struct Line {
+    Finding Place;
+    int Request = -1;                 // index into the probe's requests; -1 for a problem
+    std::optional<ProbeResult> Result;
+    QString Problem;
+};
+
+auto DocumentOrder(const Finding& place)
+{
+    const int document = place.Pdo > 0 || place.Document == u"pdo.xml" ? 1 : 0;
+    return std::make_tuple(document, place.Row, place.Direction == PdoDirection::Transmit ? 0 : 1, place.Pdo, place.Word);
+}
+
+std::optional<int> IntegerOption(const QString& text, int low, int high)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<SdoRowRange> ParseRowRange(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)(?:-(\\d+))?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto first = IntegerOption(match.captured(1), 1, SdoGridRowCount);
+    const auto last = match.captured(2).isEmpty() ? first : IntegerOption(match.captured(2), 1, SdoGridRowCount);
+    if (!first || !last || *first > *last)
+        return std::nullopt;
+    return SdoRowRange{*first, *last};
+}
+
+QJsonObject PlaceObject(const Finding& place)
+{
+    QJsonObject object{{QStringLiteral("place"), ProbePlaceText(place)}, {QStringLiteral("document"), place.Document}};
+    if (place.Row > 0)
+        object.insert(QStringLiteral("row"), place.Row);
+    if (place.Pdo > 0) {
+        object.insert(QStringLiteral("direction"),
+                      place.Direction == PdoDirection::Transmit ? QStringLiteral("transmit") : QStringLiteral("receive"));
+        object.insert(QStringLiteral("pdo"), place.Pdo);
+        if (place.Word > 0)
+            object.insert(QStringLiteral("word"), place.Word);
+    }
+    return object;
+}
+
+QJsonObject LineObject(const Line& line, const QList<ProbeRequest>& requests)
+{
+    QJsonObject object = PlaceObject(line.Place);
+    if (line.Request < 0) {
+        object.insert(QStringLiteral("status"), QStringLiteral("not-probed"));
+        object.insert(QStringLiteral("error"), line.Problem);
+        return object;
+    }
+    const ProbeRequest& request = requests.at(line.Request);
+    object.insert(QStringLiteral("device"), request.Device);
+    object.insert(QStringLiteral("address"), request.Address);
+    object.insert(QStringLiteral("quantity"), request.Quantity);
+    object.insert(QStringLiteral("function"), request.Function());
+    const ProbeResult& result = *line.Result;
+    object.insert(QStringLiteral("status"), ProbeStatusKey(result.Status));
+    if (result.Answered()) {
+        QJsonArray values;
+        for (const std::uint16_t value : result.Values)
+            values.append(value);
+        object.insert(QStringLiteral("values"), values);
+    } else {
+        object.insert(QStringLiteral("error"), result.Reason);
+        if (result.Status == ProbeStatus::Exception)
+            object.insert(QStringLiteral("exceptionCode"), result.ExceptionCode);
+    }
+    return object;
+}
+
+QString Rows(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(count);
+}
+
+} // namespace
+
+int RunProbeCommand(const QStringList& arguments)
+{
+    Subcommand command(arguments);
+    QCommandLineParser& parser = command.parser();
+    parser.setApplicationDescription(
+        QStringLiteral("Reads the registers that the project maps from the devices over Modbus TCP, so\n"
+                       "that wrong device addresses, register addresses and access types show before\n"
+                       "the gateway is programmed. Every var.xml row with a Quantity above 0 is read\n"
+                       "(function 3 for holding registers, 4 for input registers), and every pdo.xml\n"
+                       "word with a device address and Add Data (function 3, one word). Nothing is\n"
+                       "written to the devices.\n"
+                       "\n"
+                       "One line per row, in document order, then a summary. Exit code 0 when every\n"
+                       "row answered, 1 when any did not or could not be probed, 2 on usage errors."));
+    const QCommandLineOption rowsOption(QStringLiteral("rows"),
+                                        QStringLiteral("Probe only var.xml rows A to B (1-based; \"A\" alone for one "
+                                                       "row). The PDO words are then left out."),
+                                        QStringLiteral("A-B"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("The devices' TCP port (default: \"Port\" of pargen.xml)."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption timeoutOption(
+        QStringLiteral("timeout"),
+        QStringLiteral("Time-out per request and connection in ms (default: \"TimeOut (ms)\" of pargen.xml)."),
+        QStringLiteral("MS"));
+    const QCommandLineOption unitOption(QStringLiteral("unit"),
+                                        QStringLiteral("The Modbus unit identifier, 0 to 255 (default: 255)."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print the results as JSON."));
+    parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, jsonOption});
+    if (const auto exitCode = command.Parse(QStringLiteral("PROJECT_FOLDER"), QStringLiteral("The project folder.")))
+        return *exitCode;
+
+    std::optional<SdoRowRange> rows;
+    if (parser.isSet(rowsOption)) {
+        rows = ParseRowRange(parser.value(rowsOption));
+        if (!rows)
+            return command.UsageError(QStringLiteral("--rows takes A-B with 1 <= A <= B <= %1, not '%2'")
+                                          .arg(SdoGridRowCount)
+                                          .arg(parser.value(rowsOption)));
+    }
+    std::optional<int> port;
+    if (parser.isSet(portOption) && !(port = IntegerOption(parser.value(portOption), 1, 65535)))
+        return command.UsageError(QStringLiteral("--port takes a TCP port from 1 to 65535, not '%1'").arg(parser.value(portOption)));
+    std::optional<int> timeout;
+    if (parser.isSet(timeoutOption) && !(timeout = IntegerOption(parser.value(timeoutOption), 1, kMaxTimeoutMs)))
+        return command.UsageError(QStringLiteral("--timeout takes milliseconds from 1 to %1, not '%2'")
+                                      .arg(kMaxTimeoutMs)
+                                      .arg(parser.value(timeoutOption)));
+    std::optional<int> unit;
+    if (parser.isSet(unitOption) && !(unit = IntegerOption(parser.value(unitOption), 0, 255)))
+        return command.UsageError(QStringLiteral("--unit takes a unit identifier from 0 to 255, not '%1'").arg(parser.value(unitOption)));
+    const bool json = parser.isSet(jsonOption);
+
+    const QString folder = WithNativeSeparators(command.Positional());
+    if (!FolderExists(folder)) {
+        Print(stderr, QStringLiteral("%1: the project folder \"%2\" does not exist\n").arg(command.Name(), folder));
+        return 1;
+    }
+    const ProjectPaths paths(folder);
+
+    // pargen.xml is read only for what the options leave open.
+    ProbeSettings settings;
+    settings.Unit = unit.value_or(ProbeDefaultUnit);
+    if (!port || !timeout) {
+        const ProbeConnectionValues values = ReadProbeConnectionValues(paths.GeneralParameters);
+        for (const Finding& problem : values.Problems) {
+            const bool matters = problem.Field.isEmpty() || (problem.Field == u"Port" ? !port : !timeout);
+            if (matters) {
+                Print(stderr, QStringLiteral("%1: %2: %3; give %4\n")
+                                  .arg(command.Name(), problem.Place(), problem.Message,
+                                       problem.Field == u"Port"       ? QStringLiteral("--port")
+                                       : problem.Field == u"Time_Out" ? QStringLiteral("--timeout")
+                                                                      : QStringLiteral("--port and --timeout")));
+                return 1;
+            }
+        }
+        if (!port)
+            port = values.Port;
+        if (!timeout)
+            timeout = values.TimeoutMs;
+    }
+    settings.Port = static_cast<std::uint16_t>(*port);
+    settings.TimeoutMs = *timeout;
+
+    const ProbePlan plan = PlanProjectProbe(paths, rows, !rows);
+
+    QList<Line> lines;
+    for (qsizetype i = 0; i < plan.Requests.size(); ++i)
+        lines << Line{plan.Requests.at(i).Place, static_cast<int>(i), std::nullopt, QString()};
+    // A reader's message may quote the parser over several lines.
+    for (const Finding& problem : plan.Problems)
+        lines << Line{problem, -1, std::nullopt, problem.Message.simplified()};
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return DocumentOrder(a.Place) < DocumentOrder(b.Place); });
+    QList<qsizetype> lineOfRequest(plan.Requests.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines.at(i).Request >= 0)
+            lineOfRequest[lines.at(i).Request] = i;
+
+    // Lines are printed as soon as every line before them is known, so a long
+    // probe shows its progress and the output still comes in document order.
+    qsizetype printed = 0;
+    const auto printReady = [&] {
+        while (printed < lines.size()) {
+            const Line& line = lines.at(printed);
+            if (line.Request >= 0 && !line.Result)
+                break;
+            if (!json) {
+                const QString text = line.Request >= 0
+                                         ? ProbeResultText(plan.Requests.at(line.Request), *line.Result)
+                                         : QStringLiteral("error: %1").arg(line.Problem);
+                Print(stdout, QStringLiteral("%1: %2\n").arg(ProbePlaceText(line.Place), text));
+                std::fflush(stdout);
+            }
+            ++printed;
+        }
+    };
+    printReady();
+
+    ModbusProbe probe;
+    QEventLoop loop;
+    QObject::connect(&probe, &ModbusProbe::RowProbed, &loop, [&](int index, const ProbeResult& result) {
+        lines[lineOfRequest.at(index)].Result = result;
+        printReady();
+    });
+    QObject::connect(&probe, &ModbusProbe::Finished, &loop, [&loop] { loop.quit(); });
+    QElapsedTimer clock;
+    clock.start();
+    probe.Start(plan.Requests, settings);
+    loop.exec();
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+
+    qsizetype answered = 0;
+    QSet<QString> devices;
+    for (const Line& line : lines) {
+        if (line.Request >= 0) {
+            devices.insert(plan.Requests.at(line.Request).Device);
+            if (line.Result && line.Result->Answered())
+                ++answered;
+        }
+    }
+    const qsizetype probed = plan.Requests.size();
+    const qsizetype notProbed = plan.Problems.size();
+
+    if (json) {
+        QJsonArray entries;
+        for (const Line& line : lines)
+            entries.append(LineObject(line, plan.Requests));
+        const QJsonObject root{
+            {QStringLiteral("project"), folder},
+            {QStringLiteral("port"), settings.Port},
+            {QStringLiteral("timeoutMs"), settings.TimeoutMs},
+            {QStringLiteral("unit"), settings.Unit},
+            {QStringLiteral("rows"), entries},
+            {QStringLiteral("summary"),
+             QJsonObject{{QStringLiteral("probed"), probed},
+                         {QStringLiteral("answered"), answered},
+                         {QStringLiteral("failed"), probed - answered},
+                         {QStringLiteral("notProbed"), notProbed},
+                         {QStringLiteral("skipped"), plan.SkippedRows},
+                         {QStringLiteral("devices"), devices.size()},
+                         {QStringLiteral("seconds"), seconds}}},
+        };
+        Print(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
+    } else if (probed == 0 && notProbed == 0) {
+        Print(stdout, QStringLiteral("Nothing to probe: no var.xml row with a Quantity above 0%1.%2\n")
+                          .arg(rows ? QStringLiteral(" in rows %1-%2").arg(rows->First).arg(rows->Last)
+                                    : QStringLiteral(" and no pdo.xml word with a device address and Add Data"))
+                          .arg(plan.SkippedRows > 0 ? QStringLiteral(" %1 skipped (Quantity 0).").arg(Rows(plan.SkippedRows))
+                                                    : QString()));
+    } else {
+        QString summary = QStringLiteral("%1 of %2 answered").arg(answered).arg(Rows(probed));
+        if (probed > answered)
+            summary += QStringLiteral(", %1 did not").arg(probed - answered);
+        if (notProbed > 0)
+            summary += QStringLiteral("; %1 could not be probed").arg(Rows(notProbed));
+        if (plan.SkippedRows > 0)
+            summary += QStringLiteral("; %1 skipped (Quantity 0)").arg(Rows(plan.SkippedRows));
+        summary += QStringLiteral("; %1 device%2, port %3, unit %4, %5 s\n")
+                       .arg(devices.size())
+                       .arg(devices.size() == 1 ? QString() : QStringLiteral("s"))
+                       .arg(settings.Port)
+                       .arg(settings.Unit)
+                       .arg(seconds, 0, 'f', 2);
+        Print(stdout, summary);
+    }
+    return answered == probed && notProbed == 0 ? 0 : 1;
+}
+
+} // namespace trellim::cli

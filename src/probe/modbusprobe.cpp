@@ -1,0 +1,130 @@
+#include "probe/modbusprobe.h"
+
+#include "probe/devicesession.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace trellim {
+
+ModbusProbe::ModbusProbe(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<trellim::ProbeResult>();
+}
+
+ModbusProbe::~ModbusProbe()
+{
+    for (const auto& session : sessions_)
+        session->Stop();
+}
+
+void ModbusProbe::Start(const QList<ProbeRequest>& requests, const ProbeSettings& settings)
+{
+    Cancel();
+    ++run_;
+    requests_ = requests;
+    settings_ = settings;
+    settings_.ParallelDevices = std::max(settings_.ParallelDevices, 1);
+    settings_.TimeoutsBeforeGivingUp = std::max(settings_.TimeoutsBeforeGivingUp, 1);
+    done_ = 0;
+    active_ = 0;
+    running_ = true;
+
+    // Devices (address and port) in the order of their first request, each
+    // with its requests in list order.
+    waitingDevices_.clear();
+    QHash<QString, std::size_t> deviceSlot;
+    for (qsizetype i = 0; i < requests_.size(); ++i) {
+        const ProbeRequest& request = requests_.at(i);
+        const QString device = request.Device + u':' + QString::number(request.Port ? request.Port : settings_.Port);
+        const auto found = deviceSlot.constFind(device);
+        if (found == deviceSlot.cend()) {
+            deviceSlot.insert(device, waitingDevices_.size());
+            waitingDevices_.push_back(QList<int>{static_cast<int>(i)});
+        } else {
+            waitingDevices_[*found].append(static_cast<int>(i));
+        }
+    }
+
+    emit Progress(0, static_cast<int>(requests_.size()));
+    if (requests_.isEmpty()) {
+        const quint64 run = run_;
+        QMetaObject::invokeMethod(this, [this, run] {
+            if (run == run_ && running_) {
+                running_ = false;
+                emit Finished(false);
+            }
+        }, Qt::QueuedConnection);
+        return;
+    }
+    StartSessions();
+}
+
+void ModbusProbe::Cancel()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    waitingDevices_.clear();
+    for (auto& session : sessions_) {
+        session->Stop();
+        disposed_.push_back(std::move(session));
+    }
+    sessions_.clear();
+    active_ = 0;
+    QMetaObject::invokeMethod(this, [this] { DisposeSessions(); }, Qt::QueuedConnection);
+    emit Finished(true);
+}
+
+void ModbusProbe::StartSessions()
+{
+    while (running_ && active_ < settings_.ParallelDevices && !waitingDevices_.empty()) {
+        QList<int> indexes = std::move(waitingDevices_.front());
+        waitingDevices_.pop_front();
+        ++active_;
+        sessions_.push_back(std::make_unique<DeviceSession>(
+            requests_, std::move(indexes), settings_,
+            [this](int index, const ProbeResult& result) { RowDone(index, result); },
+            [this] { SessionDone(); }));
+        sessions_.back()->Start();
+    }
+}
+
+void ModbusProbe::RowDone(int index, const ProbeResult& result)
+{
+    if (!running_)
+        return;
+    ++done_;
+    emit RowProbed(index, result);
+    if (running_)
+        emit Progress(done_, static_cast<int>(requests_.size()));
+}
+
+void ModbusProbe::SessionDone()
+{
+    if (!running_)
+        return;
+    --active_;
+    // The finished session is inside its own call: it goes from the event loop.
+    const auto finished = std::partition(sessions_.begin(), sessions_.end(),
+                                         [](const auto& session) { return !session->Finished(); });
+    for (auto it = finished; it != sessions_.end(); ++it)
+        disposed_.push_back(std::move(*it));
+    sessions_.erase(finished, sessions_.end());
+    QMetaObject::invokeMethod(this, [this] { DisposeSessions(); }, Qt::QueuedConnection);
+
+    if (active_ == 0 && waitingDevices_.empty()) {
+        running_ = false;
+        emit Finished(false);
+        return;
+    }
+    StartSessions();
+}
+
+void ModbusProbe::DisposeSessions()
+{
+    disposed_.clear();
+}
+
+} // namespace trellim

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "probe/proberequest.h"
+#include "probe/proberesult.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace trellim {
+
+class DeviceSession;
+
+// Reads the registers of a list of requests from the devices over Modbus TCP,
+// without blocking: one connection per device, reused for its requests, and
+// several devices at once (ProbeSettings::ParallelDevices). It only reads,
+// whatever the access type.
+//
+// Start() returns at once; each request's result arrives through RowProbed
+// (in the order the devices answer, not the list's order), then Finished.
+// Needs a running event loop. Do not delete the probe from one of its own
+// signals; call Cancel() there and deleteLater().
+class ModbusProbe : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ModbusProbe(QObject* parent = nullptr);
+    ~ModbusProbe() override;
+
+    // Starts reading; a probe still running is cancelled first. An empty list
+    // finishes at once (Finished still comes from the event loop).
+    void Start(const QList<ProbeRequest>& requests, const ProbeSettings& settings);
+    // Stops a running probe: connections close, no RowProbed follows, and
+    // Finished(true) is emitted before Cancel returns. Nothing when idle.
+    void Cancel();
+    bool IsRunning() const { return running_; }
+
+    // The requests of the probe in work or the last one; RowProbed's index is
+    // a position in this list.
+    const QList<ProbeRequest>& Requests() const { return requests_; }
+
+signals:
+    void RowProbed(int index, const trellim::ProbeResult& result);
+    void Progress(int done, int total);
+    void Finished(bool cancelled);
+
+private:
+    void StartSessions();
+    void RowDone(int index, const ProbeResult& result);
+    void SessionDone();
+    void DisposeSessions();
+
+    QList<ProbeRequest> requests_;
+    ProbeSettings settings_;
+    std::deque<QList<int>> waitingDevices_;
+    std::vector<std::unique_ptr<DeviceSession>> sessions_;
+    std::vector<std::unique_ptr<DeviceSession>> disposed_;
+    int active_ = 0;
+    int done_ = 0;
+    bool running_ = false;
+    quint64 run_ = 0; // tells a queued call of an earlier run from the current one
+};
+
+} // namespace trellim
+
+Q_DECLARE_METATYPE(trellim::ProbeResult)

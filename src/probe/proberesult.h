@@ -1,0 +1,54 @@
+#pragma once
+
+#include "documents/finding.h"
+#include "probe/proberequest.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace trellim {
+
+enum class ProbeStatus {
+    Answered,          // Values hold the registers
+    ConnectionRefused, // nothing listens on the device's port
+    NoRoute,           // the device's network or host cannot be reached
+    TimedOut,          // no connection or no answer within the time-out
+    Exception,         // the device answered with a Modbus exception
+    Failed,            // any other fault; Reason says which
+    NotTried,          // left out after the device stopped answering
+};
+
+// What the probe learnt about one request.
+struct ProbeResult {
+    ProbeStatus Status = ProbeStatus::Failed;
+    QList<std::uint16_t> Values; // Answered: Quantity registers in order
+    int ExceptionCode = 0;       // Exception: the code the device sent
+    QString Reason;              // why not, for the user: "connection refused", "02 illegal data address"
+
+    bool Answered() const { return Status == ProbeStatus::Answered; }
+    bool operator==(const ProbeResult&) const = default;
+};
+
+// The exception code in two hex digits and its name: "02 illegal data address".
+QString ModbusExceptionText(int code);
+
+// A short place for one line per row: "var.xml:12", "pdo.xml:TP1_W2", "pdo.xml:RP3_W4";
+// the document alone for a finding without row or PDO.
+QString ProbePlaceText(const Finding& place);
+
+// A stable key of the status for machine-readable output: "ok", "connection-refused",
+// "no-route", "time-out", "exception", "failed", "not-tried".
+QString ProbeStatusKey(ProbeStatus status);
+
+// The result after the place: "ok: 10.0.0.5 word 100 x2: 17 4711" or
+// "error: 10.0.0.7 word 3: time-out after 1000 ms".
+QString ProbeResultText(const ProbeRequest& request, const ProbeResult& result);
+
+// A result that is not an answer as an error at the request's place, its message
+// "10.0.0.7 word 3: time-out after 1000 ms"; nullopt for an answer.
+std::optional<Finding> ProbeFinding(const ProbeRequest& request, const ProbeResult& result);
+
+} // namespace trellim

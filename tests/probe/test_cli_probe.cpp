@@ -1,0 +1,209 @@
+// trellim-cli probe as a process against a Modbus server on 127.0.0.1: the
+// lines in document order, the summary, JSON, the connection values from
+// pargen.xml and the options, and the exit codes.
+
+#include "modbustestserver.h"
+
+#include "documents/pdosettings.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using trellim::test::ModbusTestServer;
+using trellim::test::SilentServer;
+
+namespace {
+
+const QString kCli = QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli");
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the CLI while this process's event loop serves the test servers.
+Run RunCli(const QStringList& arguments)
+{
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(kCli, QStringList{QStringLiteral("probe")} + arguments);
+    Run run;
+    if (!finished.wait(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray VarRow(int word, int quantity, int access, const char* b1 = "127")
+{
+    return QByteArray("<row Index=\"8192\" IP_Add_B1=\"") + b1 + "\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" Address_Word=\""
+           + QByteArray::number(word) + "\" Quantity=\"" + QByteArray::number(quantity) + "\" Read_Write=\""
+           + QByteArray::number(access) + "\" Mnemonic=\"m\"/>";
+}
+
+bool WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray Pargen(const QByteArray& port, const QByteArray& timeout = "1000")
+{
+    return "<General_Parameter><Time_Out>" + timeout + "</Time_Out><Port>" + port + "</Port></General_Parameter>";
+}
+
+} // namespace
+
+class TestCliProbe : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(kCli));
+        QVERIFY(server_.Listen());
+        QVERIFY(dir_.isValid());
+        project_ = dir_.filePath(QStringLiteral("project"));
+        QVERIFY(QDir().mkpath(project_));
+    }
+
+    void Probe_LinesInDocumentOrderAndSummary()
+    {
+        QFile::remove(project_ + QStringLiteral("/pdo.xml"));
+        QVERIFY(WriteFile(project_ + QStringLiteral("/var.xml"),
+                          "<C_TO_Customer_Protocol>" + VarRow(100, 2, 0) + VarRow(5, 0, 0) + VarRow(7, 3, 2)
+                              + VarRow(1, 1, 0, "999") + VarRow(400, 1, 1) + "</C_TO_Customer_Protocol>"));
+        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(server_.Port()))));
+
+        const Run run = RunCli({project_});
+
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QStringLiteral("var.xml:1: ok: 127.0.0.1 word 100 x2: 1100 1101"));
+        QCOMPARE(lines[1], QStringLiteral("var.xml:3: ok: 127.0.0.1 word 7 x3: 20007 20008 20009"));
+        QCOMPARE(lines[2], QStringLiteral("var.xml:4: error: '999.0.0.1' is not a device address"));
+        QCOMPARE(lines[3], QStringLiteral("var.xml:5: error: 127.0.0.1 word 400: 02 illegal data address"));
+        QVERIFY2(lines[4].startsWith(QStringLiteral("2 of 3 rows answered, 1 did not; 1 row could not be probed; "
+                                                    "1 row skipped (Quantity 0); 1 device, port %1, unit 255, ")
+                                         .arg(server_.Port())),
+                 qPrintable(lines[4]));
+        QVERIFY(run.err.isEmpty());
+    }
+
+    void Probe_AllAnsweredExitsZero_WithPdoWordsAndJson()
+    {
+        QVERIFY(WriteFile(project_ + QStringLiteral("/var.xml"),
+                          "<C_TO_Customer_Protocol>" + VarRow(10, 1, 0) + VarRow(11, 0, 0) + "</C_TO_Customer_Protocol>"));
+        // pargen.xml names a port where nothing listens: --port overrides it.
+        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen("abc")));
+        trellim::PdoSettings pdo = trellim::PdoDefaults();
+        pdo.Pdo(trellim::PdoDirection::Transmit, 1).Words[0] = {QStringLiteral("127.0.0.1"), QStringLiteral("$1F"), {}, {}};
+        trellim::WritePdoSettings(project_ + QStringLiteral("/pdo.xml"), pdo);
+
+        const Run text = RunCli({project_, QStringLiteral("--port"), QString::number(server_.Port())});
+        const Run json = RunCli({project_, QStringLiteral("--port"), QString::number(server_.Port()), QStringLiteral("--json"),
+                                 QStringLiteral("--unit"), QStringLiteral("255")});
+
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.startsWith(QStringLiteral("var.xml:1: ok: 127.0.0.1 word 10 x1: 1010\n"
+                                                    "pdo.xml:TP1_W1: ok: 127.0.0.1 word 31 x1: 1031\n"
+                                                    "2 of 2 rows answered; 1 row skipped")),
+                 qPrintable(text.out + text.err));
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject root = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(root.value(QStringLiteral("port")).toInt(), server_.Port());
+        const QJsonArray rows = root.value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].toObject().value(QStringLiteral("place")).toString(), QStringLiteral("pdo.xml:TP1_W1"));
+        const QJsonObject row = rows.first().toObject();
+        QCOMPARE(row.value(QStringLiteral("row")).toInt(), 1);
+        QCOMPARE(row.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        QCOMPARE(row.value(QStringLiteral("function")).toInt(), 3);
+        QCOMPARE(row.value(QStringLiteral("values")).toArray(), QJsonArray{1010});
+        QCOMPARE(root.value(QStringLiteral("summary")).toObject().value(QStringLiteral("skipped")).toInt(), 1);
+    }
+
+    void Probe_TimeOutFromPargenAndRowsOption()
+    {
+        QFile::remove(project_ + QStringLiteral("/pdo.xml"));
+        SilentServer silent;
+        QVERIFY(silent.Listening());
+        QVERIFY(WriteFile(project_ + QStringLiteral("/var.xml"),
+                          "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(2, 1, 0) + VarRow(3, 1, 0)
+                              + "</C_TO_Customer_Protocol>"));
+        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(silent.Port()), "200")));
+
+        const Run run = RunCli({project_, QStringLiteral("--rows"), QStringLiteral("2")});
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.startsWith(QStringLiteral("var.xml:2: error: 127.0.0.1 word 2: time-out after 200 ms\n"
+                                                   "0 of 1 row answered, 1 did not;")),
+                 qPrintable(run.out));
+    }
+
+    void Probe_BadPargenValueWithoutOptionFails()
+    {
+        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen("70000")));
+
+        const Run run = RunCli({project_});
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains(QStringLiteral("pargen.xml: Port '70000' is not a TCP port from 1 to 65535; give --port")),
+                 qPrintable(run.err));
+    }
+
+    void Probe_UsageErrors_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("rows reversed") << QStringList{"--rows", "5-3"} << "--rows takes A-B";
+        QTest::newRow("rows from 0") << QStringList{"--rows", "0-3"} << "--rows takes A-B";
+        QTest::newRow("rows past the grid") << QStringList{"--rows", "1-1401"} << "--rows takes A-B";
+        QTest::newRow("port 0") << QStringList{"--port", "0"} << "--port takes a TCP port";
+        QTest::newRow("port 65536") << QStringList{"--port", "65536"} << "--port takes a TCP port";
+        QTest::newRow("time-out 0") << QStringList{"--timeout", "0"} << "--timeout takes milliseconds";
+        QTest::newRow("unit 256") << QStringList{"--unit", "256"} << "--unit takes a unit identifier";
+        QTest::newRow("unknown option") << QStringList{"--write"} << "Unknown option 'write'";
+    }
+
+    void Probe_UsageErrors()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+
+        const Run run = RunCli(QStringList{project_} + options);
+
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+
+    void Probe_MissingFolderFails()
+    {
+        const Run run = RunCli({dir_.filePath(QStringLiteral("absent"))});
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains(QStringLiteral("does not exist")));
+    }
+
+private:
+    ModbusTestServer server_;
+    QTemporaryDir dir_;
+    QString project_;
+};
+
+QTEST_GUILESS_MAIN(TestCliProbe)
+#include "test_cli_probe.moc"
