@@ -4,9 +4,13 @@
 #include "error.h"
 #include "fileaccess.h"
 #include "integertext.h"
+#include "savefile.h"
+#include "tablereader.h"
 #include "xmldocument.h"
 
 #include <QFileInfo>
+#include <QXmlStreamAttributes>
+#include <QXmlStreamReader>
 
 namespace trellim {
 
@@ -52,13 +56,13 @@ Finding StopAt(int row, const QString& reason, const QString& field = QString())
     return stop;
 }
 
-QString Required(const QDomElement& row, const char* name, int rowNumber)
+QString Required(const QXmlStreamAttributes& attributes, const char* name, int rowNumber)
 {
-    const auto value = XmlDocument::Attribute(row, QString::fromLatin1(name));
-    if (!value)
-        throw StopReading{QStringLiteral("Row %1 of the SDO table has no attribute %2.").arg(rowNumber).arg(QLatin1String(name)),
-                          QString::fromLatin1(name)};
-    return *value;
+    const QString attribute = QString::fromLatin1(name);
+    if (!attributes.hasAttribute(attribute))
+        throw StopReading{QStringLiteral("Row %1 of the SDO table has no attribute %2.").arg(rowNumber).arg(attribute),
+                          attribute};
+    return attributes.value(attribute).toString();
 }
 
 QString DecimalOrZero(const QString& text)
@@ -68,53 +72,58 @@ QString DecimalOrZero(const QString& text)
 
 } // namespace
 
-SdoReadResult SdoVariablesFromDocument(const XmlDocument& document, int maxRows)
+SdoReadResult SdoVariablesFromBytes(const QByteArray& bytes, int maxRows)
 {
     SdoReadResult result;
-    const QDomNode table = document.FirstTopLevelNode();
-    if (table.isNull())
-        return result;
-    if (!table.isElement()) {
-        // Hand-made files may start with a declaration or comment; the table then reads empty.
-        const bool hasRows = !table.nextSiblingElement().isNull();
-        if (hasRows)
-            result.Stop = StopAt(0, QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
-                                        .arg(table.nodeName()));
-        return result;
-    }
-
     int rowNumber = 0;
-    for (QDomNode node = table.firstChild(); !node.isNull(); node = node.nextSibling()) {
+    const auto readRow = [&](const QXmlStreamReader* row) {
+        if (result.Stop)
+            return;  // the rest is only parsed, so that a fault further on still refuses the file
         ++rowNumber;
         if (rowNumber > maxRows) {
             result.Stop = StopAt(rowNumber, QStringLiteral("The SDO table holds more than %1 rows; only the first %1 were read.").arg(maxRows));
-            break;
+            return;
         }
-        if (!node.isElement()) {
+        if (!row) {
             result.Stop = StopAt(rowNumber, QStringLiteral("Row %1 of the SDO table is not an element.").arg(rowNumber));
-            break;
+            return;
         }
-        const QDomElement row = node.toElement();
-        result.Rows.append(SdoGridRow{});
-        SdoGridRow& cells = result.Rows.last();
+        const QXmlStreamAttributes attributes = row->attributes();
+        SdoGridRow cells;
         try {
-            const auto index = static_cast<std::uint32_t>(ParseIntegerText(Required(row, "Index", rowNumber)).value_or(0));
+            const auto index = static_cast<std::uint32_t>(ParseIntegerText(Required(attributes, "Index", rowNumber)).value_or(0));
             cells.Index = u'$' + QString::number(index, 16).toUpper().rightJustified(4, u'0');
-            const QString b1 = Required(row, "IP_Add_B1", rowNumber);
-            const QString b2 = Required(row, "IP_Add_B2", rowNumber);
-            const QString b3 = Required(row, "IP_Add_B3", rowNumber);
-            const QString b4 = Required(row, "IP_Add_B4", rowNumber);
+            const QString b1 = Required(attributes, "IP_Add_B1", rowNumber);
+            const QString b2 = Required(attributes, "IP_Add_B2", rowNumber);
+            const QString b3 = Required(attributes, "IP_Add_B3", rowNumber);
+            const QString b4 = Required(attributes, "IP_Add_B4", rowNumber);
             cells.Address = b1 + u'.' + b2 + u'.' + b3 + u'.' + b4;
-            cells.AddressWord = DecimalOrZero(Required(row, "Address_Word", rowNumber));
-            cells.Quantity = DecimalOrZero(Required(row, "Quantity", rowNumber));
-            const auto code = ParseIntegerText(Required(row, "Read_Write", rowNumber));
+            cells.AddressWord = DecimalOrZero(Required(attributes, "Address_Word", rowNumber));
+            cells.Quantity = DecimalOrZero(Required(attributes, "Quantity", rowNumber));
+            const auto code = ParseIntegerText(Required(attributes, "Read_Write", rowNumber));
             cells.Access = code ? AccessCodeText(*code) : QString();
-            cells.Mnemonic = Required(row, "Mnemonic", rowNumber);
+            cells.Mnemonic = Required(attributes, "Mnemonic", rowNumber);
         } catch (const StopReading& stop) {
+            // The row keeps the cells read before the missing attribute.
+            result.Rows.append(cells);
             result.Stop = StopAt(rowNumber, stop.reason, stop.attribute);
-            break;
+            return;
         }
+        result.Rows.append(std::move(cells));
+    };
+
+    TableHead table;
+    try {
+        table = ReadTable(bytes, readRow);
+    } catch (const Error& error) {
+        SdoReadResult refused;
+        refused.Stop = StopAt(0, error.message());
+        return refused;
     }
+    // Hand-made files may start with a declaration or comment; the table is then not read.
+    if (!table.firstNodeIsElement && !table.firstNodeName.isEmpty())
+        result.Stop = StopAt(0, QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
+                                    .arg(table.firstNodeName));
     return result;
 }
 
@@ -122,41 +131,46 @@ SdoReadResult ReadSdoVariables(const QString& path, int maxRows)
 {
     if (NothingAt(path))
         return {};
-    XmlDocument document;
+    QByteArray bytes;
     try {
-        document.Load(path);
+        bytes = XmlDocument::ReadDocumentFile(path);
     } catch (const Error& error) {
         SdoReadResult result;
         result.Stop = StopAt(0, error.message());
         return result;
     }
-    return SdoVariablesFromDocument(document, maxRows);
+    return SdoVariablesFromBytes(bytes, maxRows);
 }
 
-void BuildSdoVariablesDocument(XmlDocument& document, const QList<TMyRec>& rows)
+QByteArray SdoVariablesBytes(const QList<TMyRec>& rows)
 {
-    document.Clear();
-    QStringList attributeOrder;
-    for (const char* name : SdoRowAttributes)
-        attributeOrder << QString::fromLatin1(name);
-    document.SetAttributeOrder(attributeOrder);
-    QDomElement root = document.AddTopLevelElement(QString::fromLatin1(SdoRootElement));
+    const QString root = QString::fromLatin1(SdoRootElement);
+    if (rows.isEmpty())
+        return u'<' + root.toUtf8() + "/>";
+    std::array<QString, 9> names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = QString::fromLatin1(SdoRowAttributes[i]);
+    const QString rowStart = u'<' + QString::fromLatin1(SdoRowElement);
+    QString out;
+    out.reserve(64 + rows.size() * 200);
+    out += u'<' + root + u'>';
     for (const TMyRec& record : rows) {
-        QDomElement row = document.AddChildElement(root, QString::fromLatin1(SdoRowElement));
-        const std::array<QString, 9> values = {
-            QString::number(record.Index), QString::number(record.IpAddB1), QString::number(record.IpAddB2),
-            QString::number(record.IpAddB3), QString::number(record.IpAddB4), QString::number(record.AddressWord),
-            QString::number(record.Quantity), QString::number(record.ReadWrite), record.Mnemonic};
-        for (std::size_t i = 0; i < values.size(); ++i)
-            XmlDocument::SetAttribute(row, QString::fromLatin1(SdoRowAttributes[i]), values[i]);
+        out += rowStart;
+        const std::array<std::int64_t, 8> numbers = {record.Index,   record.IpAddB1,     record.IpAddB2,
+                                                     record.IpAddB3, record.IpAddB4,     record.AddressWord,
+                                                     record.Quantity, record.ReadWrite};
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            out += u' ' + names[i] + QLatin1String("=\"") + QString::number(numbers[i]) + u'"';
+        XmlDocument::AppendAttribute(out, names[8], record.Mnemonic);
+        out += QLatin1String("/>");
     }
+    out += QLatin1String("</") + root + u'>';
+    return out.toUtf8();
 }
 
 void WriteSdoVariables(const QString& path, const QList<TMyRec>& rows)
 {
-    XmlDocument document;
-    BuildSdoVariablesDocument(document, rows);
-    document.Save(path);
+    SaveFileWhole(path, SdoVariablesBytes(rows));
 }
 
 } // namespace trellim

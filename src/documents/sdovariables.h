@@ -11,7 +11,6 @@
 
 namespace trellim {
 
-class XmlDocument;
 
 // One SDO variable as the SDO setting dialog collects it.
 struct TMyRec {
@@ -80,12 +79,14 @@ struct SdoReadResult {
 // Never throws: an unreadable or not well-formed file gives no rows and a Stop with the
 // parser's text.
 SdoReadResult ReadSdoVariables(const QString& path, int maxRows = SdoGridRowCount);
-// As ReadSdoVariables, from a loaded document (its first top-level node is the table).
-SdoReadResult SdoVariablesFromDocument(const XmlDocument& document, int maxRows = SdoGridRowCount);
+// As ReadSdoVariables, from the document's bytes (its first top-level node is the table),
+// streamed without building a tree.
+SdoReadResult SdoVariablesFromBytes(const QByteArray& bytes, int maxRows = SdoGridRowCount);
 
-// Clears document and builds C_TO_Customer_Protocol with one row per record, nine attributes
-// in order, numbers in decimal.
-void BuildSdoVariablesDocument(XmlDocument& document, const QList<TMyRec>& rows);
+// The text of var.xml: C_TO_Customer_Protocol with one row per record, nine attributes in
+// order, numbers in decimal, as XmlDocument::ToBytes writes such a tree. Throws Error for a
+// mnemonic character XML cannot store.
+QByteArray SdoVariablesBytes(const QList<TMyRec>& rows);
 // Writes var.xml, replacing the file; throws Error on failure (the previous file stays whole).
 void WriteSdoVariables(const QString& path, const QList<TMyRec>& rows);
 

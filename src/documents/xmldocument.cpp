@@ -445,6 +445,14 @@ void XmlDocument::SetAttribute(QDomElement& element, const QString& name, const 
     element.setAttribute(name, value);
 }
 
+void XmlDocument::AppendAttribute(QString& out, const QString& name, const QString& value)
+{
+    CheckStorable(value, QStringLiteral("attribute %1").arg(name));
+    out += u' ' + name + QLatin1String("=\"");
+    AppendEscaped(out, value, true);
+    out += u'"';
+}
+
 QByteArray XmlDocument::ToBytes() const
 {
     QString out;

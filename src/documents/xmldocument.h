@@ -70,6 +70,11 @@ public:
     // Sets the attribute; throws Error for a character XML cannot store.
     static void SetAttribute(QDomElement& element, const QString& name, const QString& value);
 
+    // Appends ` name="value"` to out as ToBytes writes an attribute; throws Error, as
+    // SetAttribute does, for a character XML cannot store. For writers that produce a
+    // document's text directly instead of building the tree.
+    static void AppendAttribute(QString& out, const QString& name, const QString& value);
+
     // The tree as UTF-8, without declaration and indentation; attributes in the order set by
     // SetAttributeOrder (QDom keeps none).
     QByteArray ToBytes() const;

@@ -2,6 +2,11 @@
 
 #include "documents/sdochecks.h"
 
+#include <QColor>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
 #include <algorithm>
 
 namespace trellim {
@@ -24,10 +29,36 @@ auto& Cell(Row& row, int column)
 
 constexpr int kColumnCount = static_cast<int>(SdoColumnTitles.size());
 
+// A round mark in the row number's cell: green for an answer, red for none.
+QIcon ReadMarkIcon(SdoTableModel::ReadMark mark)
+{
+    static const auto makeIcon = [](const QColor& colour) {
+        QPixmap pixmap(10, 10);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(colour.darker(140));
+        painter.setBrush(colour);
+        painter.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+        return QIcon(pixmap);
+    };
+    switch (mark) {
+    case SdoTableModel::ReadMark::Answered: {
+        static const QIcon answered = makeIcon(QColor(46, 160, 67));
+        return answered;
+    }
+    case SdoTableModel::ReadMark::Failed: {
+        static const QIcon failed = makeIcon(QColor(215, 58, 73));
+        return failed;
+    }
+    default: return {};
+    }
+}
+
 } // namespace
 
 SdoTableModel::SdoTableModel(QObject* parent)
-    : QAbstractTableModel(parent), rows_(SdoGridRowCount)
+    : QAbstractTableModel(parent), rows_(SdoGridRowCount), readResults_(SdoGridRowCount)
 {
 }
 
@@ -48,8 +79,13 @@ QVariant SdoTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return Cell(rows_[index.row()], index.column());
     // Access texts and mnemonics are often wider than their columns.
-    if (role == Qt::ToolTipRole && !Cell(rows_[index.row()], index.column()).isEmpty())
-        return Cell(rows_[index.row()], index.column());
+    if (role == Qt::ToolTipRole) {
+        QString tip = Cell(rows_[index.row()], index.column());
+        const QString& read = readResults_[index.row()].Text;
+        if (!read.isEmpty())
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + read;
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     return {};
 }
 
@@ -75,6 +111,12 @@ QVariant SdoTableModel::headerData(int section, Qt::Orientation orientation, int
             return section + 1;
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignCenter);
+        if (section < 0 || section >= rowCount())
+            return {};
+        if (role == Qt::DecorationRole && readResults_[section].Mark != ReadMark::None)
+            return ReadMarkIcon(readResults_[section].Mark);
+        if (role == Qt::ToolTipRole && !readResults_[section].Text.isEmpty())
+            return readResults_[section].Text;
         return {};
     }
     if (section < 0 || section >= kColumnCount)
@@ -98,6 +140,7 @@ void SdoTableModel::SetRows(const QList<SdoGridRow>& rows)
     beginResetModel();
     rows_ = rows.mid(0, SdoGridRowCount);
     rows_.resize(SdoGridRowCount);
+    readResults_ = QList<ReadResult>(SdoGridRowCount);
     endResetModel();
 }
 
@@ -120,8 +163,43 @@ void SdoTableModel::ApplyEdits(const GridCellEdits& edits)
         left = std::min(left, edit.Column);
         right = std::max(right, edit.Column);
     }
-    if (bottom >= 0)
+    if (bottom >= 0) {
         Q_EMIT dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, Qt::EditRole});
+        ForgetReadResults(top, bottom);
+    }
+}
+
+void SdoTableModel::SetReadResult(int row, ReadMark mark, const QString& text)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    readResults_[row] = {mark, text};
+    Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+}
+
+void SdoTableModel::ClearReadResults()
+{
+    ForgetReadResults(0, rowCount() - 1);
+}
+
+SdoTableModel::ReadResult SdoTableModel::RowReadResult(int row) const
+{
+    return row >= 0 && row < rowCount() ? readResults_[row] : ReadResult{};
+}
+
+void SdoTableModel::ForgetReadResults(int top, int bottom)
+{
+    int first = -1, last = -1;
+    for (int row = top; row <= bottom; ++row) {
+        if (readResults_[row].Mark == ReadMark::None && readResults_[row].Text.isEmpty())
+            continue;
+        readResults_[row] = {};
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    if (first >= 0)
+        Q_EMIT headerDataChanged(Qt::Vertical, first, last);
 }
 
 } // namespace trellim

@@ -4,6 +4,7 @@
 #include "editors/gridcelledit.h"
 
 #include <QAbstractTableModel>
+#include <QList>
 
 #include <functional>
 
@@ -41,8 +42,23 @@ public:
     using EditSink = std::function<void(const GridCellEdits&)>;
     void SetEditSink(EditSink sink) { editSink_ = std::move(sink); }
 
+    // What reading a row's registers from its device gave. The row number
+    // shows it as a mark and a tool tip, as do the row's cells; it is not part
+    // of the document. Editing a row, or SetRows, forgets its result.
+    enum class ReadMark { None, Answered, Failed, Skipped };
+    struct ReadResult {
+        ReadMark Mark = ReadMark::None;
+        QString Text;
+    };
+    void SetReadResult(int row, ReadMark mark, const QString& text);
+    void ClearReadResults();
+    ReadResult RowReadResult(int row) const;
+
 private:
+    void ForgetReadResults(int top, int bottom);
+
     QList<SdoGridRow> rows_;
+    QList<ReadResult> readResults_;
     EditSink editSink_;
 };
 

@@ -4,6 +4,7 @@
 #include "documents/sdochecks.h"
 #include "editors/gridclipboard.h"
 #include "editors/gridundo.h"
+#include "editors/sdodevicereader.h"
 #include "editors/sdotablemodel.h"
 #include "gui/messages.h"
 #include "workspace/workspace.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -226,9 +228,12 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("ButtonStrip"));
     strip->setFixedHeight(kStripHeight);
+    deviceReader_ = new SdoDeviceReader(model_, [this] { return workspace_->GeneralParametersPath; }, strip);
+    deviceReader_->SetSelectionModel(sga_->selectionModel());
     auto* buttons = new QHBoxLayout(strip);
     buttons->setContentsMargins(8, 0, 8, 0);
-    buttons->addStretch();
+    buttons->addWidget(deviceReader_, 1);
+    buttons->addSpacing(12);
     buttons->addWidget(bitbtn1_);
     buttons->addWidget(bitbtn2_);
 
@@ -248,9 +253,16 @@ void TFSetVar::showEvent(QShowEvent* event)
         FormShow();
 }
 
+void TFSetVar::done(int result)
+{
+    deviceReader_->Cancel();
+    QDialog::done(result);
+}
+
 void TFSetVar::FormShow()
 {
     undoStack_->clear();
+    deviceReader_->Summary()->clear();
     const SdoReadResult read = ReadSdoVariables(workspace_->VariablesPath, SdoGridRowCount);
     model_->SetRows(read.Rows);
     sga_->scrollToTop();

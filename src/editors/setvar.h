@@ -13,6 +13,7 @@ class QUndoStack;
 namespace trellim {
 
 class GridClipboard;
+class SdoDeviceReader;
 class SdoTableModel;
 struct Workspace;
 
@@ -31,6 +32,8 @@ public:
     QTableView* Grid() const { return sga_; }
     QUndoStack* UndoStack() const { return undoStack_; }
     GridClipboard* Clipboard() const { return clipboard_; }
+    // "Read from devices" and its progress, in the bottom strip.
+    SdoDeviceReader* DeviceReader() const { return deviceReader_; }
     // The records the last "OK" collected, in grid order.
     const QList<TMyRec>& SdoRows() const { return SdoRows_; }
 
@@ -41,6 +44,9 @@ public Q_SLOTS:
     // "OK": checks, collects and writes var.xml, then closes. On a failed
     // check or write it shows why and stays open with the grid as typed.
     void bitbtn1Click();
+
+    // Closing the dialog, by any way, stops a running read from the devices.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,6 +62,7 @@ private:
     QPushButton* bitbtn2_;
     QUndoStack* undoStack_;
     GridClipboard* clipboard_;
+    SdoDeviceReader* deviceReader_;
     QList<TMyRec> SdoRows_;
 };
 

@@ -20,9 +20,7 @@ QString Fixture(const char* name)
 
 SdoReadResult FromBytes(const QByteArray& bytes, int maxRows = SdoGridRowCount)
 {
-    XmlDocument document;
-    document.LoadFromBytes(bytes);
-    return SdoVariablesFromDocument(document, maxRows);
+    return SdoVariablesFromBytes(bytes, maxRows);
 }
 
 QByteArray Row(const QByteArray& index)
@@ -65,10 +63,7 @@ private slots:
 
     void Write_Empty_RootAlone()
     {
-        XmlDocument document;
-        BuildSdoVariablesDocument(document, {});
-
-        QCOMPARE(document.ToBytes(), QByteArray("<C_TO_Customer_Protocol/>"));
+        QCOMPARE(SdoVariablesBytes({}), QByteArray("<C_TO_Customer_Protocol/>"));
     }
 
     void WriteRead_RoundTrip_Utf8Mnemonics()

@@ -1,0 +1,195 @@
+#include "sdodevicereader.h"
+
+#include "documents/sdochecks.h"
+#include "editors/sdotablemodel.h"
+#include "probe/modbusprobe.h"
+#include "probe/probeplan.h"
+#include "probe/proberesult.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <set>
+
+namespace trellim {
+
+namespace {
+
+bool IsBlank(const SdoGridRow& row)
+{
+    return row.Index.trimmed().isEmpty() && row.Address.trimmed().isEmpty() && row.AddressWord.trimmed().isEmpty()
+           && row.Quantity.trimmed().isEmpty() && row.Access.trimmed().isEmpty() && row.Mnemonic.trimmed().isEmpty();
+}
+
+bool SameTexts(const SdoGridRow& a, const SdoGridRow& b)
+{
+    return a.Index == b.Index && a.Address == b.Address && a.AddressWord == b.AddressWord && a.Quantity == b.Quantity
+           && a.Access == b.Access && a.Mnemonic == b.Mnemonic;
+}
+
+QString RowsText(int count)
+{
+    return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(count);
+}
+
+} // namespace
+
+SdoDeviceReader::SdoDeviceReader(SdoTableModel* model, std::function<QString()> generalParametersPath, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      generalParametersPath_(std::move(generalParametersPath)),
+      probe_(new ModbusProbe(this)),
+      read_(new QPushButton(QStringLiteral("Read from devices"), this)),
+      progress_(new QProgressBar(this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel reading"), this)),
+      summary_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("DeviceReader"));
+    read_->setObjectName(QStringLiteral("ReadFromDevices"));
+    read_->setAutoDefault(false);
+    read_->setToolTip(QStringLiteral("Reads the registers of the selected rows (of every filled row when one cell is "
+                                     "selected) from their devices. The table is not changed; each row number shows "
+                                     "what came back."));
+    cancel_->setObjectName(QStringLiteral("CancelReading"));
+    cancel_->setAutoDefault(false);
+    progress_->setObjectName(QStringLiteral("ReadProgress"));
+    progress_->setFixedWidth(140);
+    progress_->setFormat(QStringLiteral("%v / %m"));
+    summary_->setObjectName(QStringLiteral("ReadSummary"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(read_);
+    layout->addWidget(progress_);
+    layout->addWidget(cancel_);
+    layout->addWidget(summary_, 1);
+    ShowRunning(false);
+
+    connect(read_, &QPushButton::clicked, this, [this] { Start(RowsToRead(*model_, selection_)); });
+    connect(cancel_, &QPushButton::clicked, this, &SdoDeviceReader::Cancel);
+    connect(probe_, &ModbusProbe::RowProbed, this, &SdoDeviceReader::RowProbed);
+    connect(probe_, &ModbusProbe::Progress, this, [this](int done, int total) {
+        progress_->setMaximum(std::max(total, 1));
+        progress_->setValue(done);
+    });
+    connect(probe_, &ModbusProbe::Finished, this, &SdoDeviceReader::ProbeFinished);
+}
+
+SdoDeviceReader::~SdoDeviceReader()
+{
+    // No signal of the probe may reach this half-destroyed reader.
+    probe_->disconnect(this);
+    probe_->Cancel();
+}
+
+QList<int> SdoDeviceReader::RowsToRead(const SdoTableModel& model, const QItemSelectionModel* selection)
+{
+    const QList<SdoGridRow>& rows = model.Rows();
+    QList<int> picked;
+    const QModelIndexList selected = selection ? selection->selectedIndexes() : QModelIndexList();
+    if (selected.size() > 1) {
+        std::set<int> distinct;
+        for (const QModelIndex& cell : selected)
+            distinct.insert(cell.row());
+        for (int row : distinct) {
+            if (row >= 0 && row < rows.size() && !IsBlank(rows[row]))
+                picked << row;
+        }
+        return picked;
+    }
+    for (int row = 0; row < rows.size() && !rows[row].Index.trimmed().isEmpty(); ++row)
+        picked << row;
+    return picked;
+}
+
+void SdoDeviceReader::Start(const QList<int>& rows)
+{
+    Cancel();
+    started_.clear();
+    answered_ = failed_ = 0;
+
+    ProbePlan plan;
+    for (int row : rows) {
+        const SdoGridRow texts = model_->Rows().value(row);
+        model_->SetReadResult(row, SdoTableModel::ReadMark::None, {});
+        const int requestsBefore = static_cast<int>(plan.Requests.size());
+        const int problemsBefore = static_cast<int>(plan.Problems.size());
+        AddSdoRow(plan, texts, row + 1);
+        if (plan.Problems.size() > problemsBefore) {
+            model_->SetReadResult(row, SdoTableModel::ReadMark::Failed,
+                                  QStringLiteral("not read: ") + plan.Problems.last().Message);
+            ++failed_;
+        } else if (plan.Requests.size() == requestsBefore) {
+            model_->SetReadResult(row, SdoTableModel::ReadMark::Skipped,
+                                  QStringLiteral("not read: Quantity 0 maps no register"));
+        } else {
+            started_.insert(row, texts);
+        }
+    }
+
+    const ProbeConnectionValues connection = ReadProbeConnectionValues(generalParametersPath_());
+    ProbeSettings settings;
+    if (connection.Port)
+        settings.Port = *connection.Port;
+    if (connection.TimeoutMs)
+        settings.TimeoutMs = *connection.TimeoutMs;
+
+    progress_->setMaximum(std::max(static_cast<int>(plan.Requests.size()), 1));
+    progress_->setValue(0);
+    summary_->clear();
+    ShowRunning(true);
+    probe_->Start(plan.Requests, settings);
+}
+
+void SdoDeviceReader::Cancel()
+{
+    if (probe_->IsRunning())
+        probe_->Cancel();
+}
+
+bool SdoDeviceReader::IsRunning() const
+{
+    return probe_->IsRunning();
+}
+
+void SdoDeviceReader::RowProbed(int index, const ProbeResult& result)
+{
+    const ProbeRequest& request = probe_->Requests().at(index);
+    const int row = request.Place.Row - 1;
+    const auto texts = started_.constFind(row);
+    if (texts == started_.cend() || !SameTexts(*texts, model_->Rows().value(row)))
+        return;
+    const bool answered = result.Answered();
+    answered ? ++answered_ : ++failed_;
+    model_->SetReadResult(row, answered ? SdoTableModel::ReadMark::Answered : SdoTableModel::ReadMark::Failed,
+                          ProbeResultText(request, result));
+}
+
+void SdoDeviceReader::ProbeFinished(bool cancelled)
+{
+    ShowRunning(false);
+    QString summary;
+    if (answered_ == 0 && failed_ == 0)
+        summary = cancelled ? QStringLiteral("Reading cancelled") : QStringLiteral("No row to read");
+    else
+        summary = QStringLiteral("%1 answered, %2 not").arg(RowsText(answered_), QString::number(failed_));
+    if (cancelled && (answered_ > 0 || failed_ > 0))
+        summary += QStringLiteral(" (cancelled)");
+    summary_->setText(summary);
+    summary_->setToolTip(QStringLiteral("Point at a row number to see what its device answered."));
+    Q_EMIT Finished(cancelled);
+}
+
+void SdoDeviceReader::ShowRunning(bool running)
+{
+    read_->setEnabled(!running);
+    progress_->setVisible(running);
+    cancel_->setVisible(running);
+    summary_->setVisible(!running);
+}
+
+} // namespace trellim
