@@ -50,23 +50,30 @@ public:
         const std::optional<QString> text = Decode(bytes);
         if (!text)
             return std::move(result_);
-        const QChar separator = DetectSeparator(*text);
+        // Blank lines before the header say nothing about the separator.
+        qsizetype start = 0;
+        while (start < text->size() && (text->at(start) == u'\r' || text->at(start) == u'\n'))
+            ++start;
+        const QChar separator = DetectSeparator(text->mid(start));
         const DelimitedParse parse = ReadDelimited(*text, separator);
         if (!parse.Error.isEmpty()) {
             // "line N: ..." names where the open quote starts; nothing after it can be trusted.
             Fail(0, QString(), QStringLiteral("the file is not well-formed: %1").arg(parse.Error));
             return std::move(result_);
         }
-        if (parse.Rows.isEmpty()) {
+        qsizetype header = 0;
+        while (header < parse.Rows.size() && AllEmpty(parse.Rows[header]))
+            ++header;
+        if (header == parse.Rows.size()) {
             Fail(0, QString(), QStringLiteral("the file is empty; it needs the header line %1").arg(ColumnList()));
             return std::move(result_);
         }
         std::array<int, 6> cellOfColumn{};
-        if (!ReadHeader(parse.Rows.first(), parse.Lines.first(), cellOfColumn))
+        if (!ReadHeader(parse.Rows[header], parse.Lines[header], cellOfColumn))
             return std::move(result_);
 
-        const qsizetype columns = parse.Rows.first().size();
-        for (qsizetype i = 1; i < parse.Rows.size(); ++i) {
+        const qsizetype columns = parse.Rows[header].size();
+        for (qsizetype i = header + 1; i < parse.Rows.size(); ++i) {
             const QStringList& cells = parse.Rows[i];
             const int line = parse.Lines[i];
             if (AllEmpty(cells))

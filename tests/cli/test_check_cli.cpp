@@ -149,6 +149,13 @@ private Q_SLOTS:
             "var.xml:2: error: Row 2 of the SDO table has no attribute Mnemonic. Rows from there on are not used.\n"
             "1 error, 0 warnings\n", 1);
         p = {};
+        p.var = VarXml(RowsWith(2, "IP_Add_B2", std::nullopt));
+        // The half-read row is not checked cell by cell: the stop says what is wrong with it.
+        add("var.xml reading stops inside a row", p,
+            "var.xml:2: error: Row 2 of the SDO table has no attribute IP_Add_B2. Rows from there on are not used.\n"
+            "var.xml:2: error: \"Update Device\" would stop: attribute IP_Add_B2 is missing; the image stops at byte 29\n"
+            "2 errors, 0 warnings\n", 1);
+        p = {};
         p.var = VarXml(StandardRows(1402));
         add("var.xml rows beyond 1400", p,
             "var.xml:1401: error: The SDO table holds 1402 rows; rows 1401 to 1402 are beyond the 1400 the gateway "

@@ -117,11 +117,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("csv");
         // As spreadsheets in many locales save CSV (semicolons, a byte order
         // mark, blank rows at the end) and as the SDO grid's clipboard gives
-        // it (tabs); the header in another order and letter case.
+        // it (tabs) under a header in another order and letter case, after
+        // blank lines.
         QTest::newRow("semicolon") << QByteArray("\xef\xbb\xbfIndex;Address;AddressWord;Quantity;ReadWrite;Mnemonic\r\n"
                                                  "$2000;192.168.1.5;7;2;RW - Holding Register (Fun 3,6);\"a;b, c\"\r\n"
                                                  ";;;;;\r\n;;;;;\r\n");
-        QTest::newRow("tab") << QByteArray("mnemonic\tREADWRITE\tIndex\tAddress\tAddressWord\tQuantity\n"
+        QTest::newRow("tab") << QByteArray("\n\nmnemonic\tREADWRITE\tIndex\tAddress\tAddressWord\tQuantity\n"
                                            "\"a;b, c\"\tRW - Holding Register (Fun 3,6)\t$2000\t192.168.1.5\t7\t2\n");
     }
 
