@@ -2,6 +2,10 @@
 #include "subcommand.h"
 
 #include "check/projectcheck.h"
+#include "documents/documentnames.h"
+#include "documents/pdochecks.h"
+#include "documents/sdochecks.h"
+#include "probe/proberesult.h"
 #include "workspace/folders.h"
 
 #include <QJsonArray>
@@ -17,20 +21,38 @@ QString SeverityText(Severity level)
     return level == Severity::Error ? QStringLiteral("error") : QStringLiteral("warning");
 }
 
-// "var.xml:3: error: message", "pdo.xml: error: message", as compilers write.
+// One line per finding: a parser's text spans several lines ("...\nLine: 2\n").
+QString OneLine(const QString& message)
+{
+    QStringList parts;
+    for (const QString& part : message.split(u'\n')) {
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    }
+    return parts.join(u' ');
+}
+
+// "var.xml:3: error: message", "pdo.xml:TP1_W2: error: message", "pargen.xml:
+// error: message", as compilers write.
 QString FindingLine(const Finding& finding)
 {
-    QString place = finding.Document;
-    if (finding.Row > 0)
-        place += u':' + QString::number(finding.Row);
-    return QStringLiteral("%1: %2: %3\n").arg(place, SeverityText(finding.Level), finding.Message.trimmed());
+    return QStringLiteral("%1: %2: %3\n").arg(ProbePlaceText(finding), SeverityText(finding.Level), OneLine(finding.Message));
+}
+
+// The dialogs' checks name a grid column, the readers an XML element or attribute.
+QString FieldKey(const Finding& finding)
+{
+    const QString& field = finding.Field;
+    if (SdoColumnOfTitle(field) >= 0 || field == PdoAddDevColumn || field == PdoAddDataColumn || field == PdoDeltaSendColumn)
+        return QStringLiteral("column");
+    return finding.Document == VariablesFileName ? QStringLiteral("attribute") : QStringLiteral("element");
 }
 
 QJsonObject FindingObject(const Finding& finding)
 {
     QJsonObject object{{QStringLiteral("file"), finding.Document},
                        {QStringLiteral("severity"), SeverityText(finding.Level)},
-                       {QStringLiteral("message"), finding.Message.trimmed()}};
+                       {QStringLiteral("message"), OneLine(finding.Message)}};
     if (finding.Row > 0)
         object.insert(QStringLiteral("row"), finding.Row);
     if (finding.Pdo > 0) {
@@ -41,7 +63,7 @@ QJsonObject FindingObject(const Finding& finding)
             object.insert(QStringLiteral("word"), finding.Word);
     }
     if (!finding.Field.isEmpty())
-        object.insert(QStringLiteral("field"), finding.Field);
+        object.insert(FieldKey(finding), finding.Field);
     return object;
 }
 

@@ -12,6 +12,8 @@ int RunCheckCommand(const QStringList& arguments);
 int RunComposeCommand(const QStringList& arguments);
 int RunDumpCommand(const QStringList& arguments);
 int RunEdsCommand(const QStringList& arguments);
+int RunNewCommand(const QStringList& arguments);
 int RunProbeCommand(const QStringList& arguments);
+int RunSdoCommand(const QStringList& arguments);
 
 } // namespace trellim::cli

@@ -18,18 +18,23 @@ namespace {
 const char* const kUsage =
     "Usage: trellim-cli <command> [arguments]\n"
     "\n"
-    "Composes the gateway's configuration image and EDS file from a project\n"
-    "folder, without the desktop tool, and reads the mapped registers from the\n"
-    "devices to check the mapping before the gateway is programmed.\n"
+    "Creates, checks and fills projects, composes the gateway's configuration\n"
+    "image and EDS file from a project folder, without the desktop tool, and\n"
+    "reads the mapped registers from the devices to check the mapping before\n"
+    "the gateway is programmed.\n"
     "\n"
     "Commands:\n"
     "  check PROJECT_FOLDER [--json]            list every fault of a project\n"
     "  compose PROJECT_FOLDER [--output FILE]   write bin/bank.bin (or FILE)\n"
     "  dump FILE [--json]                       list an image's contents\n"
     "  eds PROJECT_FOLDER --output FILE.eds     write the EDS file\n"
+    "  new PROJECT_FOLDER                       create a project with default documents\n"
     "  probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--json]\n"
     "                                           read the mapped registers from the\n"
     "                                           devices (Modbus TCP, reads only)\n"
+    "  sdo export PROJECT_FOLDER [--output FILE.csv]\n"
+    "                                           write the SDO table as CSV\n"
+    "  sdo import PROJECT_FOLDER FILE.csv       replace the SDO table from CSV\n"
     "\n"
     "Options:\n"
     "  -h, --help       show this help (also after a command)\n"
@@ -128,7 +133,9 @@ int Run(int argc, char* argv[])
         {QStringLiteral("compose"), trellim::cli::RunComposeCommand},
         {QStringLiteral("dump"), trellim::cli::RunDumpCommand},
         {QStringLiteral("eds"), trellim::cli::RunEdsCommand},
+        {QStringLiteral("new"), trellim::cli::RunNewCommand},
         {QStringLiteral("probe"), trellim::cli::RunProbeCommand},
+        {QStringLiteral("sdo"), trellim::cli::RunSdoCommand},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

@@ -20,19 +20,25 @@ Subcommand::Subcommand(const QStringList& arguments)
 
 std::optional<int> Subcommand::Parse(const QString& positionalName, const QString& positionalHelp)
 {
-    parser_.addPositionalArgument(positionalName, positionalHelp);
+    return Parse({{positionalName, positionalHelp}});
+}
+
+std::optional<int> Subcommand::Parse(const QList<std::pair<QString, QString>>& positionals)
+{
+    for (const auto& [name, help] : positionals)
+        parser_.addPositionalArgument(name, help);
     if (!parser_.parse(arguments_))
         return UsageError(parser_.errorText());
     if (parser_.isSet(help_)) {
         Print(stdout, HelpText());
         return 0;
     }
-    const QStringList positional = parser_.positionalArguments();
-    if (positional.isEmpty())
-        return UsageError(QStringLiteral("missing ") + positionalName);
-    if (positional.size() > 1)
-        return UsageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
-    positional_ = positional.first();
+    const QStringList given = parser_.positionalArguments();
+    if (given.size() < positionals.size())
+        return UsageError(QStringLiteral("missing ") + positionals.at(given.size()).first);
+    if (given.size() > positionals.size())
+        return UsageError(QStringLiteral("unexpected argument '%1'").arg(given.at(positionals.size())));
+    positionals_ = given;
     return std::nullopt;
 }
 

@@ -6,13 +6,15 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace trellim::cli {
 
 void Print(std::FILE* stream, const QString& text);
 
-// What every subcommand shares: -h/--help, exactly one positional argument,
-// and usage errors that print the reason and the help and exit with 2.
+// What every subcommand shares: -h/--help, a fixed number of positional
+// arguments, and usage errors that print the reason and the help and exit
+// with 2.
 class Subcommand {
 public:
     // arguments[0] is the command's name as typed ("trellim-cli compose").
@@ -26,9 +28,13 @@ public:
     // Returns the exit code to end with at once (0 after --help, 2 after a
     // usage error), or nullopt when the command goes on with Positional().
     std::optional<int> Parse(const QString& positionalName, const QString& positionalHelp);
+    // As Parse, for a command that takes several positional arguments, each
+    // a name and its help, all required; Positionals() holds them in order.
+    std::optional<int> Parse(const QList<std::pair<QString, QString>>& positionals);
 
     const QString& Name() const { return name_; }
-    const QString& Positional() const { return positional_; }
+    const QString& Positional() const { return positionals_.first(); }
+    const QStringList& Positionals() const { return positionals_; }
     int UsageError(const QString& reason) const;
     QString HelpText() const;
 
@@ -38,7 +44,7 @@ private:
     QCommandLineParser parser_;
     QCommandLineOption help_;
     QString fixedHelp_;
-    QString positional_;
+    QStringList positionals_;
 };
 
 } // namespace trellim::cli

@@ -1,5 +1,11 @@
 #include "newproject.h"
 
+#include "documents/error.h"
+#include "documents/generalparameters.h"
+#include "documents/pdosettings.h"
+#include "documents/sdovariables.h"
+#include "workspace/folders.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -35,6 +41,50 @@ std::optional<QString> CreateFolderOrReason(const QString& path)
     if (!error)
         return QStringLiteral("A folder of that name already exists.");
     return QString::fromLocal8Bit(error.message());
+}
+
+NewProjectOutcome CreateProject(const QString& folder, const NewProjectSteps& steps)
+{
+    NewProjectOutcome outcome;
+    if (FolderExists(folder)) {
+        outcome.Folder = NewProjectFolder::AlreadyExists;
+        return outcome;
+    }
+    if (const auto reason = CreateFolderOrReason(folder)) {
+        outcome.FolderReason = *reason;
+        return outcome;
+    }
+    outcome.Folder = NewProjectFolder::Created;
+
+    const ProjectPaths paths(folder);
+    if (const auto reason = CreateFolderOrReason(paths.BinFolder))
+        outcome.Failures << QStringLiteral("Cannot create folder \"%1\". %2").arg(paths.BinFolder, *reason);
+    if (steps.FolderCreated)
+        steps.FolderCreated(paths);
+
+    if (steps.WriteGeneralParameters) {
+        steps.WriteGeneralParameters(paths);
+    } else {
+        try {
+            WriteGeneralParameters(paths.GeneralParameters, GeneralParameterDefaults());
+        } catch (const Error& error) {
+            outcome.Failures << error.message();
+        }
+    }
+    // A new project starts with an empty table, never with rows of another project.
+    try {
+        WriteSdoVariables(paths.Variables, {});
+    } catch (const Error& error) {
+        outcome.Failures << error.message();
+    }
+    if (steps.WritePdoDefaults) {
+        try {
+            WritePdoSettings(paths.Pdo, PdoDefaults());
+        } catch (const Error& error) {
+            outcome.Failures << error.message();
+        }
+    }
+    return outcome;
 }
 
 } // namespace trellim

@@ -1,8 +1,5 @@
 #include "saveproj.h"
 
-#include "documents/error.h"
-#include "documents/generalparameters.h"
-#include "documents/sdovariables.h"
 #include "gui/messages.h"
 #include "workspace/folders.h"
 #include "workspace/newproject.h"
@@ -118,52 +115,35 @@ void TFsaveproj::BitBtn1Click()
         return;
     }
     const QString folder = JoinPath(newProjectParentFolder_, newProjectName_);
-    if (FolderExists(folder)) {
+    NewProjectSteps steps;
+    // The project is current from here on, even when a document below cannot be written:
+    // the user can then fix the cause and save from the editors.
+    steps.FolderCreated = [this, &folder](const ProjectPaths&) {
+        workspace_->ProjectName = newProjectName_;
+        workspace_->ProjectFolder = folder;
+        UpdateDocumentPaths(*workspace_);
+    };
+    if (generalParametersWriter_)
+        steps.WriteGeneralParameters = [this](const ProjectPaths&) { return generalParametersWriter_(); };
+
+    const NewProjectOutcome outcome = CreateProject(folder, steps);
+    switch (outcome.Folder) {
+    case NewProjectFolder::AlreadyExists:
         Messages::Plain(QStringLiteral("Name project not valid because directory already exists"));
         newProjectCanClose_ = false;
         return;
-    }
-    if (const auto reason = CreateFolderOrReason(folder)) {
-        Messages::Error(QStringLiteral("Cannot create folder \"%1\". %2").arg(folder, *reason));
+    case NewProjectFolder::NotCreated:
+        Messages::Error(QStringLiteral("Cannot create folder \"%1\". %2").arg(folder, outcome.FolderReason));
         newProjectCanClose_ = false;
         return;
+    case NewProjectFolder::Created:
+        break;
     }
-    ForceFolders(ProjectPaths(folder).BinFolder); // a missing bin folder shows when the image is written
-
-    // The project is current from here on, even when a document below cannot be written:
-    // the user can then fix the cause and save from the editors.
-    workspace_->ProjectName = newProjectName_;
-    workspace_->ProjectFolder = folder;
-    UpdateDocumentPaths(*workspace_);
-
-    WriteGeneralParameters();
-    WriteVariables();
+    for (const QString& failure : outcome.Failures)
+        Messages::Error(failure);
 
     newProjectCanClose_ = true;
     accept();
-}
-
-bool TFsaveproj::WriteGeneralParameters()
-{
-    if (generalParametersWriter_)
-        return generalParametersWriter_();
-    try {
-        trellim::WriteGeneralParameters(workspace_->GeneralParametersPath, GeneralParameterDefaults());
-    } catch (const Error& error) {
-        Messages::Error(error.message());
-        return false;
-    }
-    return true;
-}
-
-void TFsaveproj::WriteVariables()
-{
-    // A new project starts with an empty table, never with rows of another project.
-    try {
-        WriteSdoVariables(workspace_->VariablesPath, {});
-    } catch (const Error& error) {
-        Messages::Error(error.message());
-    }
 }
 
 void TFsaveproj::BitBtn2Click()

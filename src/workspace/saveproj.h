@@ -48,9 +48,6 @@ protected:
     void reject() override;
 
 private:
-    bool WriteGeneralParameters();
-    void WriteVariables();
-
     Workspace* workspace_;
     GeneralParametersWriter generalParametersWriter_;
     QString newProjectParentFolder_;

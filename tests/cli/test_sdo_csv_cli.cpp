@@ -1,0 +1,269 @@
+// trellim-cli sdo export/import as processes: a full table round trip byte
+// for byte, quoting, the separators spreadsheets write, and files that are
+// refused without touching var.xml.
+
+#include "cli/clirun.h"
+#include "common/testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using trellim::clitest::CliRun;
+using trellim::clitest::RunCli;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
+
+namespace {
+
+const QByteArray kHeader = "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic\r\n";
+const char* const kAccess[] = {"RO - Holding Register (Fun 3)", "\"RW - Holding Register (Fun 3,6)\"",
+                               "RO - Input Register (Fun 4)"};
+
+// A CSV as export writes it for a table of count rows whose mnemonics need
+// every kind of quoting: commas, quotes, line ends, non-ASCII text.
+QByteArray ExportedTable(int count)
+{
+    QByteArray csv = kHeader;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray mnemonics[] = {"Temp" + QByteArray::number(i), "\"a, b\"", "\"say \"\"hi\"\"\"",
+                                        "\"two\r\nlines\"", "\"line\nend\"", "Druck \xc2\xb0" "C", ""};
+        csv += "$" + QByteArray::number(0x2000 + i, 16).toUpper() + ',' + "10.0." + QByteArray::number(i / 256) + '.'
+               + QByteArray::number(i % 256) + ',' + QByteArray::number(i * 40) + ',' + QByteArray::number(i % 256) + ','
+               + kAccess[i % 3] + ',' + mnemonics[i % 7] + "\r\n";
+    }
+    return csv;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+
+    QString NewProject(const QString& name = QStringLiteral("project"))
+    {
+        const QString folder = dir.filePath(name);
+        const CliRun run = RunCli({QStringLiteral("new"), folder});
+        if (run.exitCode != 0)
+            qFatal("trellim-cli new failed: %s", run.err.constData());
+        return folder;
+    }
+
+    QString Csv(const QByteArray& bytes, const QString& name = QStringLiteral("table.csv"))
+    {
+        const QString path = dir.filePath(name);
+        WriteFile(path, bytes);
+        return path;
+    }
+};
+
+CliRun Import(const QString& project, const QString& csv)
+{
+    return RunCli({QStringLiteral("sdo"), QStringLiteral("import"), project, csv});
+}
+
+CliRun Export(const QString& project)
+{
+    return RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project});
+}
+
+} // namespace
+
+class SdoCsvCliTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ExportImportExport_Full1400RowTable_ByteExact()
+    {
+        Fixture f;
+        const QString first = f.NewProject(QStringLiteral("first"));
+        const QString second = f.NewProject(QStringLiteral("second"));
+        const QByteArray table = ExportedTable(1400);
+
+        const CliRun imported = Import(first, f.Csv(table));
+        QCOMPARE(imported.err, QByteArray());
+        QCOMPARE(imported.exitCode, 0);
+        const CliRun exported = Export(first);
+        QCOMPARE(exported.exitCode, 0);
+        QCOMPARE(exported.out, table);
+        QCOMPARE(Import(second, f.Csv(exported.out, QStringLiteral("again.csv"))).exitCode, 0);
+        const CliRun again = Export(second);
+
+        QCOMPARE(again.out, table);
+        QCOMPARE(ReadFile(second + QStringLiteral("/var.xml")), ReadFile(first + QStringLiteral("/var.xml")));
+    }
+
+    void Import_QuotedMnemonics_StoredAsWritten()
+    {
+        Fixture f;
+        const QString project = f.NewProject();
+        const QByteArray csv = kHeader
+                               + "8192,192.168.1.125,0,2,RO - Holding Register (Fun 3),\"Temp, \"\"inner\"\"\r\nnext\"\r\n"
+                                 "0x2001, 10.0.0.1,$1F,1,RO - Input Register (Fun 4),\"\"\r\n";
+
+        const CliRun run = Import(project, f.Csv(csv));
+
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("Wrote %1/var.xml: 2 rows\n").arg(project));
+        QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")),
+                 QByteArray("<C_TO_Customer_Protocol>"
+                            "<row Index=\"8192\" IP_Add_B1=\"192\" IP_Add_B2=\"168\" IP_Add_B3=\"1\" IP_Add_B4=\"125\" "
+                            "Address_Word=\"0\" Quantity=\"2\" Read_Write=\"0\" Mnemonic=\"Temp, &quot;inner&quot;&#xd;&#xa;next\"/>"
+                            "<row Index=\"8193\" IP_Add_B1=\"10\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" "
+                            "Address_Word=\"31\" Quantity=\"1\" Read_Write=\"2\" Mnemonic=\"\"/>"
+                            "</C_TO_Customer_Protocol>"));
+    }
+
+    void Import_SpreadsheetSeparators_SameTable_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        // As spreadsheets in many locales save CSV (semicolons, a byte order
+        // mark, blank rows at the end) and as the SDO grid's clipboard gives
+        // it (tabs) under a header in another order and letter case, after
+        // blank lines.
+        QTest::newRow("semicolon") << QByteArray("\xef\xbb\xbfIndex;Address;AddressWord;Quantity;ReadWrite;Mnemonic\r\n"
+                                                 "$2000;192.168.1.5;7;2;RW - Holding Register (Fun 3,6);\"a;b, c\"\r\n"
+                                                 ";;;;;\r\n;;;;;\r\n");
+        QTest::newRow("tab") << QByteArray("\n\nmnemonic\tREADWRITE\tIndex\tAddress\tAddressWord\tQuantity\n"
+                                           "\"a;b, c\"\tRW - Holding Register (Fun 3,6)\t$2000\t192.168.1.5\t7\t2\n");
+    }
+
+    void Import_SpreadsheetSeparators_SameTable()
+    {
+        QFETCH(QByteArray, csv);
+        Fixture f;
+        const QString project = f.NewProject();
+
+        const CliRun run = Import(project, f.Csv(csv));
+
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(Export(project).out, kHeader + "$2000,192.168.1.5,7,2,\"RW - Holding Register (Fun 3,6)\",\"a;b, c\"\r\n");
+    }
+
+    void Import_BadRows_EveryOneListed_VarXmlUntouched()
+    {
+        Fixture f;
+        const QString project = f.NewProject();
+        QCOMPARE(Import(project, f.Csv(ExportedTable(3), QStringLiteral("good.csv"))).exitCode, 0);
+        const QByteArray before = ReadFile(project + QStringLiteral("/var.xml"));
+        const QString csv = f.Csv(kHeader
+                                  + "$1FFF,192.168.1.5,0,1,RO - Holding Register (Fun 3),low index\r\n"   // line 2
+                                    "$2001,192.168.1.256,70000,1,RO - Holding Register (Fun 3),\r\n"     // line 3
+                                    "$2002,192.168.1.5,0,1\r\n"                                          // line 4
+                                    ",192.168.1.5,0,1,RO - Holding Register (Fun 3),no index\r\n"        // line 5
+                                    "$2003,192.168.1.5,0,1,RO,\r\n"                                      // line 6
+                                    "$2004,192.168.1.5,0,1,RO - Holding Register (Fun 3),\"two\r\nlines\"\r\n"  // lines 7-8
+                                    "$2004,192.168.1.5,0,256,RO - Holding Register (Fun 3),\r\n");       // line 9
+
+        const CliRun run = Import(project, csv);
+
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        const QByteArray access = "Error!! Read/Write must be \"RO - Holding Register (Fun 3)\" or \"RW - Holding "
+                                  "Register (Fun 3,6)\" or \"RO - Input Register (Fun 4)\".";
+        const QString expected = QStringLiteral(
+                                     "CSV:2: error: Error!! CANOpen Index must be between 0x2000 and 0x5FFF.\n"
+                                     "CSV:3: error: Error!! Address Device TCP [192.168.1.256] must be a valid TCP IP Address (Ex. 192.168.1.125).\n"
+                                     "CSV:3: error: Error!! Address Word must be between 0 and 65535.\n"
+                                     "CSV:4: error: the line has 4 cells, the header 6\n"
+                                     "CSV:5: error: the CANOpen Index is empty; every row needs one\n"
+                                     "CSV:6: error: %1\n"
+                                     "CSV:9: error: Error!! Quantity must be between 0 and 255.\n"
+                                     "CSV:9: error: Error!! CANOpen Index $2004 is used in lines 7 and 9.\n"
+                                     "trellim-cli sdo import: 8 errors; var.xml was not changed\n")
+                                     .arg(QString::fromUtf8(access))
+                                     .replace(QStringLiteral("CSV"), csv);
+        QCOMPARE(QString::fromUtf8(run.err), expected);
+        QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), before);
+    }
+
+    void Import_RefusedFiles_VarXmlUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("1401 rows") << ExportedTable(1401)
+                                   // 400 of the rows before it span two lines
+                                   << "PATH:1802: error: the file holds 1401 rows; the SDO table takes at most 1400\n";
+        QTest::newRow("no header") << ExportedTable(2).mid(kHeader.size())
+                                   << "PATH:1: error: the header line must name the columns Index,Address,AddressWord,"
+                                      "Quantity,ReadWrite,Mnemonic (no column Index, Address, AddressWord, Quantity, "
+                                      "ReadWrite, Mnemonic; unknown column \"$2000\", \"10.0.0.0\", \"0\", \"0\", "
+                                      "\"RO - Holding Register (Fun 3)\", \"Temp0\")\n";
+        QTest::newRow("quote never closed") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),\"open\r\n"
+                                            << "PATH: error: the file is not well-formed: line 2: a quoted cell is never closed\n";
+        QTest::newRow("not UTF-8") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),Druck \xb0" "C\r\n"
+                                   << "PATH:2: error: the file is not UTF-8 text; save it as CSV in UTF-8\n";
+        QTest::newRow("control character") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),bell\x07\r\n"
+                                           << "PATH:2: error: The value of attribute Mnemonic holds the character U+0007, which cannot be "
+                                              "stored in an XML document.\n";
+        QTest::newRow("empty file") << QByteArray()
+                                    << "PATH: error: the file is empty; it needs the header line Index,Address,"
+                                       "AddressWord,Quantity,ReadWrite,Mnemonic\n";
+    }
+
+    void Import_RefusedFiles_VarXmlUntouched()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString project = f.NewProject();
+        const QByteArray before = ReadFile(project + QStringLiteral("/var.xml"));
+        const QString path = f.Csv(csv);
+
+        const CliRun run = Import(project, path);
+
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 QString(message).replace(QStringLiteral("PATH"), path)
+                     + QStringLiteral("trellim-cli sdo import: 1 error; var.xml was not changed\n"));
+        QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), before);
+    }
+
+    void Export_ToFile_AndRefusedWhenReadingStops()
+    {
+        Fixture f;
+        const QString project = f.NewProject();
+        QCOMPARE(Import(project, f.Csv(ExportedTable(2))).exitCode, 0);
+        const QString output = f.dir.filePath(QStringLiteral("out.csv"));
+
+        const CliRun written = RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
+
+        QCOMPARE(written.exitCode, 0);
+        QCOMPARE(ReadFile(output), ExportedTable(2));
+
+        WriteFile(project + QStringLiteral("/var.xml"),
+                  trellim::fixtures::VarXml({trellim::fixtures::StandardRow(0),
+                                             trellim::fixtures::WithAttribute(trellim::fixtures::StandardRow(1),
+                                                                              QStringLiteral("Quantity"), std::nullopt)}));
+        const CliRun stopped = RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
+
+        QCOMPARE(stopped.exitCode, 1);
+        QCOMPARE(stopped.err, QByteArray("trellim-cli sdo export: var.xml row 2: Row 2 of the SDO table has no attribute "
+                                         "Quantity. Nothing was exported: the rows from there on would be missing.\n"));
+        QCOMPARE(ReadFile(output), ExportedTable(2));
+    }
+
+    void Sdo_UsageErrors_Exit2_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("no action") << QStringList{"sdo"} << QByteArray("trellim-cli sdo: missing export or import");
+        QTest::newRow("unknown action") << QStringList{"sdo", "merge"} << QByteArray("trellim-cli sdo: unknown action 'merge'");
+        QTest::newRow("import without file") << QStringList{"sdo", "import", "p"} << QByteArray("trellim-cli sdo import: missing FILE.csv");
+        QTest::newRow("import, one too many") << QStringList{"sdo", "import", "p", "a.csv", "b.csv"}
+                                              << QByteArray("trellim-cli sdo import: unexpected argument 'b.csv'");
+    }
+
+    void Sdo_UsageErrors_Exit2()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, start);
+
+        const CliRun run = RunCli(arguments);
+
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.startsWith(start), run.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(SdoCsvCliTest)
+#include "test_sdo_csv_cli.moc"
