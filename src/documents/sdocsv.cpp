@@ -3,7 +3,6 @@
 #include "delimitedtext.h"
 #include "error.h"
 #include "sdochecks.h"
-#include "xmldocument.h"
 
 #include <QStringDecoder>
 
@@ -181,8 +180,7 @@ private:
         // A mnemonic with a character XML cannot hold would fail the save of the whole table.
         for (qsizetype i = 0; i < collection.SdoRows.size(); ++i) {
             try {
-                XmlDocument document;
-                BuildSdoVariablesDocument(document, {collection.SdoRows[i]});
+                SdoVariablesBytes({collection.SdoRows[i]});
             } catch (const Error& error) {
                 Fail(gridLines_[i], SdoColumnTitles[SdoMnemonicColumn], error.message());
             }
