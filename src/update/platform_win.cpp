@@ -110,7 +110,7 @@ ProcessStart StartDetachedProcess(const QString& program, const QString& paramet
         commandLine += L" " + parameters.toStdWString();
 
     STARTUPINFOW startup {};
-    startup.cb = sizeof(startup);
+    startup.cb = static_cast<DWORD>(sizeof(startup));
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(hidden ? SW_HIDE : SW_SHOWNORMAL);
     PROCESS_INFORMATION info {};
