@@ -70,6 +70,9 @@ RunOutcome RunAndWait(const QString& exePath, const QString& parameters, bool hi
 
     if (timedOut)
         return {RunOutcome::Kind::StillRunning, 0, timeoutMs, {}};
+    // The loop also ends early when the application quits.
+    if (process.Running())
+        return {RunOutcome::Kind::StillRunning, 0, static_cast<int>(clock.elapsed()), {}};
     return EndOf(process);
 }
 

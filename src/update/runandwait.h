@@ -14,7 +14,8 @@ struct RunOutcome {
         Exited,       // code holds the exit code
         Signalled,    // code holds the signal that ended it (POSIX)
         Ended,        // ended, but how is not known
-        StillRunning, // still running after limitMs; left running
+        StillRunning, // still running after limitMs (less when the application
+                      // quit during the wait); left running
     };
     Kind kind = Kind::NotStarted;
     qint64 code = 0;

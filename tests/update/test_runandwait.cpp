@@ -64,6 +64,8 @@ private slots:
     void RunAndWait_UpdaterOutlivesTheLimit_IsLeftRunning();
     void RunAndWait_UpdaterCannotStart_ReturnsAtOnce_data();
     void RunAndWait_UpdaterCannotStart_ReturnsAtOnce();
+    // Last: after the application's exit no event loop runs again here.
+    void RunAndWait_ApplicationQuits_StopsWaitingAndLeavesTheUpdaterRunning();
 };
 
 void TestRunAndWait::RunAndWait_PassesArgumentsAndWaitsForTheEnd()
@@ -174,6 +176,29 @@ void TestRunAndWait::RunAndWait_UpdaterCannotStart_ReturnsAtOnce()
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(outcome.kind, RunOutcome::Kind::NotStarted);
     QCOMPARE(outcome.error, qt_error_string(reason));
+}
+
+void TestRunAndWait::RunAndWait_ApplicationQuits_StopsWaitingAndLeavesTheUpdaterRunning()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString updater = WriteScript(dir, QStringLiteral("Ser_73915_Update"),
+        "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 5\n");
+    QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+
+    QElapsedTimer clock;
+    clock.start();
+    const RunOutcome outcome = RunAndWait(updater, QString(), false, 20000);
+
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(outcome.kind, RunOutcome::Kind::StillRunning);
+    QVERIFY2(outcome.limitMs >= 250 && outcome.limitMs < 3000, qPrintable(QString::number(outcome.limitMs)));
+    QTRY_VERIFY(!ReadLines(pidFile).isEmpty() && ReadLines(pidFile).first() != u"<no file>");
+    const pid_t pid = ReadLines(pidFile).first().toInt();
+    QVERIFY(IsRunning(pid));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 QTEST_GUILESS_MAIN(TestRunAndWait)
