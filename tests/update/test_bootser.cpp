@@ -397,7 +397,7 @@ void TestBootSer::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
         PostSpace(execute);
         PostClick(firmware);
     });
-    QTimer::singleShot(1300, &dialog, [&] {
+    QTimer::singleShot(2300, &dialog, [&] {
         laterBusyLine = UpdateLine(dialog);
         // Queued just as the updater ends.
         PostClick(execute);
