@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +30,27 @@ namespace trellim {
 namespace {
 
 const QString kDevicePrefix = QStringLiteral("\\\\.\\");
+
+// How often the running line is refreshed.
+constexpr int kElapsedRefreshMs = 250;
+
+// "2:05" for 125 s.
+QString MinutesAndSeconds(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QLabel* MakeStatusLine(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* line = new QLabel(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setGeometry(geometry);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return line;
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
 {
@@ -74,7 +97,7 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
       workspace_(workspace),
       comm1_(new TComm(this)),
       runner_([](const QString& exePath, const QString& parameters, bool hidden) {
-          RunAndWait(exePath, parameters, hidden);
+          return RunAndWait(exePath, parameters, hidden);
       }),
       portSource_(&TFBootSer::ScanSerialPorts)
 {
@@ -92,39 +115,45 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
     layout->addWidget(pages_);
 
     portPage_ = new QWidget;
-    MakeLabel(portPage_, "Label1", QStringLiteral("Follow these steps to update the VU73915 from RS232:"), 8, 8);
-    MakeLabel(portPage_, "Label2", QStringLiteral("1 - Turn OFF the Device"), 16, 32);
-    MakeLabel(portPage_, "Label3", QStringLiteral("2 - Connect the RS232 cable"), 16, 52);
-    MakeLabel(portPage_, "Label4", QStringLiteral("3 - Select the  COM port and press the connect button"), 16, 72);
+    MakeLabel(portPage_, "Label1", QStringLiteral("Follow these steps to update the VU73915 from RS232:"), 8, 6);
+    MakeLabel(portPage_, "Label2", QStringLiteral("1 - Turn OFF the Device"), 16, 28);
+    MakeLabel(portPage_, "Label3", QStringLiteral("2 - Connect the RS232 cable"), 16, 46);
+    MakeLabel(portPage_, "Label4", QStringLiteral("3 - Select the  COM port and press the connect button"), 16, 64);
 
     cbCom_ = new QComboBox(portPage_);
     cbCom_->setObjectName(QStringLiteral("CB_Com"));
     cbCom_->setEditable(false);
-    cbCom_->setGeometry(32, 94, 110, 24);
+    cbCom_->setGeometry(32, 86, 110, 24);
 
     lbButton5_ = new QToolButton(portPage_);
     lbButton5_->setObjectName(QStringLiteral("LbButton5"));
     lbButton5_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     lbButton5_->setToolTip(QStringLiteral("Update COM Port List"));
-    lbButton5_->setGeometry(146, 94, 24, 24);
+    lbButton5_->setGeometry(146, 86, 24, 24);
 
-    lbButton1_ = MakeButton(portPage_, "LbButton1", QStringLiteral("Connect"), QRect(176, 93, 90, 26));
-    MakeLabel(portPage_, "Label5", QStringLiteral("4 - Turn ON the Device"), 16, 126);
-    MakeLabel(portPage_, "Label6", QStringLiteral("5 - Check the BOOT led. It must blink quickly"), 16, 146);
-    lbButton3_ = MakeButton(portPage_, "LbButton3", QStringLiteral("Cancel"), QRect(180, 176, 82, 26));
-    lbButton2_ = MakeButton(portPage_, "LbButton2", QStringLiteral("Next"), QRect(268, 176, 82, 26));
+    lbButton1_ = MakeButton(portPage_, "LbButton1", QStringLiteral("Connect"), QRect(176, 85, 90, 26));
+    portStatus_ = MakeStatusLine(portPage_, "PortStatus", QRect(32, 113, 358 - 32 - 4, 18));
+    MakeLabel(portPage_, "Label5", QStringLiteral("4 - Turn ON the Device"), 16, 134);
+    MakeLabel(portPage_, "Label6", QStringLiteral("5 - Check the BOOT led. It must blink quickly"), 16, 152);
+    lbButton3_ = MakeButton(portPage_, "LbButton3", QStringLiteral("Cancel"), QRect(180, 178, 82, 26));
+    lbButton2_ = MakeButton(portPage_, "LbButton2", QStringLiteral("Next"), QRect(268, 178, 82, 26));
     pages_->addWidget(portPage_);
 
     panel1_ = new QFrame;
     panel1_->setObjectName(QStringLiteral("Panel1"));
     panel1_->setFrameShape(QFrame::StyledPanel);
     MakeLabel(panel1_, "Label7", QStringLiteral("Update Device Options"), 8, 8);
-    cbFirm_ = MakeCheckBox(panel1_, "CB_Firm", QStringLiteral("Firmware"), 24, 36);
-    cbRFirm_ = MakeCheckBox(panel1_, "CB_RFirm", QStringLiteral("Read Firmware when finish"), 48, 58);
-    cbProj_ = MakeCheckBox(panel1_, "CB_Proj", QStringLiteral("Project"), 24, 88);
-    cbRProj_ = MakeCheckBox(panel1_, "CB_RProj", QStringLiteral("Read Project when finish"), 48, 110);
-    lbButton4_ = MakeButton(panel1_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(94, 150, 170, 30));
+    cbFirm_ = MakeCheckBox(panel1_, "CB_Firm", QStringLiteral("Firmware"), 24, 32);
+    cbRFirm_ = MakeCheckBox(panel1_, "CB_RFirm", QStringLiteral("Read Firmware when finish"), 48, 54);
+    cbProj_ = MakeCheckBox(panel1_, "CB_Proj", QStringLiteral("Project"), 24, 80);
+    cbRProj_ = MakeCheckBox(panel1_, "CB_RProj", QStringLiteral("Read Project when finish"), 48, 102);
+    lbButton4_ = MakeButton(panel1_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(94, 132, 170, 30));
+    updateStatus_ = MakeStatusLine(panel1_, "UpdateStatus", QRect(8, 168, 358 - 16, 36));
     pages_->addWidget(panel1_);
+
+    elapsedTimer_ = new QTimer(this);
+    elapsedTimer_->setInterval(kElapsedRefreshMs);
+    connect(elapsedTimer_, &QTimer::timeout, this, &TFBootSer::ShowElapsed);
 
     connect(lbButton1_, &QPushButton::clicked, this, &TFBootSer::LbButton1Click);
     connect(lbButton2_, &QPushButton::clicked, this, &TFBootSer::LbButton2Click);
@@ -180,6 +209,8 @@ void TFBootSer::FormShow()
 {
     ShowOptionsPage(false);
     portConnected_ = false;
+    portStatus_->clear();
+    updateStatus_->clear();
     FillPortList();
 }
 
@@ -204,12 +235,15 @@ void TFBootSer::LbButton5Click()
 void TFBootSer::LbButton1Click()
 {
     portConnected_ = false;
+    portStatus_->clear();
     comm1_->Close();
     try {
         comm1_->SetDeviceName(cbCom_->currentData().toString());
         comm1_->Open();
         comm1_->SetDTR(true);
         portConnected_ = true;
+        portStatus_->setText(
+            QStringLiteral("%1 open: turn on the device, then press Next").arg(cbCom_->currentText()));
     } catch (const ECommError&) {
         // A port that failed its test is not kept open.
         comm1_->Close();
@@ -248,8 +282,66 @@ QString TFBootSer::UpdaterParameters() const
 
 void TFBootSer::LbButton4Click()
 {
-    if (runner_)
-        runner_(UpdaterPath(), UpdaterParameters(), false);
+    if (updating_ || !runner_)
+        return; // one run of the updater at a time
+    updating_ = true;
+    updatePort_ = cbCom_->currentText();
+    const bool hadFocus = lbButton4_->hasFocus();
+    lbButton4_->setEnabled(false);
+    updateClock_.start();
+    ShowElapsed();
+    elapsedTimer_->start();
+
+    // Execute is available again however the run ends.
+    struct RunEnd {
+        TFBootSer* dialog;
+        bool focus;
+        ~RunEnd()
+        {
+            dialog->elapsedTimer_->stop();
+            dialog->lbButton4_->setEnabled(true);
+            if (focus)
+                dialog->lbButton4_->setFocus();
+            dialog->updating_ = false;
+        }
+    };
+    RunOutcome outcome;
+    {
+        const RunEnd end{this, hadFocus};
+        outcome = runner_(UpdaterPath(), UpdaterParameters(), false);
+    }
+    ShowOutcome(outcome);
+    if (outcome.kind == RunOutcome::Kind::NotStarted)
+        Messages::Error(QStringLiteral("The updater %1 cannot be started: %2.")
+                            .arg(QDir::toNativeSeparators(UpdaterPath()), outcome.error));
+}
+
+void TFBootSer::ShowElapsed()
+{
+    updateStatus_->setText(QStringLiteral("Updater running on %1: %2 elapsed")
+                               .arg(updatePort_, MinutesAndSeconds(updateClock_.elapsed())));
+}
+
+void TFBootSer::ShowOutcome(const RunOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case RunOutcome::Kind::NotStarted:
+        updateStatus_->setText(QStringLiteral("The updater did not start."));
+        return;
+    case RunOutcome::Kind::Exited:
+        updateStatus_->setText(QStringLiteral("The updater ended with exit code %1.").arg(outcome.code));
+        return;
+    case RunOutcome::Kind::Signalled:
+        updateStatus_->setText(QStringLiteral("The updater was ended by signal %1.").arg(outcome.code));
+        return;
+    case RunOutcome::Kind::Ended:
+        updateStatus_->setText(QStringLiteral("The updater has ended."));
+        return;
+    case RunOutcome::Kind::StillRunning:
+        updateStatus_->setText(QStringLiteral("The updater was still running after %1 s and was left running.")
+                                   .arg(QString::number(outcome.limitMs / 1000.0)));
+        return;
+    }
 }
 
 void TFBootSer::FormClose()

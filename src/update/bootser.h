@@ -1,8 +1,10 @@
 #pragma once
 
 #include "update/comm.h"
+#include "update/runandwait.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -14,6 +16,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace trellim {
@@ -28,7 +31,7 @@ struct SerialPortEntry {
 
 using SerialPortSource = std::function<QList<SerialPortEntry>()>;
 using UpdaterRunner =
-    std::function<void(const QString& exePath, const QString& parameters, bool hidden)>;
+    std::function<RunOutcome(const QString& exePath, const QString& parameters, bool hidden)>;
 
 inline const QString kFirmwareFileName = QStringLiteral("sim73915.sim");
 #ifdef Q_OS_WIN
@@ -40,7 +43,8 @@ inline const QString kUpdaterFileName = QStringLiteral("Ser_73915_Update");
 // "Update Firmware from Serial (RS232)": picks and tests the COM port, then
 // starts the external updater with the chosen options. Shown modally by the
 // main window after bank.bin has been written. The four option boxes keep
-// their states for the life of the dialog.
+// their states for the life of the dialog. A line on each page says how the
+// last Connect and the last run of the updater went.
 class TFBootSer : public QDialog {
     Q_OBJECT
 public:
@@ -48,6 +52,8 @@ public:
     ~TFBootSer() override;
 
     // Replaces how the updater is run (default: RunAndWait with its full limit).
+    // The runner is expected to keep user input away while it waits, as
+    // RunAndWait does.
     void SetRunner(UpdaterRunner runner);
     // Replaces where the port list comes from (default: ScanSerialPorts).
     void SetPortSource(SerialPortSource source);
@@ -56,6 +62,7 @@ public:
     static QList<SerialPortEntry> ScanSerialPorts();
 
     bool PortConnected() const { return portConnected_; }
+    bool Updating() const { return updating_; }
     TComm& Comm1() { return *comm1_; }
 
     // The updater's path and parameter string as Execute passes them now.
@@ -77,10 +84,13 @@ protected:
 
 private:
     void ShowOptionsPage(bool show);
+    void ShowElapsed();
+    void ShowOutcome(const RunOutcome& outcome);
 
     const Workspace* workspace_;
     TComm* comm1_;
     bool portConnected_ = false;
+    bool updating_ = false;
     UpdaterRunner runner_;
     SerialPortSource portSource_;
 
@@ -91,6 +101,7 @@ private:
     QToolButton* lbButton5_;
     QPushButton* lbButton1_;
     QPushButton* lbButton2_;
+    QLabel* portStatus_;  // how the last Connect went
     QPushButton* lbButton3_;
     QFrame* panel1_;
     QCheckBox* cbFirm_;
@@ -98,6 +109,10 @@ private:
     QCheckBox* cbProj_;
     QCheckBox* cbRProj_;
     QPushButton* lbButton4_;
+    QLabel* updateStatus_; // the running updater, or how it ended
+    QTimer* elapsedTimer_; // refreshes the running line
+    QElapsedTimer updateClock_;
+    QString updatePort_;
 };
 
 } // namespace trellim

@@ -38,6 +38,13 @@ int SetDtrLine(SerialHandle handle, bool on);
 // program. Always false outside Windows.
 bool ProbeComPort(int number);
 
+// How a watched program ended.
+struct ProcessEnd {
+    enum class How { Exited, Signalled, Unknown };
+    How how = How::Unknown;
+    qint64 code = 0; // the exit code, or the signal that ended it (POSIX)
+};
+
 // A started program that is only watched. Destroying the watcher leaves the
 // program running.
 class DetachedProcess {
@@ -46,12 +53,19 @@ public:
     virtual qint64 Pid() const = 0;
     // False once the program has ended (and, on POSIX, has been reaped).
     virtual bool Running() = 0;
+    // How it ended; meaningful once Running() has returned false.
+    virtual ProcessEnd End() const = 0;
+};
+
+// The started program, or the system's reason why it could not be started.
+struct ProcessStart {
+    std::unique_ptr<DetachedProcess> process;
+    QString error;
 };
 
 // Starts the program with the parameter string (on Windows the native
 // command line as is, elsewhere split as a shell would, without a shell).
-// Null when the program cannot be started.
-std::unique_ptr<DetachedProcess> StartDetachedProcess(const QString& program,
-                                                      const QString& parameters, bool hidden);
+// No error box of the system's own: a failure comes back as its reason.
+ProcessStart StartDetachedProcess(const QString& program, const QString& parameters, bool hidden);
 
 } // namespace trellim::platform

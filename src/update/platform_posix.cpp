@@ -98,23 +98,30 @@ public:
     bool Running() override
     {
         if (running_) {
-            const pid_t result = ::waitpid(pid_, nullptr, WNOHANG);
+            int status = 0;
+            const pid_t result = ::waitpid(pid_, &status, WNOHANG);
             // The child is ours: 0 means it still runs; anything else
             // (ended and reaped, or no longer our child) means it is gone.
             running_ = result == 0;
+            if (result == pid_ && WIFEXITED(status))
+                end_ = {ProcessEnd::How::Exited, WEXITSTATUS(status)};
+            else if (result == pid_ && WIFSIGNALED(status))
+                end_ = {ProcessEnd::How::Signalled, WTERMSIG(status)};
         }
         return running_;
     }
 
+    ProcessEnd End() const override { return end_; }
+
 private:
     pid_t pid_;
     bool running_ = true;
+    ProcessEnd end_;
 };
 
 } // namespace
 
-std::unique_ptr<DetachedProcess> StartDetachedProcess(const QString& program,
-                                                      const QString& parameters, bool)
+ProcessStart StartDetachedProcess(const QString& program, const QString& parameters, bool)
 {
     ReapLeftovers();
 
@@ -140,11 +147,12 @@ std::unique_ptr<DetachedProcess> StartDetachedProcess(const QString& program,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
+    // glibc reports a failed exec (missing file, no execute permission) here.
     const int result = ::posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (result != 0)
-        return nullptr;
-    return std::make_unique<PosixProcess>(pid);
+        return {nullptr, qt_error_string(result)};
+    return {std::make_unique<PosixProcess>(pid), {}};
 }
 
 } // namespace trellim::platform

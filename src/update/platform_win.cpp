@@ -1,8 +1,8 @@
 // Windows side of the device update's system calls.
 #include "platform.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <qt_windows.h>
 
@@ -73,43 +73,53 @@ namespace {
 class WindowsProcess : public DetachedProcess {
 public:
     WindowsProcess(qint64 pid, HANDLE handle) : pid_(pid), handle_(handle) {}
-    ~WindowsProcess() override
-    {
-        if (handle_)
-            ::CloseHandle(handle_);
-    }
+    ~WindowsProcess() override { ::CloseHandle(handle_); }
 
     qint64 Pid() const override { return pid_; }
 
     bool Running() override
     {
-        return handle_ && ::WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT;
+        if (running_ && ::WaitForSingleObject(handle_, 0) != WAIT_TIMEOUT) {
+            running_ = false;
+            DWORD code = 0;
+            if (::GetExitCodeProcess(handle_, &code))
+                end_ = {ProcessEnd::How::Exited, static_cast<qint64>(code)};
+        }
+        return running_;
     }
+
+    ProcessEnd End() const override { return end_; }
 
 private:
     qint64 pid_;
     HANDLE handle_;
+    bool running_ = true;
+    ProcessEnd end_;
 };
 
 } // namespace
 
-std::unique_ptr<DetachedProcess> StartDetachedProcess(const QString& program,
-                                                      const QString& parameters, bool hidden)
+ProcessStart StartDetachedProcess(const QString& program, const QString& parameters, bool hidden)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setNativeArguments(parameters);
-    process.setCreateProcessArgumentsModifier([hidden](QProcess::CreateProcessArguments* args) {
-        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        args->startupInfo->wShowWindow = hidden ? SW_HIDE : SW_SHOWNORMAL;
-    });
-    qint64 pid = 0;
-    if (!process.startDetached(&pid))
-        return nullptr;
-    // A program that has already ended cannot be opened: it is not running.
-    HANDLE handle = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                  static_cast<DWORD>(pid));
-    return std::make_unique<WindowsProcess>(pid, handle);
+    // The native command line as is, after the program's quoted path; the
+    // process handle is kept so that its exit code can be read. A failure
+    // shows no system box: the caller reports the reason.
+    const std::wstring application = QDir::toNativeSeparators(program).toStdWString();
+    std::wstring commandLine = L"\"" + application + L"\"";
+    if (!parameters.isEmpty())
+        commandLine += L" " + parameters.toStdWString();
+
+    STARTUPINFOW startup {};
+    startup.cb = static_cast<DWORD>(sizeof(startup));
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(hidden ? SW_HIDE : SW_SHOWNORMAL);
+    PROCESS_INFORMATION info {};
+    if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_NEW_CONSOLE, nullptr, nullptr,
+                          &startup, &info))
+        return {nullptr, qt_error_string(static_cast<int>(::GetLastError()))};
+    ::CloseHandle(info.hThread);
+    return {std::make_unique<WindowsProcess>(static_cast<qint64>(info.dwProcessId), info.hProcess), {}};
 }
 
 } // namespace trellim::platform

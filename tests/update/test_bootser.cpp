@@ -11,11 +11,19 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 using namespace trellim;
 using trellim::test::OpenDescriptorsOn;
@@ -65,6 +73,62 @@ QCheckBox* Box(TFBootSer& dialog, const char* name)
     return dialog.findChild<QCheckBox*>(QLatin1String(name));
 }
 
+QPushButton* ExecuteButton(TFBootSer& dialog)
+{
+    return dialog.findChild<QPushButton*>(QStringLiteral("LbButton4"));
+}
+
+QString UpdateLine(TFBootSer& dialog)
+{
+    return dialog.findChild<QLabel*>(QStringLiteral("UpdateStatus"))->text();
+}
+
+// Page 2 as Next shows it, without a serial port to test first.
+void ShowOptionsPage(TFBootSer& dialog)
+{
+    dialog.findChild<QStackedWidget*>()->setCurrentWidget(dialog.findChild<QFrame*>(QStringLiteral("Panel1")));
+}
+
+// A left click as the window system would queue it, near the left edge
+// where a check box has its indicator.
+void PostClick(QWidget* widget)
+{
+    const QPointF local(8, widget->height() / 2);
+    const QPointF global = widget->mapToGlobal(local);
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void PostSpace(QWidget* widget)
+{
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+}
+
+// A stand-in updater in the workspace's executable folder: it appends one
+// line per start to starts.txt, then runs the body.
+QString WriteUpdater(const Workspace& workspace, const QByteArray& body)
+{
+    const QString starts = JoinPath(workspace.ExeFolder, QStringLiteral("starts.txt"));
+    QFile script(JoinPath(workspace.ExeFolder, kUpdaterFileName));
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\necho \"$1\" >> '" + starts.toUtf8() + "'\n" + body);
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return starts;
+}
+
+int LineCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return int(file.readAll().count('\n'));
+}
+
 // The one real serial device tests may use; empty with the reason when none.
 QString RealPortUnavailable()
 {
@@ -96,6 +160,10 @@ private slots:
     void Execute_ParameterString_data();
     void Execute_ParameterString();
     void Execute_StartsTheUpdaterWithTheSplitArguments();
+    void Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns();
+    void Execute_UpdaterOutlivesTheLimit_SaysItWasLeftRunning();
+    void Execute_UpdaterCannotStart_ShowsPathAndReason_data();
+    void Execute_UpdaterCannotStart_ShowsPathAndReason();
     void Next_BeforeConnect_AsksForAPort();
     void Connect_Fails_data();
     void Connect_Fails();
@@ -246,6 +314,7 @@ void TestBootSer::Execute_ParameterString()
     QList<RunnerCall> calls;
     dialog.SetRunner([&](const QString& exe, const QString& parameters, bool hidden) {
         calls.append({exe, parameters, hidden});
+        return RunOutcome{RunOutcome::Kind::Exited, 0, 0, {}};
     });
     dialog.FormShow();
     dialog.findChild<QComboBox*>(QStringLiteral("CB_Com"))->setCurrentIndex(1);
@@ -291,6 +360,153 @@ void TestBootSer::Execute_StartsTheUpdaterWithTheSplitArguments()
                           dir.path() + "/MASTER/sim73915.sim", dir.path() + "/PROJECTS/My Project/bin/"}));
 }
 
+void TestBootSer::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the stand-in updater is a shell script");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
+    // The updater runs until the test lets it go (or gives up after 10 s).
+    const QString release = dir.filePath(QStringLiteral("release"));
+    const QString starts = WriteUpdater(workspace, "i=0\nwhile [ ! -e '" + release.toUtf8()
+                                                       + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\nexit 7\n");
+    TFBootSer dialog(&workspace);
+    // The real runner, with a limit that ends the test soon should the wait block.
+    dialog.SetRunner([](const QString& exe, const QString& parameters, bool hidden) {
+        return RunAndWait(exe, parameters, hidden, 10000);
+    });
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    dialog.show();
+    ShowOptionsPage(dialog);
+    QPushButton* execute = ExecuteButton(dialog);
+    QCheckBox* firmware = Box(dialog, "CB_Firm");
+    ScopedMessageRecorder recorder;
+    // What the user sees and does during the run.
+    QString busyLine;
+    QString laterBusyLine;
+    bool busyCursor = false;
+    bool executeEnabled = true;
+    QTimer::singleShot(200, &dialog, [&] {
+        busyLine = UpdateLine(dialog);
+        busyCursor = QGuiApplication::overrideCursor()
+            && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        executeEnabled = execute->isEnabled();
+        PostClick(execute);
+        PostSpace(execute);
+        PostClick(firmware);
+    });
+    QTimer::singleShot(2300, &dialog, [&] {
+        laterBusyLine = UpdateLine(dialog);
+        // Queued just as the updater ends.
+        PostClick(execute);
+        PostClick(firmware);
+        QFile flag(release);
+        if (!flag.open(QIODevice::WriteOnly))
+            qWarning("cannot let the stand-in updater go");
+    });
+
+    execute->click();
+
+    QCOMPARE(LineCount(starts), 1);
+    const QRegularExpression running(QStringLiteral("^Updater running on ttyUSB0: 0:(\\d\\d) elapsed$"));
+    const QRegularExpressionMatch first = running.match(busyLine);
+    const QRegularExpressionMatch later = running.match(laterBusyLine);
+    QVERIFY2(first.hasMatch(), qPrintable(busyLine));
+    QVERIFY2(later.hasMatch(), qPrintable(laterBusyLine));
+    QVERIFY(later.captured(1).toInt() > first.captured(1).toInt()); // the line keeps counting
+    QVERIFY(busyCursor);
+    QVERIFY(!executeEnabled);
+    QVERIFY(firmware->isChecked());
+    QCoreApplication::processEvents();
+    QCOMPARE(LineCount(starts), 1); // nothing was left over to act now
+    QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater ended with exit code 7."));
+    QVERIFY(recorder->entries.isEmpty());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(execute->isEnabled());
+    QVERIFY(!dialog.Updating());
+
+    // The same synthetic input acts once the updater is done.
+    PostClick(firmware);
+    PostClick(execute);
+    QCoreApplication::processEvents();
+    QVERIFY(!firmware->isChecked());
+    QCOMPARE(LineCount(starts), 2);
+}
+
+void TestBootSer::Execute_UpdaterOutlivesTheLimit_SaysItWasLeftRunning()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the stand-in updater is a shell script");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString starts = WriteUpdater(workspace, "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 5\n");
+    TFBootSer dialog(&workspace);
+    dialog.SetRunner([](const QString& exe, const QString& parameters, bool hidden) {
+        return RunAndWait(exe, parameters, hidden, 300);
+    });
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    dialog.show();
+    ShowOptionsPage(dialog);
+
+    ExecuteButton(dialog)->click();
+
+    QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater was still running after 0.3 s and was left running."));
+    QVERIFY(ExecuteButton(dialog)->isEnabled());
+    QCOMPARE(LineCount(starts), 1);
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    const qint64 updater = pid.readAll().trimmed().toLongLong();
+    QVERIFY(updater > 0);
+    QVERIFY(QFile::exists(QStringLiteral("/proc/%1").arg(updater)));
+#ifdef Q_OS_UNIX
+    ::kill(pid_t(updater), SIGKILL);
+#endif
+}
+
+void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("missing") << false << ENOENT;
+    QTest::newRow("not executable") << true << EACCES;
+}
+
+void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the reasons are POSIX error numbers");
+#endif
+    QFETCH(bool, present);
+    QFETCH(int, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
+    const QString updater = JoinPath(workspace.ExeFolder, kUpdaterFileName);
+    if (present) {
+        QFile file(updater);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexit 0\n");
+    }
+    TFBootSer dialog(&workspace);
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    dialog.show();
+    ShowOptionsPage(dialog);
+    ScopedMessageRecorder recorder;
+
+    ExecuteButton(dialog)->click();
+
+    QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("The updater %1 cannot be started: %2.")
+                                                .arg(updater, qt_error_string(reason))});
+    QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
+    QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater did not start."));
+    QVERIFY(ExecuteButton(dialog)->isEnabled());
+}
+
 void TestBootSer::Next_BeforeConnect_AsksForAPort()
 {
     DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", "/dev/ttyS0"}}; });
@@ -325,6 +541,7 @@ void TestBootSer::Connect_Fails()
 
     QCOMPARE(recorder->Texts(), QStringList({kCannotOpen, kSelectOnePort}));
     QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("PortStatus"))->text().isEmpty());
     QVERIFY(!dialog.PortConnected());
     QVERIFY(!dialog.Comm1().IsOpen());
 }
@@ -353,7 +570,10 @@ void TestBootSer::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
         QSKIP(qPrintable(reason));
     DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", kRealPort}}; });
     QStringList parameters;
-    dialog.SetRunner([&](const QString&, const QString& p, bool) { parameters.append(p); });
+    dialog.SetRunner([&](const QString&, const QString& p, bool) {
+        parameters.append(p);
+        return RunOutcome{RunOutcome::Kind::Exited, 0, 0, {}};
+    });
     dialog.show();
     ScopedMessageRecorder recorder;
 
@@ -362,6 +582,8 @@ void TestBootSer::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
     QVERIFY(recorder->entries.isEmpty());
     QVERIFY(dialog.PortConnected());
     QVERIFY(dialog.Comm1().IsOpen());
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("PortStatus"))->text(),
+             QStringLiteral("ttyS0 open: turn on the device, then press Next"));
     QCOMPARE(OpenDescriptorsOn(kRealPort), 1);
 
     dialog.LbButton2Click();
@@ -402,6 +624,7 @@ void TestBootSer::Connect_Twice_ClosesTheFirstPort()
 
     QCOMPARE(recorder->Texts(), QStringList{kCannotOpen});
     QVERIFY(!dialog.PortConnected());
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("PortStatus"))->text().isEmpty());
     QCOMPARE(OpenDescriptorsOn(kRealPort), 0);
 }
 

@@ -8,10 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 
 using namespace trellim;
+
+Q_DECLARE_METATYPE(trellim::RunOutcome::Kind)
 
 namespace {
 
@@ -56,9 +59,13 @@ class TestRunAndWait : public QObject {
 
 private slots:
     void RunAndWait_PassesArgumentsAndWaitsForTheEnd();
+    void RunAndWait_ReportsHowTheUpdaterEnded_data();
+    void RunAndWait_ReportsHowTheUpdaterEnded();
     void RunAndWait_UpdaterOutlivesTheLimit_IsLeftRunning();
     void RunAndWait_UpdaterCannotStart_ReturnsAtOnce_data();
     void RunAndWait_UpdaterCannotStart_ReturnsAtOnce();
+    // Last: after the application's exit no event loop runs again here.
+    void RunAndWait_ApplicationQuits_StopsWaitingAndLeavesTheUpdaterRunning();
 };
 
 void TestRunAndWait::RunAndWait_PassesArgumentsAndWaitsForTheEnd()
@@ -74,12 +81,40 @@ void TestRunAndWait::RunAndWait_PassesArgumentsAndWaitsForTheEnd()
 
     QElapsedTimer clock;
     clock.start();
-    RunAndWait(updater, parameters, false, 20000);
+    const RunOutcome outcome = RunAndWait(updater, parameters, false, 20000);
 
     QVERIFY(clock.elapsed() >= 300);
+    QCOMPARE(outcome.kind, RunOutcome::Kind::Exited);
+    QCOMPARE(outcome.code, 0);
     QCOMPARE(ReadLines(record),
              QStringList({"/dev/ttyUSB0", "NO", "FR", "NO", "PR", "/opt/my tool/MASTER/sim73915.sim",
                           "/opt/my tool/PROJECTS/P 1/bin/"}));
+}
+
+void TestRunAndWait::RunAndWait_ReportsHowTheUpdaterEnded_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<RunOutcome::Kind>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("exit 0") << QByteArray("exit 0\n") << RunOutcome::Kind::Exited << 0;
+    QTest::newRow("exit 7 after a while") << QByteArray("sleep 0.2\nexit 7\n") << RunOutcome::Kind::Exited << 7;
+    QTest::newRow("killed") << QByteArray("kill -TERM $$\nsleep 5\n") << RunOutcome::Kind::Signalled << int(SIGTERM);
+}
+
+void TestRunAndWait::RunAndWait_ReportsHowTheUpdaterEnded()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(RunOutcome::Kind, kind);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString updater = WriteScript(dir, QStringLiteral("Ser_73915_Update"), body);
+
+    const RunOutcome outcome = RunAndWait(updater, QString(), false, 20000);
+
+    QCOMPARE(outcome.kind, kind);
+    QCOMPARE(outcome.code, code);
+    QVERIFY(outcome.error.isEmpty());
 }
 
 void TestRunAndWait::RunAndWait_UpdaterOutlivesTheLimit_IsLeftRunning()
@@ -92,10 +127,12 @@ void TestRunAndWait::RunAndWait_UpdaterOutlivesTheLimit_IsLeftRunning()
 
     QElapsedTimer clock;
     clock.start();
-    RunAndWait(updater, QString(), false, 300);
+    const RunOutcome outcome = RunAndWait(updater, QString(), false, 300);
     const qint64 waited = clock.elapsed();
 
     QVERIFY2(waited >= 300 && waited < 2500, qPrintable(QString::number(waited)));
+    QCOMPARE(outcome.kind, RunOutcome::Kind::StillRunning);
+    QCOMPARE(outcome.limitMs, 300);
     QTRY_VERIFY(!ReadLines(pidFile).isEmpty() && ReadLines(pidFile).first() != u"<no file>");
     const pid_t pid = ReadLines(pidFile).first().toInt();
     QVERIFY(pid > 0);
@@ -110,14 +147,16 @@ void TestRunAndWait::RunAndWait_UpdaterOutlivesTheLimit_IsLeftRunning()
 void TestRunAndWait::RunAndWait_UpdaterCannotStart_ReturnsAtOnce_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing") << "missing";
-    QTest::newRow("not executable") << "plain";
-    QTest::newRow("folder") << "folder";
+    QTest::addColumn<int>("reason");
+    QTest::newRow("missing") << "missing" << ENOENT;
+    QTest::newRow("not executable") << "plain" << EACCES;
+    QTest::newRow("folder") << "folder" << EACCES;
 }
 
 void TestRunAndWait::RunAndWait_UpdaterCannotStart_ReturnsAtOnce()
 {
     QFETCH(QString, kind);
+    QFETCH(int, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString updater = dir.filePath(QStringLiteral("Ser_73915_Update"));
@@ -131,9 +170,35 @@ void TestRunAndWait::RunAndWait_UpdaterCannotStart_ReturnsAtOnce()
 
     QElapsedTimer clock;
     clock.start();
-    RunAndWait(updater, QStringLiteral("/dev/ttyS0 FW FR PW PR \"a\" \"b/\""), false, 10000);
+    const RunOutcome outcome =
+        RunAndWait(updater, QStringLiteral("/dev/ttyS0 FW FR PW PR \"a\" \"b/\""), false, 10000);
 
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(outcome.kind, RunOutcome::Kind::NotStarted);
+    QCOMPARE(outcome.error, qt_error_string(reason));
+}
+
+void TestRunAndWait::RunAndWait_ApplicationQuits_StopsWaitingAndLeavesTheUpdaterRunning()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString updater = WriteScript(dir, QStringLiteral("Ser_73915_Update"),
+        "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 5\n");
+    QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+
+    QElapsedTimer clock;
+    clock.start();
+    const RunOutcome outcome = RunAndWait(updater, QString(), false, 20000);
+
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(outcome.kind, RunOutcome::Kind::StillRunning);
+    QVERIFY2(outcome.limitMs >= 250 && outcome.limitMs < 3000, qPrintable(QString::number(outcome.limitMs)));
+    QTRY_VERIFY(!ReadLines(pidFile).isEmpty() && ReadLines(pidFile).first() != u"<no file>");
+    const pid_t pid = ReadLines(pidFile).first().toInt();
+    QVERIFY(IsRunning(pid));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 QTEST_GUILESS_MAIN(TestRunAndWait)
