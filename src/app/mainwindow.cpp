@@ -5,6 +5,7 @@
 #include "documents/error.h"
 #include "editors/setpdo.h"
 #include "gui/guardedaction.h"
+#include "gui/windowplacement.h"
 #include "gui/messages.h"
 #include "editors/setvar.h"
 #include "update/bootser.h"
@@ -16,10 +17,8 @@
 #include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace trellim {
 
@@ -111,8 +110,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
     setPdo_ = new TFSetPdo(&workspace_, this);
     bootSer_ = new TFBootSer(&workspace_, this);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
 }
 
 TFMainWindow::~TFMainWindow() = default;

@@ -4,18 +4,17 @@
 #include "documents/pdochecks.h"
 #include "editors/pdogridkeys.h"
 #include "gui/guardedaction.h"
+#include "gui/windowplacement.h"
 #include "gui/messages.h"
 #include "workspace/workspace.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -259,8 +258,7 @@ void TFSetPdo::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return; // restored from minimised: not a new showing
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     RunGuarded([this] { FormShow(); });
 }
 

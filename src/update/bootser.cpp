@@ -1,6 +1,7 @@
 #include "bootser.h"
 
 #include "gui/messages.h"
+#include "gui/windowplacement.h"
 #include "update/platform.h"
 #include "update/runandwait.h"
 #include "workspace/folders.h"
@@ -11,10 +12,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSerialPortInfo>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -200,8 +199,7 @@ void TFBootSer::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return; // restored from minimised: not a new showing
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     FormShow();
 }
 

@@ -1,17 +1,16 @@
 #include "saveproj.h"
 
 #include "gui/messages.h"
+#include "gui/windowplacement.h"
 #include "workspace/folders.h"
 #include "workspace/newproject.h"
 #include "workspace/projectpaths.h"
 #include "workspace/workspace.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -83,8 +82,7 @@ void TFsaveproj::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return; // restored from minimised: not a new showing
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     FormShow();
 }
 
