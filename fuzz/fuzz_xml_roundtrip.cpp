@@ -1,6 +1,6 @@
 // A document that loads, written out, loads again to the same content: the
 // writer never produces text its own loader refuses, and loses nothing the
-// documents can hold.
+// documents can hold. The same for values set by the editors.
 #include "fuzzsupport.h"
 
 #include "documents/error.h"
@@ -42,11 +42,47 @@ QString Describe(const XmlDocument& document)
     return out;
 }
 
+// The input's bytes taken as UTF-16 code units, lone surrogates and all,
+// set as an element's text and an attribute's value the way the editors do.
+// What SetText and SetAttribute accept must read back, the element text
+// unchanged but for line ends in blank-only text, which XML folds.
+void CheckWrittenValue(const QByteArray& input)
+{
+    const QString value(reinterpret_cast<const QChar*>(input.constData()), input.size() / 2);
+    XmlDocument writer;
+    QDomElement root = writer.AddTopLevelElement(QStringLiteral("R"));
+    QDomElement element = writer.AddChildElement(root, QStringLiteral("T"));
+    try {
+        writer.SetText(element, value);
+        XmlDocument::SetAttribute(element, QStringLiteral("A"), value);
+    } catch (const Error&) {
+        return;
+    }
+    const QByteArray written = writer.ToBytes();
+    XmlDocument reader;
+    try {
+        reader.LoadFromBytes(written);
+    } catch (const Error& error) {
+        fuzz::Fail("a value the writer accepted does not load", error.message().toUtf8() + "\n--- written:\n" + written);
+    }
+    const QDomElement readElement = XmlDocument::FirstChildElement(reader.FirstTopLevelElement(QStringLiteral("R")),
+                                                                   QStringLiteral("T"));
+    QString expectedText = value;
+    if (value.trimmed().isEmpty())
+        expectedText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (XmlDocument::ElementText(readElement) != expectedText)
+        fuzz::Fail("an element text reads back changed", written);
+    if (XmlDocument::Attribute(readElement, QStringLiteral("A")) != value)
+        fuzz::Fail("an attribute value reads back changed", written);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input = fuzz::InputBytes(data, size);
+    CheckWrittenValue(input);
+
     XmlDocument first;
     try {
         first.LoadFromBytes(input);
