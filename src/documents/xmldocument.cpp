@@ -188,12 +188,11 @@ QString CodePointText(char16_t unit)
     return QStringLiteral("U+") + QStringLiteral("%1").arg(static_cast<unsigned>(unit), 4, 16, QChar(u'0')).toUpper();
 }
 
-// A character the parser let through that the writer cannot store: a lone surrogate from a
-// UTF-16 source, or a control character of a declared encoding. Taking it would lose data
-// on the next save, so the load refuses it.
+// A character the parser let through that the writer cannot store, such as a lone surrogate
+// of a UTF-16 source. Taking it would garble it on the next save, so the load refuses it.
 std::optional<char16_t> FirstUnstorableCharOfToken(const QXmlStreamReader& reader)
 {
-    const auto first = [](QStringView text) { return FirstUnstorableChar(text); };
+    const auto first = FirstUnstorableChar;
     switch (reader.tokenType()) {
     case QXmlStreamReader::Characters:
     case QXmlStreamReader::Comment:
