@@ -225,14 +225,27 @@ void CheckStructure(const QByteArray& bytes, const std::function<void(const QXml
     reader.setNamespaceProcessing(false);
     int depth = 0;
     qint64 nodes = 0;
+    bool inProlog = true; // the DOM load takes a document type only before the first element
+    bool typeSeen = false;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token != QXmlStreamReader::StartDocument && token != QXmlStreamReader::DTD
+            && token != QXmlStreamReader::Comment && token != QXmlStreamReader::ProcessingInstruction)
+            inProlog = false;
         if (const auto bad = FirstUnstorableCharOfToken(reader))
             ThrowParseError(QStringLiteral("The document holds the character %1, which an XML document cannot store.")
                                 .arg(CodePointText(*bad)),
                             static_cast<int>(reader.lineNumber()), bytes);
         switch (token) {
         case QXmlStreamReader::DTD:
+            // The stream parser lets these through; the DOM load refuses them.
+            if (!inProlog)
+                ThrowParseError(QStringLiteral("A document type declaration stands after the document's first element."),
+                                static_cast<int>(reader.lineNumber()), bytes);
+            if (typeSeen)
+                ThrowParseError(QStringLiteral("The document has more than one document type declaration."),
+                                static_cast<int>(reader.lineNumber()), bytes);
+            typeSeen = true;
             if (!reader.entityDeclarations().isEmpty())
                 ThrowParseError(QStringLiteral("The document declares entities, which are not accepted."),
                                 static_cast<int>(reader.lineNumber()), bytes);

@@ -48,6 +48,7 @@ private Q_SLOTS:
         QTest::newRow("empty table") << QByteArray("<T/>");
         QTest::newRow("declaration first") << QByteArray("<?xml version=\"1.0\"?><T><row/></T>");
         QTest::newRow("doctype first") << QByteArray("<!DOCTYPE T><T><row/></T>");
+        QTest::newRow("comment before doctype") << QByteArray("<!-- c --><!DOCTYPE T>\n<T><row/></T>");
         QTest::newRow("declaration and doctype") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE T>\n<T><row/></T>");
         QTest::newRow("comment first") << QByteArray("<!-- c --><T><row/></T>");
         QTest::newRow("comment inside") << QByteArray("<T><row/><!-- c --><row/></T>");
@@ -92,6 +93,8 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8") << QByteArray("<T a=\"\xC3\x28\"/>");
         QTest::newRow("entity declaration")
             << QByteArray("<!DOCTYPE T [<!ENTITY a \"aaaa\">]><T>&a;</T>");
+        QTest::newRow("document type inside the table") << QByteArray("<T><row/>\n<!DOCTYPE T>\n<row/></T>");
+        QTest::newRow("two document types") << QByteArray("<!DOCTYPE T><!DOCTYPE T><T/>");
         QTest::newRow("undeclared entity") << QByteArray("<!DOCTYPE T SYSTEM \"t.dtd\"><T><row/>&a;</T>");
         QTest::newRow("lone surrogate in UTF-16") << Utf16WithMark(QStringLiteral("<T a=\"") + QChar(0xD800) + QStringLiteral("\"/>"));
     }

@@ -118,6 +118,11 @@ private slots:
         QTest::newRow("undeclared entity")
             << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\">\n<r>&ghost;</r>")
             << "The document refers to the entity \"ghost\", which it does not declare.\nLine: 2\n<r>&ghost;</r>";
+        QTest::newRow("document type after the first element")
+            << QByteArray("<r>\n<!DOCTYPE r></r>")
+            << "A document type declaration stands after the document's first element.\nLine: 2\n<!DOCTYPE r></r>";
+        QTest::newRow("two document types") << QByteArray("<!DOCTYPE r><!DOCTYPE r><r/>")
+                                            << "more than one document type declaration";
         const QString surrogate(QChar(0xD800));
         QTest::newRow("lone surrogate in text") << Utf16WithMark("<r>\n<a>" + surrogate + "</a></r>")
                                                 << "The document holds the character U+D800, which an XML document "
