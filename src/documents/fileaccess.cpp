@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace trellim {
 
 namespace {
@@ -45,11 +47,24 @@ QByteArray ReadRegularFile(const QString& path, qint64 maxBytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    // Read one byte past the limit: a file that grew since it was looked at
-    // is still bounded.
-    const QByteArray bytes = file.read(maxBytes + 1);
+    // QIODevice::read(n) reserves n bytes up front, so ask for the size seen
+    // plus one: the extra byte tells a file that grew since it was looked at,
+    // which is then read on in pieces, still bounded by maxBytes.
+    const auto fail = [&] { return Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString())); };
+    QByteArray bytes = file.read(info.size() + 1);
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        throw fail();
+    if (bytes.size() > info.size()) {
+        constexpr qint64 kPiece = 64 * 1024;
+        while (bytes.size() <= maxBytes) {
+            const QByteArray piece = file.read(std::min(kPiece, maxBytes + 1 - bytes.size()));
+            if (file.error() != QFileDevice::NoError)
+                throw fail();
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+        }
+    }
     if (bytes.size() > maxBytes)
         throw tooLarge(bytes.size());
     return bytes;

@@ -7,6 +7,18 @@
 
 namespace trellim {
 
+namespace {
+
+// The DOM load's rule for a piece of text: blank XML text is no node, and
+// neither is other text that trimmed() empties (U+00A0, "&#x20;", ...),
+// unless it is CDATA.
+bool DomKeepsText(const QXmlStreamReader& reader)
+{
+    return !reader.isWhitespace() && (reader.isCDATA() || !reader.text().trimmed().isEmpty());
+}
+
+} // namespace
+
 TableHead ReadTable(const QByteArray& bytes, const TableChildVisitor& onChild)
 {
     TableHead head;
@@ -39,11 +51,8 @@ TableHead ReadTable(const QByteArray& bytes, const TableChildVisitor& onChild)
             visit(nullptr);
             break;
         case QXmlStreamReader::Characters:
-            if (!reader.isWhitespace() || reader.isCDATA())
+            if (DomKeepsText(reader))
                 visit(nullptr);
-            break;
-        case QXmlStreamReader::EntityReference:
-            visit(nullptr);
             break;
         case QXmlStreamReader::StartElement:
             noteTopLevel(reader.qualifiedName().toString(), true);

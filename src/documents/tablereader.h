@@ -23,7 +23,8 @@ struct TableHead {
 
 // Called once per child node of the table (the first top-level node, when
 // it is an element), in document order, as a DOM load presents them: a
-// document type declaration and blank text between elements are no nodes;
+// document type declaration and blank text between elements (any text the
+// DOM drops: blanks of every kind, outside CDATA) are no nodes;
 // comments, processing instructions, other text and CDATA are nodes that are
 // no elements (row is null then). For an element, row is the reader standing
 // on its start tag, valid only during the call.

@@ -164,48 +164,9 @@ void CheckBytes(const QByteArray& bytes)
                         LineOfOffset(bytes, bad), bytes);
 }
 
-// A streaming pass ahead of the DOM: it refuses entity declarations (expansion bombs) and
-// absurd nesting or node counts, which the DOM would otherwise take minutes or gigabytes for.
-void CheckStructure(const QByteArray& bytes, const std::function<void(const QXmlStreamReader&)>& onToken = {})
-{
-    QXmlStreamReader reader(bytes);
-    reader.setNamespaceProcessing(false);
-    int depth = 0;
-    qint64 nodes = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            if (!reader.entityDeclarations().isEmpty())
-                ThrowParseError(QStringLiteral("The document declares entities, which are not accepted."),
-                                static_cast<int>(reader.lineNumber()), bytes);
-            break;
-        case QXmlStreamReader::StartElement:
-            if (++depth > XmlDocument::kMaxDepth)
-                ThrowParseError(QStringLiteral("The elements are nested more than %1 levels deep.")
-                                    .arg(XmlDocument::kMaxDepth),
-                                static_cast<int>(reader.lineNumber()), bytes);
-            nodes += 1 + reader.attributes().size();
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            ++nodes;
-            break;
-        }
-        if (nodes > XmlDocument::kMaxNodes)
-            ThrowParseError(QStringLiteral("The document holds more than %1 nodes.").arg(XmlDocument::kMaxNodes),
-                            static_cast<int>(reader.lineNumber()), bytes);
-        if (onToken && !reader.hasError())
-            onToken(reader);
-    }
-    if (reader.hasError())
-        ThrowParseError(reader.errorString(), static_cast<int>(reader.lineNumber()), bytes);
-}
-
 // XML 1.0 characters: tab, line feed, carriage return, U+0020..U+D7FF, U+E000..U+FFFD and
 // valid surrogate pairs. Returns the first other code unit, or nullopt.
-std::optional<char16_t> FirstUnstorableChar(const QString& text)
+std::optional<char16_t> FirstUnstorableChar(QStringView text)
 {
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -221,12 +182,109 @@ std::optional<char16_t> FirstUnstorableChar(const QString& text)
     return std::nullopt;
 }
 
+// "U+D800"
+QString CodePointText(char16_t unit)
+{
+    return QStringLiteral("U+") + QStringLiteral("%1").arg(static_cast<unsigned>(unit), 4, 16, QChar(u'0')).toUpper();
+}
+
+// A character the parser let through that the writer cannot store, such as a lone surrogate
+// of a UTF-16 source. Taking it would garble it on the next save, so the load refuses it.
+std::optional<char16_t> FirstUnstorableCharOfToken(const QXmlStreamReader& reader)
+{
+    const auto first = FirstUnstorableChar;
+    switch (reader.tokenType()) {
+    case QXmlStreamReader::Characters:
+    case QXmlStreamReader::Comment:
+        return first(reader.text());
+    case QXmlStreamReader::ProcessingInstruction:
+        if (const auto bad = first(reader.processingInstructionTarget()))
+            return bad;
+        return first(reader.processingInstructionData());
+    case QXmlStreamReader::StartElement:
+        if (const auto bad = first(reader.qualifiedName()))
+            return bad;
+        for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+            if (const auto bad = first(attribute.qualifiedName()))
+                return bad;
+            if (const auto bad = first(attribute.value()))
+                return bad;
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A streaming pass ahead of the DOM: it refuses entity declarations (expansion bombs) and
+// absurd nesting or node counts, which the DOM would otherwise take minutes or gigabytes for,
+// and characters the writer could not write back.
+void CheckStructure(const QByteArray& bytes, const std::function<void(const QXmlStreamReader&)>& onToken = {})
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    qint64 nodes = 0;
+    bool inProlog = true; // the DOM load takes a document type only before the first element
+    bool typeSeen = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token != QXmlStreamReader::StartDocument && token != QXmlStreamReader::DTD
+            && token != QXmlStreamReader::Comment && token != QXmlStreamReader::ProcessingInstruction)
+            inProlog = false;
+        if (const auto bad = FirstUnstorableCharOfToken(reader))
+            ThrowParseError(QStringLiteral("The document holds the character %1, which an XML document cannot store.")
+                                .arg(CodePointText(*bad)),
+                            static_cast<int>(reader.lineNumber()), bytes);
+        switch (token) {
+        case QXmlStreamReader::DTD:
+            // The stream parser lets these through; the DOM load refuses them.
+            if (!inProlog)
+                ThrowParseError(QStringLiteral("A document type declaration stands after the document's first element."),
+                                static_cast<int>(reader.lineNumber()), bytes);
+            if (typeSeen)
+                ThrowParseError(QStringLiteral("The document has more than one document type declaration."),
+                                static_cast<int>(reader.lineNumber()), bytes);
+            typeSeen = true;
+            if (!reader.entityDeclarations().isEmpty())
+                ThrowParseError(QStringLiteral("The document declares entities, which are not accepted."),
+                                static_cast<int>(reader.lineNumber()), bytes);
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > XmlDocument::kMaxDepth)
+                ThrowParseError(QStringLiteral("The elements are nested more than %1 levels deep.")
+                                    .arg(XmlDocument::kMaxDepth),
+                                static_cast<int>(reader.lineNumber()), bytes);
+            nodes += 1 + reader.attributes().size();
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::EntityReference:
+            // Only possible for an entity the document does not declare (declarations are
+            // refused above): the DOM would keep a reference that stands for nothing.
+            ThrowParseError(QStringLiteral("The document refers to the entity \"%1\", which it does not declare.")
+                                .arg(reader.name()),
+                            static_cast<int>(reader.lineNumber()), bytes);
+        default:
+            ++nodes;
+            break;
+        }
+        if (nodes > XmlDocument::kMaxNodes)
+            ThrowParseError(QStringLiteral("The document holds more than %1 nodes.").arg(XmlDocument::kMaxNodes),
+                            static_cast<int>(reader.lineNumber()), bytes);
+        if (onToken && !reader.hasError())
+            onToken(reader);
+    }
+    if (reader.hasError())
+        ThrowParseError(reader.errorString(), static_cast<int>(reader.lineNumber()), bytes);
+}
+
 void CheckStorable(const QString& text, const QString& where)
 {
     if (const auto bad = FirstUnstorableChar(text))
-        throw Error(QStringLiteral("The value of %1 holds the character U+%2, which cannot be stored in an XML document.")
-                        .arg(where)
-                        .arg(static_cast<unsigned>(*bad), 4, 16, QChar(u'0')));
+        throw Error(QStringLiteral("The value of %1 holds the character %2, which cannot be stored in an XML document.")
+                        .arg(where, CodePointText(*bad)));
 }
 
 void AppendEscaped(QString& out, const QString& text, bool attribute)
@@ -294,8 +352,14 @@ void AppendNode(QString& out, const QDomNode& node, const QStringList& attribute
     case QDomNode::ProcessingInstructionNode: {
         const QDomProcessingInstruction instruction = node.toProcessingInstruction();
         // The declaration is never written back.
-        if (instruction.target() != u"xml")
-            out += QLatin1String("<?") + instruction.target() + u' ' + instruction.data() + QLatin1String("?>");
+        // "<?t ?>" with nothing after the blank is refused by the parser for some targets that
+        // "<?t?>" passes, so the blank goes only before data.
+        if (instruction.target() != u"xml") {
+            out += QLatin1String("<?") + instruction.target();
+            if (!instruction.data().isEmpty())
+                out += u' ' + instruction.data();
+            out += QLatin1String("?>");
+        }
         break;
     }
     default:
@@ -304,13 +368,11 @@ void AppendNode(QString& out, const QDomNode& node, const QStringList& attribute
     }
 }
 
+// The DOM load drops a text node that trimmed() empties: every Unicode blank, U+00A0 and
+// U+3000 included, not only the XML ones.
 bool IsBlankOnly(const QString& text)
 {
-    for (const QChar c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    }
-    return true;
+    return text.trimmed().isEmpty();
 }
 
 } // namespace

@@ -28,7 +28,9 @@ public:
     void Load(const QString& path);
     // As Load, from bytes in memory. Parse errors read: reason, "\nLine: <n>\n", and the first
     // 40 characters of the offending line. Invalid UTF-8, NUL bytes, entity declarations,
-    // nesting beyond kMaxDepth and more than kMaxNodes nodes are refused in the same form.
+    // references to undeclared entities, characters ToBytes could not write back (a lone
+    // surrogate of a UTF-16 source), nesting beyond kMaxDepth and more than kMaxNodes nodes
+    // are refused in the same form.
     void LoadFromBytes(const QByteArray& bytes);
     // For readers that stream instead of building a DOM: one pass over bytes that refuses
     // exactly what LoadFromBytes refuses, with the same texts, and hands every token to onToken.
@@ -65,7 +67,8 @@ public:
     QDomElement AddTopLevelElement(const QString& name);
     QDomElement AddChildElement(QDomElement& parent, const QString& name);
     // Replaces the element's content by one text node (none for an empty text). Throws Error
-    // for a character XML cannot store; a blank-only text is kept as CDATA so it reads back.
+    // for a character XML cannot store; a text of blanks only (U+00A0 and the other Unicode
+    // blanks included) is kept as CDATA so it reads back.
     void SetText(QDomElement& element, const QString& text);
     // Sets the attribute; throws Error for a character XML cannot store.
     static void SetAttribute(QDomElement& element, const QString& name, const QString& value);

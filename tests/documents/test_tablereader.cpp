@@ -23,6 +23,16 @@ TableHead ReadChildren(const QByteArray& xml, std::vector<Child>& children)
     });
 }
 
+// The text as UTF-16 (this machine's byte order) after a byte order mark,
+// lone surrogates kept.
+QByteArray Utf16WithMark(const QString& text)
+{
+    const char16_t mark = 0xFEFF;
+    QByteArray bytes(reinterpret_cast<const char*>(&mark), 2);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
 } // namespace
 
 // The streaming table reader must see exactly the nodes the DOM load sees.
@@ -38,6 +48,7 @@ private Q_SLOTS:
         QTest::newRow("empty table") << QByteArray("<T/>");
         QTest::newRow("declaration first") << QByteArray("<?xml version=\"1.0\"?><T><row/></T>");
         QTest::newRow("doctype first") << QByteArray("<!DOCTYPE T><T><row/></T>");
+        QTest::newRow("comment before doctype") << QByteArray("<!-- c --><!DOCTYPE T>\n<T><row/></T>");
         QTest::newRow("declaration and doctype") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE T>\n<T><row/></T>");
         QTest::newRow("comment first") << QByteArray("<!-- c --><T><row/></T>");
         QTest::newRow("comment inside") << QByteArray("<T><row/><!-- c --><row/></T>");
@@ -45,6 +56,12 @@ private Q_SLOTS:
         QTest::newRow("cdata inside") << QByteArray("<T><![CDATA[ ]]><row/></T>");
         QTest::newRow("instruction inside") << QByteArray("<T><?pi data?><row/></T>");
         QTest::newRow("nested elements") << QByteArray("<T><row><inner/></row></T>");
+        // Text the parser does not call blank but the DOM drops all the same.
+        QTest::newRow("no-break space between rows") << QByteArray("<T><row/>\xC2\xA0<row/></T>");
+        QTest::newRow("ideographic space between rows") << QByteArray("<T><row/>\xE3\x80\x80<row/></T>");
+        QTest::newRow("space as character reference") << QByteArray("<T>&#x20;<row/>&#10;</T>");
+        QTest::newRow("no-break space as reference") << QByteArray("<T><row/>&#xA0;</T>");
+        QTest::newRow("no-break space in CDATA") << QByteArray("<T><![CDATA[\xC2\xA0]]><row/></T>");
     }
 
     void ReadTableNodes_AgreesWithDom()
@@ -76,6 +93,10 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8") << QByteArray("<T a=\"\xC3\x28\"/>");
         QTest::newRow("entity declaration")
             << QByteArray("<!DOCTYPE T [<!ENTITY a \"aaaa\">]><T>&a;</T>");
+        QTest::newRow("document type inside the table") << QByteArray("<T><row/>\n<!DOCTYPE T>\n<row/></T>");
+        QTest::newRow("two document types") << QByteArray("<!DOCTYPE T><!DOCTYPE T><T/>");
+        QTest::newRow("undeclared entity") << QByteArray("<!DOCTYPE T SYSTEM \"t.dtd\"><T><row/>&a;</T>");
+        QTest::newRow("lone surrogate in UTF-16") << Utf16WithMark(QStringLiteral("<T a=\"") + QChar(0xD800) + QStringLiteral("\"/>"));
     }
 
     void ReadTableNodes_RefusesLikeDom()

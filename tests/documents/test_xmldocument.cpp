@@ -48,6 +48,16 @@ QByteArray QuadraticBlowup()
     return bytes + "</r>";
 }
 
+// The text as UTF-16 (this machine's byte order) after a byte order mark,
+// lone surrogates kept.
+QByteArray Utf16WithMark(const QString& text)
+{
+    const char16_t mark = 0xFEFF;
+    QByteArray bytes(reinterpret_cast<const char*>(&mark), 2);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
 } // namespace
 
 class TestXmlDocument : public QObject {
@@ -104,6 +114,23 @@ private slots:
         QTest::newRow("too many nodes") << "<r>" + QByteArray("<row/>").repeated(250000) + "</r>" << "more than 200000 nodes";
         QTest::newRow("two roots") << QByteArray("<a/><b/>") << "\nLine: 1\n<a/><b/>";
         QTest::newRow("text only") << QByteArray("hello") << "\nLine: 1\nhello";
+        // Loaded, these would be lost or garbled by the next save.
+        QTest::newRow("undeclared entity")
+            << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\">\n<r>&ghost;</r>")
+            << "The document refers to the entity \"ghost\", which it does not declare.\nLine: 2\n<r>&ghost;</r>";
+        QTest::newRow("document type after the first element")
+            << QByteArray("<r>\n<!DOCTYPE r></r>")
+            << "A document type declaration stands after the document's first element.\nLine: 2\n<!DOCTYPE r></r>";
+        QTest::newRow("two document types") << QByteArray("<!DOCTYPE r><!DOCTYPE r><r/>")
+                                            << "more than one document type declaration";
+        const QString surrogate(QChar(0xD800));
+        QTest::newRow("lone surrogate in text") << Utf16WithMark("<r>\n<a>" + surrogate + "</a></r>")
+                                                << "The document holds the character U+D800, which an XML document "
+                                                   "cannot store.\nLine: 2\n";
+        QTest::newRow("lone surrogate in attribute") << Utf16WithMark("<r a=\"" + surrogate + "\"/>") << "U+D800";
+        QTest::newRow("lone low surrogate in comment")
+            << Utf16WithMark("<r><!--" + QString(QChar(0xDC00)) + "--></r>") << "U+DC00";
+        QTest::newRow("lone surrogate in instruction") << Utf16WithMark("<r><?p " + surrogate + "?></r>") << "U+D800";
     }
     void Load_BadInput_ClearError()
     {
@@ -243,6 +270,7 @@ private slots:
     {
         const QStringList texts = {
             QString::fromUtf8("Température €ü 温度 😀"), QStringLiteral("   "), QStringLiteral(" x "),
+            QString::fromUtf8("\u00A0"), QString::fromUtf8("\u3000 \u00A0\u2003"),
             QStringLiteral("line1\nline2\r\nline3\ttab"), QStringLiteral("<&>\"']]>"), QStringLiteral("\t")};
         QTemporaryDir dir;
         const QString path = dir.filePath("doc.xml");
@@ -271,6 +299,36 @@ private slots:
             else
                 QCOMPARE(XmlDocument::ElementText(element), expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         }
+    }
+
+    // Whatever loads is written so that it loads again to the same content.
+    void LoadedDocument_WrittenBack_LoadsTheSame_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("written");
+
+        QTest::newRow("instruction without data") << QByteArray("<r><?$?><?t?></r>") << QByteArray("<r><?$?><?t?></r>");
+        QTest::newRow("instruction with data") << QByteArray("<r><?t  a b ?></r>") << QByteArray("<r><?t a b ?></r>");
+        QTest::newRow("comment and CDATA") << QByteArray("<r><!-- c --><![CDATA[<x>]]></r>")
+                                           << QByteArray("<r><!-- c --><![CDATA[<x>]]></r>");
+        QTest::newRow("no-break space text") << QByteArray("<r><a>\xC2\xA0x</a></r>") << QByteArray("<r><a>\xC2\xA0x</a></r>");
+        QTest::newRow("declaration and document type")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"r.dtd\"><r a=\"&#9;\"/>")
+            << QByteArray("<r a=\"&#x9;\"/>");
+        QTest::newRow("UTF-16 source") << Utf16WithMark(QString::fromUtf8("<r>\U0001F600</r>"))
+                                       << QByteArray("<r>\xF0\x9F\x98\x80</r>");
+    }
+    void LoadedDocument_WrittenBack_LoadsTheSame()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, written);
+        XmlDocument first;
+        first.LoadFromBytes(bytes);
+
+        QCOMPARE(first.ToBytes(), written);
+        XmlDocument second;
+        second.LoadFromBytes(written);
+        QCOMPARE(second.ToBytes(), written);
     }
 
     void SetText_UnstorableCharacter_Refused()
