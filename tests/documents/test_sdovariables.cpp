@@ -187,6 +187,30 @@ private slots:
         QCOMPARE(read.Stop->Row, 2);
     }
 
+    // Nothing is read from a document that does not start with the table or
+    // that turns out not to be well-formed after some rows.
+    void Read_RefusedDocument_NoRows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("declaration first") << QByteArray("<?xml version=\"1.0\"?><t>" + Row("1") + "</t>")
+                                           << "(it is preceded by xml)";
+        QTest::newRow("comment first") << QByteArray("<!-- c --><t>" + Row("1") + "</t>") << "(it is preceded by #comment)";
+        QTest::newRow("broken after rows") << QByteArray("<t>" + Row("1") + Row("2") + "<row></t>") << "Line: 1";
+    }
+
+    void Read_RefusedDocument_NoRows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const SdoReadResult read = FromBytes(bytes);
+
+        QVERIFY(read.Rows.isEmpty());
+        QVERIFY(read.Stop);
+        QCOMPARE(read.Stop->Row, 0);
+        QVERIFY2(read.Stop->Message.contains(message), qPrintable(read.Stop->Message));
+    }
+
     void Read_LongTable_FirstGridRowsOnly()
     {
         const SdoReadResult full = FromBytes("<t>" + Row("1").repeated(SdoGridRowCount) + "</t>");
