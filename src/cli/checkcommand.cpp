@@ -6,7 +6,6 @@
 #include "documents/pdochecks.h"
 #include "documents/sdochecks.h"
 #include "probe/proberesult.h"
-#include "workspace/folders.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,11 +87,10 @@ int RunCheckCommand(const QStringList& arguments)
     if (const auto exitCode = command.Parse(QStringLiteral("PROJECT_FOLDER"), QStringLiteral("The project folder.")))
         return *exitCode;
 
-    const QString folder = WithNativeSeparators(command.Positional());
-    if (!FolderExists(folder)) {
-        Print(stderr, QStringLiteral("%1: the project folder \"%2\" does not exist\n").arg(command.Name(), folder));
+    const std::optional<QString> projectFolder = command.ExistingProjectFolder(command.Positional());
+    if (!projectFolder)
         return 1;
-    }
+    const QString& folder = *projectFolder;
 
     const Findings findings = CheckProject(folder);
     qsizetype errors = 0;

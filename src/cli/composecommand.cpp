@@ -27,11 +27,10 @@ int RunComposeCommand(const QStringList& arguments)
     if (parser.isSet(output) && parser.value(output).isEmpty())
         return command.UsageError(QStringLiteral("--output needs a file name"));
 
-    const QString folder = WithNativeSeparators(command.Positional());
-    if (!FolderExists(folder)) {
-        Print(stderr, QStringLiteral("%1: the project folder \"%2\" does not exist\n").arg(command.Name(), folder));
+    const std::optional<QString> projectFolder = command.ExistingProjectFolder(command.Positional());
+    if (!projectFolder)
         return 1;
-    }
+    const QString& folder = *projectFolder;
     const QString bankPath = parser.isSet(output)
                                  ? WithNativeSeparators(parser.value(output))
                                  : ProjectPaths(folder).Bank;

@@ -3,7 +3,6 @@
 
 #include "probe/modbusprobe.h"
 #include "probe/probeplan.h"
-#include "workspace/folders.h"
 #include "workspace/projectpaths.h"
 
 #include <QElapsedTimer>
@@ -168,11 +167,10 @@ int RunProbeCommand(const QStringList& arguments)
         return command.UsageError(QStringLiteral("--unit takes a unit identifier from 0 to 255, not '%1'").arg(parser.value(unitOption)));
     const bool json = parser.isSet(jsonOption);
 
-    const QString folder = WithNativeSeparators(command.Positional());
-    if (!FolderExists(folder)) {
-        Print(stderr, QStringLiteral("%1: the project folder \"%2\" does not exist\n").arg(command.Name(), folder));
+    const std::optional<QString> projectFolder = command.ExistingProjectFolder(command.Positional());
+    if (!projectFolder)
         return 1;
-    }
+    const QString& folder = *projectFolder;
     const ProjectPaths paths(folder);
 
     // pargen.xml is read only for what the options leave open.

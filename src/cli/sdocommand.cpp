@@ -37,12 +37,10 @@ const char* const kSdoUsage =
 // Names the project folder's var.xml, or says why there is none to use.
 std::optional<QString> VariablesPathOf(const Subcommand& command, const QString& folderArgument)
 {
-    const QString folder = WithNativeSeparators(folderArgument);
-    if (!FolderExists(folder)) {
-        Print(stderr, QStringLiteral("%1: the project folder \"%2\" does not exist\n").arg(command.Name(), folder));
+    const std::optional<QString> folder = command.ExistingProjectFolder(folderArgument);
+    if (!folder)
         return std::nullopt;
-    }
-    return ProjectPaths(folder).Variables;
+    return ProjectPaths(*folder).Variables;
 }
 
 int RunExport(const QStringList& arguments)

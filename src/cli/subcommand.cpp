@@ -1,5 +1,7 @@
 #include "subcommand.h"
 
+#include "workspace/folders.h"
+
 #include <QCoreApplication>
 
 namespace trellim::cli {
@@ -46,6 +48,16 @@ int Subcommand::UsageError(const QString& reason) const
 {
     Print(stderr, QStringLiteral("%1: %2\n\n%3").arg(name_, reason, HelpText()));
     return 2;
+}
+
+std::optional<QString> Subcommand::ExistingProjectFolder(const QString& argument) const
+{
+    const QString folder = WithNativeSeparators(argument);
+    if (!FolderExists(folder)) {
+        Print(stderr, QStringLiteral("%1: the project folder \"%2\" does not exist\n").arg(name_, folder));
+        return std::nullopt;
+    }
+    return folder;
 }
 
 QString Subcommand::HelpText() const

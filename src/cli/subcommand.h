@@ -36,6 +36,9 @@ public:
     const QString& Positional() const { return positionals_.first(); }
     const QStringList& Positionals() const { return positionals_; }
     int UsageError(const QString& reason) const;
+    // The project folder named by argument, with native separators; nullopt,
+    // after saying so on standard error, when there is no such folder.
+    std::optional<QString> ExistingProjectFolder(const QString& argument) const;
     QString HelpText() const;
 
 private:
