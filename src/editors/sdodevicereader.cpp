@@ -112,6 +112,18 @@ void SdoDeviceReader::Start(const QList<int>& rows)
     started_.clear();
     answered_ = failed_ = 0;
 
+    // A port or time-out that pargen.xml does not hold usably would read the wrong devices.
+    const ProbeConnectionValues connection = ReadProbeConnectionValues(generalParametersPath_());
+    if (!connection.Problems.isEmpty()) {
+        const Finding& problem = connection.Problems.first();
+        summary_->setText(QStringLiteral("Nothing read: %1: %2").arg(problem.Place(), problem.Message));
+        summary_->setToolTip(QStringLiteral("Set the value in General Parameter, then read again."));
+        return;
+    }
+    ProbeSettings settings;
+    settings.Port = connection.Port.value_or(settings.Port);
+    settings.TimeoutMs = connection.TimeoutMs.value_or(settings.TimeoutMs);
+
     ProbePlan plan;
     for (int row : rows) {
         const SdoGridRow texts = model_->Rows().value(row);
@@ -130,13 +142,6 @@ void SdoDeviceReader::Start(const QList<int>& rows)
             started_.insert(row, texts);
         }
     }
-
-    const ProbeConnectionValues connection = ReadProbeConnectionValues(generalParametersPath_());
-    ProbeSettings settings;
-    if (connection.Port)
-        settings.Port = *connection.Port;
-    if (connection.TimeoutMs)
-        settings.TimeoutMs = *connection.TimeoutMs;
 
     progress_->setMaximum(std::max(static_cast<int>(plan.Requests.size()), 1));
     progress_->setValue(0);

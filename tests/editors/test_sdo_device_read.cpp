@@ -155,6 +155,27 @@ private slots:
         dialog.reject();
     }
 
+    // A port pargen.xml does not hold usably would read other devices than the gateway will.
+    void ReadFromDevices_UnusablePortReadsNothing()
+    {
+        QFile file(workspace_.GeneralParametersPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<General_Parameter><Time_Out>1000</Time_Out><Port>abc</Port></General_Parameter>");
+        file.close();
+        TFSetVar dialog(&workspace_);
+        dialog.show();
+        dialog.Model()->SetRows({Row("$2000", "0", "1", AccessReadHolding)});
+        SdoDeviceReader* reader = dialog.DeviceReader();
+
+        QTest::mouseClick(reader->ReadButton(), Qt::LeftButton);
+        QVERIFY(!reader->IsRunning());
+        QVERIFY2(reader->Summary()->text().startsWith(QStringLiteral("Nothing read: pargen.xml")),
+                 qPrintable(reader->Summary()->text()));
+        QVERIFY(reader->Summary()->text().contains(QStringLiteral("'abc'")));
+        QCOMPARE(dialog.Model()->RowReadResult(0).Mark, Mark::None);
+        dialog.reject();
+    }
+
     void CancelAndClose_StopARunningRead()
     {
         SilentServer silent;
