@@ -25,12 +25,6 @@ bool IsBlank(const SdoGridRow& row)
            && row.Quantity.trimmed().isEmpty() && row.Access.trimmed().isEmpty() && row.Mnemonic.trimmed().isEmpty();
 }
 
-bool SameTexts(const SdoGridRow& a, const SdoGridRow& b)
-{
-    return a.Index == b.Index && a.Address == b.Address && a.AddressWord == b.AddressWord && a.Quantity == b.Quantity
-           && a.Access == b.Access && a.Mnemonic == b.Mnemonic;
-}
-
 QString RowsText(int count)
 {
     return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(count);
@@ -166,7 +160,7 @@ void SdoDeviceReader::RowProbed(int index, const ProbeResult& result)
     const ProbeRequest& request = probe_->Requests().at(index);
     const int row = request.Place.Row - 1;
     const auto texts = started_.constFind(row);
-    if (texts == started_.cend() || !SameTexts(*texts, model_->Rows().value(row)))
+    if (texts == started_.cend() || *texts != model_->Rows().value(row))
         return;
     const bool answered = result.Answered();
     answered ? ++answered_ : ++failed_;
