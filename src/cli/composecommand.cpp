@@ -2,7 +2,7 @@
 #include "subcommand.h"
 
 #include "documents/error.h"
-#include "image/configurationimage.h"
+#include "image/imagecomposer.h"
 #include "workspace/folders.h"
 #include "workspace/projectpaths.h"
 
