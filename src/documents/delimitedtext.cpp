@@ -24,8 +24,15 @@ QString WriteDelimited(const DelimitedRows& rows, QChar separator, const QString
                 text += separator;
             const QString& cell = row.at(i);
             if (NeedsQuotes(cell, separator)) {
+                // Inner quotes doubled, in one pass: QString::replace moves the tail per batch of matches.
                 text += u'"';
-                text += QString(cell).replace(QStringLiteral("\""), QStringLiteral("\"\""));
+                qsizetype from = 0;
+                for (qsizetype quote = cell.indexOf(u'"'); quote >= 0; quote = cell.indexOf(u'"', quote + 1)) {
+                    text += QStringView(cell).sliced(from, quote + 1 - from);
+                    text += u'"';
+                    from = quote + 1;
+                }
+                text += QStringView(cell).sliced(from);
                 text += u'"';
             } else {
                 text += cell;

@@ -335,6 +335,31 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(output), ExportedTable(2));
     }
 
+    void Export_CsvTheImportWouldRefuse_NothingExported()
+    {
+        Fixture f;
+        const QString project = f.NewProject();
+        const QString output = f.dir.filePath(QStringLiteral("out.csv"));
+        WriteFile(output, "keep");
+        // 9 MB of quotes in a single-quoted value: each one doubled in the CSV, past the import's 16 MiB.
+        const QByteArray quotes(9 * 1000 * 1000, '"');
+        WriteFile(project + QStringLiteral("/var.xml"),
+                  "<C_TO_Customer_Protocol><row Index=\"8192\" IP_Add_B1=\"10\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" "
+                  "IP_Add_B4=\"1\" Address_Word=\"0\" Quantity=\"1\" Read_Write=\"0\" Mnemonic='" + quotes
+                      + "'/></C_TO_Customer_Protocol>");
+
+        const CliRun toFile = RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
+        const CliRun toOutput = Export(project);
+
+        const QByteArray message = "trellim-cli sdo export: the CSV would take 18000108 bytes, more than the 16 MiB sdo "
+                                   "import reads back; nothing was exported\n";
+        QCOMPARE(toFile.err, message);
+        QCOMPARE(toFile.exitCode, 1);
+        QCOMPARE(ReadFile(output), QByteArray("keep"));
+        QCOMPARE(toOutput.err, message);
+        QCOMPARE(toOutput.out, QByteArray());
+    }
+
     void Sdo_UsageErrors_Exit2_data()
     {
         QTest::addColumn<QStringList>("arguments");
