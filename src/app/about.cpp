@@ -1,11 +1,13 @@
 #include "about.h"
 #include "trellimversion.h"
 
+#include "application.h"
+
 #include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
@@ -17,20 +19,7 @@ namespace {
 
 QPixmap Logo()
 {
-    QPixmap pixmap(72, 72);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(44, 96, 140));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(4, 4, 64, 64, 10, 10);
-    painter.setPen(QColor(248, 247, 237));
-    QFont font = painter.font();
-    font.setPixelSize(40);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(4, 4, 64, 64), Qt::AlignCenter, QStringLiteral("T"));
-    return pixmap;
+    return ApplicationIcon().pixmap(72, 72);
 }
 
 QLabel* Line(const QString& text, QWidget* parent, bool bold = false)
@@ -46,7 +35,7 @@ QLabel* Line(const QString& text, QWidget* parent, bool bold = false)
 
 } // namespace
 
-TFAbout::TFAbout(QWidget* parent)
+TFAbout::TFAbout(const QString& workspaceFolder, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TFAbout"));
@@ -65,6 +54,11 @@ TFAbout::TFAbout(QWidget* parent)
     details->addWidget(Line(QStringLiteral("SW73915"), this), 2, 1);
     details->addWidget(Line(QStringLiteral("Version :"), this), 3, 0);
     details->addWidget(Line(QStringLiteral(TRELLIM_VERSION), this), 3, 1);
+    details->addWidget(Line(QStringLiteral("Workspace :"), this), 4, 0);
+    auto* workspace = Line(QDir::toNativeSeparators(workspaceFolder), this);
+    workspace->setObjectName(QStringLiteral("WorkspaceFolder"));
+    workspace->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    details->addWidget(workspace, 4, 1);
 
     auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(kWebAddress), this);
     link->setObjectName(QStringLiteral("WebLink"));

@@ -4,13 +4,24 @@
 
 namespace trellim {
 
-TrellimApplication::TrellimApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TrellimApplication::TrellimApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setWindowIcon(ApplicationIcon());
+}
 
 bool TrellimApplication::notify(QObject* receiver, QEvent* event)
 {
     bool handled = false;
     RunGuarded([&] { handled = QApplication::notify(receiver, event); });
     return handled;
+}
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/trellim.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 } // namespace trellim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 namespace trellim {
 
@@ -15,5 +16,8 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The tool's icon, in every size it ships; also every window's icon.
+QIcon ApplicationIcon();
 
 } // namespace trellim

@@ -43,7 +43,9 @@ QFont WindowFont()
 
 } // namespace
 
-TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
+TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent) : TFMainWindow(exeFolder, QString(), parent) {}
+
+TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       folderChooser_(std::make_unique<TreeFolderChooser>()),
       edsPathAsker_(std::make_unique<EdsSaveDialogAsker>())
@@ -96,7 +98,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
     projectLine_->setGeometry(20, kProjectLineTop, kClientWidth - 40, 22);
     projectLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    FormCreate(exeFolder);
+    FormCreate(exeFolder, workspaceFolder);
 
     saveproj_ = new TFsaveproj(&workspace_, this);
     // A new project's pargen.xml is the general parameter dialog's OK on its defaults.
@@ -104,7 +106,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent)
         pargen_->SetGeneralParameterDefaults();
         return pargen_->BitBtn1Click();
     });
-    about_ = new TFAbout(this);
+    about_ = new TFAbout(workspace_.WorkspaceFolder, this);
     pargen_ = new TFpargen(&workspace_, this);
     setVar_ = new TFSetVar(&workspace_, this);
     setPdo_ = new TFSetPdo(&workspace_, this);
@@ -181,10 +183,10 @@ void TFMainWindow::SetEdsPathAsker(std::unique_ptr<EdsPathAsker> asker)
     edsPathAsker_ = std::move(asker);
 }
 
-void TFMainWindow::FormCreate(const QString& exeFolder)
+void TFMainWindow::FormCreate(const QString& exeFolder, const QString& workspaceFolder)
 {
-    const QString folder = exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : exeFolder;
-    ShowCaption(StartWorkspace(workspace_, QDir::cleanPath(folder)));
+    const QString folder = QDir::cleanPath(exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : exeFolder);
+    ShowCaption(StartWorkspace(workspace_, folder, workspaceFolder.isEmpty() ? folder : QDir::cleanPath(workspaceFolder)));
 }
 
 void TFMainWindow::FormClose()

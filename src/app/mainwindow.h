@@ -30,6 +30,9 @@ public:
     // exeFolder: where MASTER, PROJECTS and the settings file live; empty
     // means the executable's own folder.
     explicit TFMainWindow(const QString& exeFolder = QString(), QWidget* parent = nullptr);
+    // The workspace in workspaceFolder; the updater and the firmware are
+    // looked for in exeFolder first.
+    TFMainWindow(const QString& exeFolder, const QString& workspaceFolder, QWidget* parent = nullptr);
     ~TFMainWindow() override;
 
     const Workspace& workspace() const { return workspace_; }
@@ -61,7 +64,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void FormCreate(const QString& exeFolder);
+    void FormCreate(const QString& exeFolder, const QString& workspaceFolder);
     void FormClose();
     QPushButton* AddStepButton(const QString& name, const QString& caption, int step, int column,
                                void (TFMainWindow::*handler)());

@@ -7,10 +7,12 @@
 #include "workspace/folders.h"
 #include "workspace/projectpaths.h"
 #include "workspace/workspace.h"
+#include "workspace/workspacelocation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -262,7 +264,20 @@ void TFBootSer::LbButton2Click()
 
 QString TFBootSer::UpdaterPath() const
 {
-    return JoinPath(workspace_->ExeFolder, kUpdaterFileName);
+    return FirstExistingFile(UpdaterPlaces(*workspace_, kUpdaterFileName));
+}
+
+QString TFBootSer::UpdaterNotStartedText(const QString& reason) const
+{
+    const QStringList places = UpdaterPlaces(*workspace_, kUpdaterFileName);
+    const bool found = std::any_of(places.begin(), places.end(), [](const QString& place) { return QFileInfo::exists(place); });
+    if (found || places.size() < 2)
+        return QStringLiteral("The updater %1 cannot be started: %2.").arg(QDir::toNativeSeparators(UpdaterPath()), reason);
+    QStringList native;
+    for (const QString& place : places)
+        native << QDir::toNativeSeparators(place);
+    return QStringLiteral("The updater %1 cannot be started: it is neither at %2.")
+        .arg(kUpdaterFileName, native.join(QStringLiteral(" nor at ")));
 }
 
 QString TFBootSer::UpdaterParameters() const
@@ -273,7 +288,7 @@ QString TFBootSer::UpdaterParameters() const
     parameters += cbRFirm_->isChecked() ? QStringLiteral("FR ") : QStringLiteral("NO ");
     parameters += cbProj_->isChecked() ? QStringLiteral("PW ") : QStringLiteral("NO ");
     parameters += cbRProj_->isChecked() ? QStringLiteral("PR ") : QStringLiteral("NO ");
-    parameters += quote + JoinPath(workspace_->MasterFolder, kFirmwareFileName) + quote + u' ';
+    parameters += quote + FirstExistingFile(FirmwarePlaces(*workspace_, kFirmwareFileName)) + quote + u' ';
     parameters += quote + ProjectPaths(workspace_->ProjectFolder).BinFolder + PathSeparator() + quote;
     return parameters;
 }
@@ -310,8 +325,7 @@ void TFBootSer::LbButton4Click()
     }
     ShowOutcome(outcome);
     if (outcome.kind == RunOutcome::Kind::NotStarted)
-        Messages::Error(QStringLiteral("The updater %1 cannot be started: %2.")
-                            .arg(QDir::toNativeSeparators(UpdaterPath()), outcome.error));
+        Messages::Error(UpdaterNotStartedText(outcome.error));
 }
 
 void TFBootSer::ShowElapsed()

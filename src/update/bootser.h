@@ -68,6 +68,9 @@ public:
     // The updater's path and parameter string as Execute passes them now.
     QString UpdaterPath() const;
     QString UpdaterParameters() const;
+    // The error for an updater that did not start: its path and the reason,
+    // or every place it was looked for when it is in none of them.
+    QString UpdaterNotStartedText(const QString& reason) const;
 
 public slots:
     void FormShow();

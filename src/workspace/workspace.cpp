@@ -3,12 +3,13 @@
 #include "folders.h"
 #include "projectpaths.h"
 #include "settingsfile.h"
+#include "workspacelocation.h"
 
 namespace trellim {
 
 QString Workspace::SettingsPath() const
 {
-    return JoinPath(ExeFolder, kSettingsFileName);
+    return JoinPath(WorkspaceFolder.isEmpty() ? ExeFolder : WorkspaceFolder, kSettingsFileName);
 }
 
 QString Workspace::BinFolder() const
@@ -37,11 +38,19 @@ QString SetProjectCaption(const Workspace& workspace, CaptionRule rule)
 
 QString StartWorkspace(Workspace& workspace, const QString& exeFolder)
 {
+    return StartWorkspace(workspace, exeFolder, exeFolder);
+}
+
+QString StartWorkspace(Workspace& workspace, const QString& exeFolder, const QString& workspaceFolder)
+{
     workspace.ExeFolder = WithNativeSeparators(exeFolder);
-    workspace.MasterFolder = JoinPath(workspace.ExeFolder, QStringLiteral("MASTER"));
+    workspace.WorkspaceFolder = WithNativeSeparators(workspaceFolder);
+    if (!FolderExists(workspace.WorkspaceFolder))
+        ForceFolders(workspace.WorkspaceFolder);
+    workspace.MasterFolder = JoinPath(workspace.WorkspaceFolder, QStringLiteral("MASTER"));
     if (!FolderExists(workspace.MasterFolder))
         CreateFolder(workspace.MasterFolder);
-    workspace.ProjectsFolder = JoinPath(workspace.ExeFolder, QStringLiteral("PROJECTS"));
+    workspace.ProjectsFolder = JoinPath(workspace.WorkspaceFolder, QStringLiteral("PROJECTS"));
     if (!FolderExists(workspace.ProjectsFolder))
         CreateFolder(workspace.ProjectsFolder);
 
@@ -60,6 +69,18 @@ QString StartWorkspace(Workspace& workspace, const QString& exeFolder)
     }
     UpdateDocumentPaths(workspace);
     return SetProjectCaption(workspace, rule);
+}
+
+QStringList UpdaterPlaces(const Workspace& workspace, const QString& updaterFileName)
+{
+    return LookupPlaces(workspace.ExeFolder, workspace.WorkspaceFolder, updaterFileName);
+}
+
+QStringList FirmwarePlaces(const Workspace& workspace, const QString& firmwareFileName)
+{
+    const QString exeMaster =
+        workspace.ExeFolder.isEmpty() ? QString() : JoinPath(workspace.ExeFolder, QStringLiteral("MASTER"));
+    return LookupPlaces(exeMaster, workspace.MasterFolder, firmwareFileName);
 }
 
 void UpdateDocumentPaths(Workspace& workspace)

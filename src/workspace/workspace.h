@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace trellim {
 
@@ -8,7 +9,12 @@ namespace trellim {
 // are. Paths use the platform's separator; ProjectName begins with it after
 // start-up and after "Open project", and not after "New project".
 struct Workspace {
+    // Where the executable is; the updater and the firmware are looked for
+    // here first.
     QString ExeFolder;
+    // Where MASTER, PROJECTS and the settings file are: ExeFolder in the
+    // portable layout (and when left empty).
+    QString WorkspaceFolder;
     QString MasterFolder;
     QString ProjectsFolder;
     QString ProjectName;
@@ -36,10 +42,18 @@ enum class CaptionRule {
 
 QString SetProjectCaption(const Workspace& workspace, CaptionRule rule);
 
-// Sets every value from the executable's folder (given without a trailing
-// separator), creating MASTER and PROJECTS when missing and reading the last
-// project from the settings file. Returns the caption to show.
+// Sets every value from the executable's folder and the workspace folder
+// (given without a trailing separator), creating the workspace folder, MASTER
+// and PROJECTS when missing and reading the last project from the settings
+// file. Returns the caption to show.
+QString StartWorkspace(Workspace& workspace, const QString& exeFolder, const QString& workspaceFolder);
+// The portable layout: the workspace is the executable's folder.
 QString StartWorkspace(Workspace& workspace, const QString& exeFolder);
+
+// Where the updater and the firmware file are looked for, in order: next to
+// the executable, then in the workspace (MASTER for the firmware).
+QStringList UpdaterPlaces(const Workspace& workspace, const QString& updaterFileName);
+QStringList FirmwarePlaces(const Workspace& workspace, const QString& firmwareFileName);
 
 // Recomputes the three document paths from ProjectFolder.
 void UpdateDocumentPaths(Workspace& workspace);

@@ -618,6 +618,8 @@ private Q_SLOTS:
                                  "SW73915", "Version :", "1.101"})
             QVERIFY2(seenTexts.contains(QString::fromLatin1(text)), text);
         QVERIFY(seenTexts.filter(kWebAddress).size() == 1);
+        QVERIFY(seenTexts.contains(QStringLiteral("Workspace :")));
+        QVERIFY(seenTexts.contains(window->workspace().WorkspaceFolder));
     }
 };
 

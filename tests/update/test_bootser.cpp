@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QCursor>
@@ -164,6 +165,7 @@ private slots:
     void Execute_UpdaterOutlivesTheLimit_SaysItWasLeftRunning();
     void Execute_UpdaterCannotStart_ShowsPathAndReason_data();
     void Execute_UpdaterCannotStart_ShowsPathAndReason();
+    void Execute_UpdaterInNeitherPlace_NamesBoth();
     void Next_BeforeConnect_AsksForAPort();
     void Connect_Fails_data();
     void Connect_Fails();
@@ -505,6 +507,28 @@ void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason()
     QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
     QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater did not start."));
     QVERIFY(ExecuteButton(dialog)->isEnabled());
+}
+
+void TestBootSer::Execute_UpdaterInNeitherPlace_NamesBoth()
+{
+    QTemporaryDir exeFolder;
+    QTemporaryDir workspaceFolder;
+    Workspace workspace = MakeWorkspace(workspaceFolder.path(), QStringLiteral("P1"));
+    workspace.WorkspaceFolder = workspaceFolder.path();
+    workspace.ExeFolder = exeFolder.path();
+    TFBootSer dialog(&workspace);
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    dialog.show();
+    ShowOptionsPage(dialog);
+    ScopedMessageRecorder recorder;
+
+    ExecuteButton(dialog)->click();
+
+    QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("The updater %1 cannot be started: it is neither at %2 nor at %3.")
+                                                .arg(kUpdaterFileName,
+                                                     QDir::toNativeSeparators(JoinPath(exeFolder.path(), kUpdaterFileName)),
+                                                     QDir::toNativeSeparators(JoinPath(workspaceFolder.path(), kUpdaterFileName)))});
+    QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater did not start."));
 }
 
 void TestBootSer::Next_BeforeConnect_AsksForAPort()

@@ -1,6 +1,7 @@
 #include "workspace/folders.h"
 #include "workspace/settingsfile.h"
 #include "workspace/workspace.h"
+#include "workspace/workspacelocation.h"
 
 #include "common/testfiles.h"
 
@@ -93,6 +94,134 @@ private Q_SLOTS:
         QCOMPARE(ws.ProjectFolder, ws.ProjectsFolder);
         QVERIFY(SaveWorkspace(ws));
         QCOMPARE(settingsfile::ReadValue(ws.SettingsPath(), "lastproj", "projectname"), kSep + "Gone");
+    }
+
+    void ChooseWorkspaceLocation_Cases_data()
+    {
+        QTest::addColumn<QString>("exeFolder");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("place");
+        const int exe = int(WorkspacePlace::ExeFolder);
+        const int user = int(WorkspacePlace::UserData);
+        const int chosen = int(WorkspacePlace::Chosen);
+        QTest::newRow("writable exe folder: portable") << "/opt/trellim" << "" << true << "/opt/trellim" << exe;
+        QTest::newRow("unwritable exe folder: user data") << "/opt/trellim" << "" << false << "/home/u/.local/share/Trellim" << user;
+        QTest::newRow("installed, writable by root: user data") << "/usr/bin" << "" << true << "/home/u/.local/share/Trellim" << user;
+        QTest::newRow("/usr/local too") << "/usr/local/bin" << "" << true << "/home/u/.local/share/Trellim" << user;
+        QTest::newRow("a name that only starts like /usr") << "/usr2/bin" << "" << true << "/usr2/bin" << exe;
+        QTest::newRow("--workspace wins over a writable exe folder") << "/opt/trellim" << "/srv/plant/" << true << "/srv/plant" << chosen;
+        QTest::newRow("--workspace wins over user data") << "/usr/bin" << "/srv/plant" << false << "/srv/plant" << chosen;
+    }
+
+    void ChooseWorkspaceLocation_Cases()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix paths");
+#endif
+        QFETCH(QString, exeFolder);
+        QFETCH(QString, chosen);
+        QFETCH(bool, writable);
+        QFETCH(QString, folder);
+        QFETCH(int, place);
+        QStringList asked;
+
+        const WorkspaceLocation location =
+            ChooseWorkspaceLocation(exeFolder, chosen, "/home/u/.local/share/Trellim", [&](const QString& path) {
+                asked << path;
+                return writable;
+            });
+
+        QCOMPARE(location.Folder, folder);
+        QCOMPARE(int(location.Place), place);
+        QVERIFY(asked.isEmpty() || asked == QStringList{exeFolder});
+    }
+
+    void ChooseWorkspaceLocation_RelativeChosenFolder_IsMadeAbsolute()
+    {
+        const WorkspaceLocation location = ChooseWorkspaceLocation("/opt/t", "plant", "/u", [](const QString&) { return true; });
+
+        QCOMPARE(location.Folder, WithNativeSeparators(QDir::current().absoluteFilePath("plant")));
+    }
+
+    void FolderIsWritable_RealFolders()
+    {
+        QTemporaryDir dir;
+        QVERIFY(FolderIsWritable(dir.path()));
+        QVERIFY(!FolderIsWritable(dir.filePath("missing")));
+        WriteFile(dir.filePath("file"), "x");
+        QVERIFY(!FolderIsWritable(dir.filePath("file")));
+    }
+
+    void StartWorkspace_OtherFolder_KeepsEverythingThereAndNothingNextToExe()
+    {
+        QTemporaryDir exe;
+        QTemporaryDir data;
+        const QString folder = data.filePath("share/Trellim");
+        Workspace ws;
+
+        StartWorkspace(ws, exe.path(), folder);
+        ws.ProjectName = kSep + "P1";
+
+        QCOMPARE(ws.ExeFolder, WithNativeSeparators(exe.path()));
+        QCOMPARE(ws.WorkspaceFolder, WithNativeSeparators(folder));
+        QVERIFY(FolderExists(data.filePath("share/Trellim/MASTER")));
+        QCOMPARE(ws.ProjectsFolder, WithNativeSeparators(data.filePath("share/Trellim/PROJECTS")));
+        QVERIFY(FolderExists(ws.ProjectsFolder));
+        QVERIFY(SaveWorkspace(ws));
+        QCOMPARE(ws.SettingsPath(), WithNativeSeparators(data.filePath("share/Trellim/Trellim.ini")));
+        QCOMPARE(settingsfile::ReadValue(ws.SettingsPath(), "lastproj", "projectname"), kSep + "P1");
+        QCOMPARE(QDir(exe.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void UpdaterAndFirmwarePlaces_ExeFolderFirstThenWorkspace_data()
+    {
+        QTest::addColumn<bool>("nextToExe");
+        QTest::addColumn<bool>("inWorkspace");
+        QTest::addColumn<QString>("found"); // "exe" or "workspace"
+        QTest::newRow("only next to the executable") << true << false << "exe";
+        QTest::newRow("only in the workspace") << false << true << "workspace";
+        QTest::newRow("both: the executable's wins") << true << true << "exe";
+        QTest::newRow("neither: the first place") << false << false << "exe";
+    }
+
+    void UpdaterAndFirmwarePlaces_ExeFolderFirstThenWorkspace()
+    {
+        QFETCH(bool, nextToExe);
+        QFETCH(bool, inWorkspace);
+        QFETCH(QString, found);
+        QTemporaryDir exe;
+        QTemporaryDir data;
+        Workspace ws;
+        StartWorkspace(ws, exe.path(), data.path());
+        QVERIFY(QDir(exe.path()).mkdir("MASTER"));
+        for (const auto& [present, folder] : {std::pair{nextToExe, exe.path()}, std::pair{inWorkspace, data.path()}}) {
+            if (present) {
+                WriteFile(folder + "/updater", "#!/bin/sh\n");
+                WriteFile(folder + "/MASTER/firmware.sim", "fw");
+            }
+        }
+        const QString folder = WithNativeSeparators(found == u"exe" ? exe.path() : data.path());
+
+        const QStringList updaters = UpdaterPlaces(ws, "updater");
+        const QStringList firmwares = FirmwarePlaces(ws, "firmware.sim");
+
+        QCOMPARE(updaters, (QStringList{JoinPath(WithNativeSeparators(exe.path()), "updater"),
+                                        JoinPath(WithNativeSeparators(data.path()), "updater")}));
+        QCOMPARE(firmwares.size(), 2);
+        QCOMPARE(FirstExistingFile(updaters), JoinPath(folder, "updater"));
+        QCOMPARE(FirstExistingFile(firmwares), JoinPath(JoinPath(folder, "MASTER"), "firmware.sim"));
+    }
+
+    void UpdaterPlaces_PortableLayout_OnePlace()
+    {
+        QTemporaryDir exe;
+        Workspace ws;
+        StartWorkspace(ws, exe.path());
+
+        QCOMPARE(UpdaterPlaces(ws, "updater"), QStringList{JoinPath(ws.ExeFolder, "updater")});
+        QCOMPARE(FirmwarePlaces(ws, "f.sim"), QStringList{JoinPath(ws.MasterFolder, "f.sim")});
     }
 
     void ProjectLineText_NoneOpenDeleted_data()
