@@ -2,7 +2,9 @@
 // to its main window being mapped on the X server. The tool runs from a
 // folder of its own (it creates MASTER, PROJECTS and its settings there) and
 // is ended after each run. The first run warms the file cache and is not
-// counted; the figures are min / median / max in milliseconds.
+// counted; the figures are min / median / max in milliseconds, as wall time
+// and as the tool's CPU time up to the mapping (the latter is the figure to
+// trust on a machine shared with other work).
 //
 // Needs an X server without a window manager, such as Xvfb:
 //
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -80,6 +83,27 @@ std::optional<double> WaitForMap(xcb_connection_t* connection, const QElapsedTim
     return std::nullopt;
 }
 
+// The CPU time all threads of process have had so far, from the
+// scheduler's counts (Linux).
+double CpuMs(qint64 process)
+{
+    double total = 0;
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(process), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile counts(tasks.next() + QStringLiteral("/schedstat"));
+        if (counts.open(QIODevice::ReadOnly))
+            total += counts.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return total;
+}
+
+void Print(const char* what, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    std::printf("  %-10s min %6.1f ms, median %6.1f ms, max %6.1f ms\n", what, times.front(),
+                times[times.size() / 2], times.back());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -106,6 +130,7 @@ int main(int argc, char* argv[])
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (int run = 0; run <= runs; ++run) {
         DrainEvents(x.connection);
         QProcess tool;
@@ -116,6 +141,7 @@ int main(int argc, char* argv[])
         clock.start();
         tool.start(copy, {});
         const std::optional<double> mapped = WaitForMap(x.connection, clock);
+        const double cpu = CpuMs(tool.processId());
         tool.terminate();
         if (!tool.waitForFinished(10000))
             tool.kill();
@@ -123,12 +149,14 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "the main window was not mapped within %d ms\n", kMapTimeoutMs);
             return 1;
         }
-        if (run > 0)
+        if (run > 0) {
             times.push_back(*mapped);
+            cpuTimes.push_back(cpu);
+        }
     }
 
-    std::sort(times.begin(), times.end());
-    std::printf("launch to main window mapped, %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", runs,
-                times.front(), times[times.size() / 2], times.back());
+    std::printf("launch to main window mapped, %d runs:\n", runs);
+    Print("wall time", times);
+    Print("CPU time", cpuTimes);
     return 0;
 }

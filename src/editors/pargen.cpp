@@ -91,6 +91,11 @@ TFpargen::TFpargen(const Workspace* workspace, QWidget* parent)
 
 TFpargen::~TFpargen() = default;
 
+void TFpargen::BuildContents()
+{
+    AddOkCancelIcons(bitbtn1_, bitbtn2_);
+}
+
 void TFpargen::BuildLayout()
 {
     auto* canopen = new QGroupBox(QStringLiteral(" CANopen "), this);
@@ -171,7 +176,7 @@ void TFpargen::BuildLayout()
     tpdoGrid->setColumnMinimumWidth(0, labelColumn - kGroupMargins.left() - kGroupFrame);
 
     const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"),
-                                                {.Icons = true, .EnterPressesOk = true});
+                                                {.EnterPressesOk = true});
     bitbtn1_ = buttons.Ok;
     bitbtn2_ = buttons.Cancel;
 

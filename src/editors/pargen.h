@@ -47,6 +47,9 @@ public Q_SLOTS:
     // puts the focus into its field.
     bool ValidateGeneralParameters();
 
+protected:
+    void BuildContents() override;
+
 private:
     void BuildLayout();
     void RegisterFieldPlaces();

@@ -37,7 +37,7 @@ TFsaveproj::TFsaveproj(Workspace* workspace, QWidget* parent)
     label1_->setBuddy(edit1_);
 
     const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"),
-                                                {.Icons = true, .EnterPressesOk = true});
+                                                {.EnterPressesOk = true});
     bitbtn1_ = buttons.Ok;
     bitbtn2_ = buttons.Cancel;
     auto* main = new QVBoxLayout(this);
@@ -54,6 +54,11 @@ TFsaveproj::TFsaveproj(Workspace* workspace, QWidget* parent)
 }
 
 TFsaveproj::~TFsaveproj() = default;
+
+void TFsaveproj::BuildContents()
+{
+    AddOkCancelIcons(bitbtn1_, bitbtn2_);
+}
 
 void TFsaveproj::SetGeneralParametersWriter(GeneralParametersWriter writer)
 {

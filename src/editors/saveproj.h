@@ -43,6 +43,7 @@ public Q_SLOTS:
     bool FormCloseQuery() const;
 
 protected:
+    void BuildContents() override;
     void done(int result) override;
     void reject() override;
 

@@ -134,8 +134,6 @@ TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("AdvPageControl1"));
-    pages_->addTab(MakePage(PdoDirection::Transmit), QStringLiteral("Transmit PDO   "));
-    pages_->addTab(MakePage(PdoDirection::Receive), QStringLiteral("Receive PDO   "));
     AddUndoShortcuts(*this, *undoStack_);
 
     places_.AddColumn(PdoAddDevColumn, kAddDevColumn);
@@ -158,10 +156,16 @@ TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
     layout->addLayout(buttons.Layout);
 
     resize(kWidth, kHeight);
-    SetUpPdoGrids();
 }
 
 TFSetPdo::~TFSetPdo() = default;
+
+void TFSetPdo::BuildContents()
+{
+    pages_->addTab(MakePage(PdoDirection::Transmit), QStringLiteral("Transmit PDO   "));
+    pages_->addTab(MakePage(PdoDirection::Receive), QStringLiteral("Receive PDO   "));
+    SetUpPdoGrids();
+}
 
 QWidget* TFSetPdo::MakePage(PdoDirection direction)
 {
@@ -240,8 +244,9 @@ const TFSetPdo::PdoWidgets& TFSetPdo::Widgets(PdoDirection direction, int pdo) c
     return pdos_[static_cast<std::size_t>((direction == PdoDirection::Transmit ? 0 : PdoCount) + pdo - 1)];
 }
 
-QTableWidget* TFSetPdo::Grid(PdoDirection direction, int pdo) const
+QTableWidget* TFSetPdo::Grid(PdoDirection direction, int pdo)
 {
+    EnsureContents();
     return Widgets(direction, pdo).grid;
 }
 
@@ -254,6 +259,7 @@ void TFSetPdo::FormShow()
 
 void TFSetPdo::SetUpPdoGrids()
 {
+    EnsureContents();
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
         const QString prefix = direction == PdoDirection::Transmit ? QString() : QStringLiteral("R_");
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
@@ -299,8 +305,9 @@ void TFSetPdo::LoadPdoDocument()
                             .arg(workspace_->PdoPath, result.Stop->Message));
 }
 
-PdoSettings TFSetPdo::Values() const
+PdoSettings TFSetPdo::Values()
 {
+    EnsureContents();
     PdoSettings settings;
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
@@ -324,6 +331,7 @@ PdoSettings TFSetPdo::Values() const
 
 void TFSetPdo::ShowValues(const PdoSettings& settings)
 {
+    EnsureContents();
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
             PdoWidgets& widgets = Widgets(direction, pdo);

@@ -27,11 +27,12 @@ public:
     explicit TFSetPdo(const Workspace* workspace, QWidget* parent = nullptr);
     ~TFSetPdo() override;
 
-    // The grids and selectors as a document value, and back.
-    PdoSettings Values() const;
+    // The grids and selectors as a document value, and back. Like Grid,
+    // they build the pages when no showing has yet.
+    PdoSettings Values();
     void ShowValues(const PdoSettings& settings);
 
-    QTableWidget* Grid(PdoDirection direction, int pdo) const;
+    QTableWidget* Grid(PdoDirection direction, int pdo);
     QUndoStack* UndoStack() const { return undoStack_; }
 
 public Q_SLOTS:
@@ -41,6 +42,10 @@ public Q_SLOTS:
     // Shows the first fault, with its cell selected; true when every cell passes.
     bool ValidatePdoGrids();
     void LbButton1Click(); // OK
+
+protected:
+    // The two pages with their eight grids.
+    void BuildContents() override;
 
 private:
     struct PdoWidgets {

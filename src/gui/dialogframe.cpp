@@ -20,21 +20,20 @@ QFont DialogFont(int points, const QString& family)
 OkCancelRow MakeOkCancelRow(QWidget* parent, const QString& okName, const QString& cancelName,
                             const OkCancelLook& look, QWidget* lead)
 {
-    const auto make = [&](QStyle::StandardPixmap icon, const QString& text, const QString& name) {
-        auto* button = look.Icons ? new QPushButton(parent->style()->standardIcon(icon), text, parent)
-                                  : new QPushButton(text, parent);
+    const auto make = [&](const QString& text, const QString& name) {
+        auto* button = new QPushButton(text, parent);
         button->setObjectName(name);
         if (look.MinimumWidth > 0)
             button->setMinimumWidth(look.MinimumWidth);
         return button;
     };
     OkCancelRow row;
-    row.Ok = make(QStyle::SP_DialogOkButton, QStringLiteral("OK"), okName);
+    row.Ok = make(QStringLiteral("OK"), okName);
     if (look.EnterPressesOk)
         row.Ok->setDefault(true);
     else
         row.Ok->setAutoDefault(false);
-    row.Cancel = make(QStyle::SP_DialogCancelButton, QStringLiteral("Cancel"), cancelName);
+    row.Cancel = make(QStringLiteral("Cancel"), cancelName);
     row.Cancel->setAutoDefault(false);
     row.Layout = new QHBoxLayout;
     if (lead) {
@@ -48,9 +47,30 @@ OkCancelRow MakeOkCancelRow(QWidget* parent, const QString& okName, const QStrin
     return row;
 }
 
+void AddOkCancelIcons(QPushButton* ok, QPushButton* cancel)
+{
+    ok->setIcon(ok->style()->standardIcon(QStyle::SP_DialogOkButton));
+    cancel->setIcon(cancel->style()->standardIcon(QStyle::SP_DialogCancelButton));
+}
+
 FramedDialog::FramedDialog(QWidget* parent, Qt::WindowFlags flags, Placement placement)
     : QDialog(parent, flags), placement_(placement)
 {
+}
+
+void FramedDialog::EnsureContents()
+{
+    if (contentsBuilt_)
+        return;
+    contentsBuilt_ = true;
+    BuildContents();
+}
+
+void FramedDialog::setVisible(bool visible)
+{
+    if (visible)
+        EnsureContents();
+    QDialog::setVisible(visible);
 }
 
 void FramedDialog::showEvent(QShowEvent* event)

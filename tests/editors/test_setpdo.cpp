@@ -45,6 +45,8 @@ struct Project {
     {
         workspace.ProjectFolder = dir.path();
         workspace.PdoPath = dir.filePath("pdo.xml");
+        // The grids are otherwise made at the first showing.
+        dialog.EnsureContents();
     }
 
     void Use(const char* fixture)
