@@ -4,9 +4,10 @@
 
 #include "documents/error.h"
 #include "editors/setpdo.h"
+#include "gui/dialogframe.h"
 #include "gui/guardedaction.h"
-#include "gui/windowplacement.h"
 #include "gui/messages.h"
+#include "gui/windowplacement.h"
 #include "editors/setvar.h"
 #include "update/bootser.h"
 #include "workspace/folders.h"
@@ -33,14 +34,6 @@ constexpr int kButtonWidth = 180;
 constexpr int kButtonHeight = 30;
 constexpr int kProjectLineTop = kFirstStepTop + 6 * kStepPitch + 4;
 
-QFont WindowFont()
-{
-    QFont font(QStringLiteral("Verdana"), 8);
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Sans Serif")});
-    return font;
-}
-
 } // namespace
 
 TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent) : TFMainWindow(exeFolder, QString(), parent) {}
@@ -52,7 +45,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
 {
     setObjectName(QStringLiteral("TFMainWindow"));
     setFixedSize(kClientWidth, kClientHeight);
-    setFont(WindowFont());
+    setFont(DialogFont());
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(248, 247, 237));
@@ -62,8 +55,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
 
     auto* title = new QLabel(QStringLiteral("Gateway CANopen to Modbus TCP Master"), this);
     title->setObjectName(QStringLiteral("TitleLabel"));
-    QFont titleFont = WindowFont();
-    titleFont.setPointSize(10);
+    QFont titleFont = DialogFont(10);
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setGeometry(20, 10, 400, 24);
@@ -86,12 +78,12 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
     auto* about = new QPushButton(QStringLiteral("About"), this);
     about->setObjectName(QStringLiteral("about"));
     about->setGeometry(kClientWidth - 104, 8, 64, 24);
-    connect(about, &QPushButton::clicked, this, [this] { RunGuarded([this] { AboutClick(); }); });
+    OnClicked(about, [this] { AboutClick(); });
 
     auto* close = new QPushButton(QStringLiteral("X"), this);
     close->setObjectName(QStringLiteral("LbButton1"));
     close->setGeometry(kClientWidth - 34, 8, 26, 24);
-    connect(close, &QPushButton::clicked, this, [this] { RunGuarded([this] { LbButton1Click(); }); });
+    OnClicked(close, [this] { LbButton1Click(); });
 
     projectLine_ = new QLabel(this);
     projectLine_->setObjectName(QStringLiteral("ProjectLine"));
@@ -124,7 +116,7 @@ QPushButton* TFMainWindow::AddStepButton(const QString& name, const QString& cap
     if (column == 0) {
         auto* label = new QLabel(QStringLiteral("Step %1").arg(step), this);
         label->setObjectName(QStringLiteral("StepLabel%1").arg(step));
-        QFont bold = WindowFont();
+        QFont bold = DialogFont();
         bold.setBold(true);
         label->setFont(bold);
         QPalette grey = label->palette();
@@ -136,7 +128,7 @@ QPushButton* TFMainWindow::AddStepButton(const QString& name, const QString& cap
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
     button->setGeometry(kButtonLeft + column * (kButtonWidth + 12), top, kButtonWidth, kButtonHeight);
-    connect(button, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    OnClicked(button, [this, handler] { (this->*handler)(); });
     return button;
 }
 

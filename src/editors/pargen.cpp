@@ -4,8 +4,8 @@
 
 #include "documents/error.h"
 #include "documents/generalparameterchecks.h"
+#include "gui/guardedaction.h"
 #include "gui/messages.h"
-#include "gui/windowplacement.h"
 #include "workspace/workspace.h"
 
 #include <QCheckBox>
@@ -16,8 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace trellim {
@@ -32,14 +30,6 @@ constexpr int kByteWidth = 40;    // one byte of a dotted address
 const QMargins kGroupMargins(8, 6, 8, 8);
 constexpr int kRowSpacing = 4;
 constexpr int kGroupFrame = 3; // from a group box's edge to its layout
-
-QFont DialogFont()
-{
-    QFont font(QStringLiteral("Verdana"), 8);
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Sans Serif")});
-    return font;
-}
 
 QLineEdit* MakeEdit(const QString& name, int width, QWidget* parent)
 {
@@ -83,21 +73,28 @@ QHBoxLayout* AddressRow(const QString& prefix, std::array<QLineEdit*, 4>& fields
 } // namespace
 
 TFpargen::TFpargen(const Workspace* workspace, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), workspace_(workspace)
+    : FramedDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint, Placement::CentreOfScreen),
+      workspace_(workspace)
 {
     setObjectName(QStringLiteral("TFpargen"));
     setWindowTitle(QStringLiteral("General Parameter"));
     setFont(DialogFont());
     setModal(true);
     BuildLayout();
+    RegisterFieldPlaces();
     setFixedSize(kClientWidth, kClientHeight);
 
     connect(cbSync_, &QCheckBox::clicked, this, &TFpargen::CB_SyncClick);
-    connect(bitbtn1_, &QPushButton::clicked, this, &TFpargen::BitBtn1Click);
+    OnClicked(bitbtn1_, [this] { BitBtn1Click(); });
     connect(bitbtn2_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFpargen::~TFpargen() = default;
+
+void TFpargen::BuildContents()
+{
+    AddOkCancelIcons(bitbtn1_, bitbtn2_);
+}
 
 void TFpargen::BuildLayout()
 {
@@ -178,39 +175,24 @@ void TFpargen::BuildLayout()
     ethGrid->setColumnMinimumWidth(0, labelColumn);
     tpdoGrid->setColumnMinimumWidth(0, labelColumn - kGroupMargins.left() - kGroupFrame);
 
-    bitbtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
-    bitbtn1_->setObjectName(QStringLiteral("bitbtn1"));
-    bitbtn1_->setDefault(true);
-    bitbtn2_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
-    bitbtn2_->setObjectName(QStringLiteral("bitbtn2"));
-    bitbtn2_->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bitbtn1_);
-    buttons->addWidget(bitbtn2_);
+    const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"),
+                                                {.EnterPressesOk = true});
+    bitbtn1_ = buttons.Ok;
+    bitbtn2_ = buttons.Cancel;
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(8, 8, 8, 8);
     main->addWidget(canopen);
     main->addWidget(ethernet);
     main->addStretch();
-    main->addLayout(buttons);
-}
-
-void TFpargen::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return; // restored from minimised: not a new showing
-    CentreOnScreen(*this);
-    FormShow();
+    main->addLayout(buttons.Layout);
 }
 
 void TFpargen::FormShow()
 {
     syncRuleArmed_ = false;
     SetGeneralParameterDefaults();
-    GeneralParameters values = options();
+    GeneralParameters values = Values();
     const GeneralParametersRead read = ReadGeneralParameters(workspace_->GeneralParametersPath, values);
     if (read.Stop) {
         // The defaults stay; OK would replace the unreadable file. The Sync rule stays off
@@ -218,13 +200,13 @@ void TFpargen::FormShow()
         Messages::Error(read.Stop->Message);
         return;
     }
-    setOptions(values);
+    ShowValues(values);
     syncRuleArmed_ = true;
 }
 
 void TFpargen::SetGeneralParameterDefaults()
 {
-    setOptions(GeneralParameterDefaults());
+    ShowValues(GeneralParameterDefaults());
 }
 
 void TFpargen::CB_SyncClick()
@@ -233,7 +215,7 @@ void TFpargen::CB_SyncClick()
         seTt_->setValue(cbSync_->isChecked() ? 1 : 255);
 }
 
-GeneralParameters TFpargen::options() const
+GeneralParameters TFpargen::Values() const
 {
     GeneralParameters values;
     values.CanDevId = seDevId_->value();
@@ -256,7 +238,7 @@ GeneralParameters TFpargen::options() const
     return values;
 }
 
-void TFpargen::setOptions(const GeneralParameters& values)
+void TFpargen::ShowValues(const GeneralParameters& values)
 {
     seDevId_->setValue(values.CanDevId);
     cbCanBaud_->setCurrentIndex(values.CanBaud >= 0 && values.CanBaud < cbCanBaud_->count() ? values.CanBaud : -1);
@@ -277,31 +259,23 @@ void TFpargen::setOptions(const GeneralParameters& values)
     eDelayTpdoMr_->setText(values.DelayTcpMr);
 }
 
-QWidget* TFpargen::FieldOf(const QString& element) const
+void TFpargen::RegisterFieldPlaces()
 {
-    const std::array<QWidget*, 24> fields = {
+    // The fields in the order of the document's elements.
+    const std::array<QWidget*, GeneralParameterElements.size()> fields = {
         seDevId_, cbCanBaud_, cbOaS_, cbNetStart_, eNsDelay_, cbSync_, cbAutoTpdo_, seTt_,
         eIp_[0], eIp_[1], eIp_[2], eIp_[3], eSm_[0], eSm_[1], eSm_[2], eSm_[3],
         eTime_, ePort_, cbGat_, eGat_[0], eGat_[1], eGat_[2], eGat_[3], eDelayTpdoMr_};
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (element == QLatin1String(GeneralParameterElements[i]))
-            return fields[i];
-    }
-    return nullptr;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        places_.AddWidget(QLatin1String(GeneralParameterElements[i]), fields[i]);
 }
 
 bool TFpargen::ValidateGeneralParameters()
 {
-    const Findings findings = CheckGeneralParameters(options());
+    const Findings findings = CheckGeneralParameters(Values());
     if (findings.isEmpty())
         return true;
-    const Finding& first = findings.first();
-    Messages::Error(first.Message);
-    if (QWidget* field = FieldOf(first.Field)) {
-        field->setFocus(Qt::OtherFocusReason);
-        if (auto* edit = qobject_cast<QLineEdit*>(field))
-            edit->selectAll();
-    }
+    ShowFinding(findings.first(), places_);
     return false;
 }
 
@@ -315,7 +289,7 @@ bool TFpargen::BitBtn1Click()
     if (!ValidateGeneralParameters())
         return false;
     try {
-        WriteGeneralParameters(workspace_->GeneralParametersPath, options());
+        WriteGeneralParameters(workspace_->GeneralParametersPath, Values());
     } catch (const Error& error) {
         Messages::Error(error.message());
         return false;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "documents/generalparameters.h"
-
-#include <QDialog>
+#include "gui/dialogframe.h"
+#include "gui/findingplaces.h"
 
 #include <array>
 
@@ -22,22 +22,22 @@ struct Workspace;
 // document. The new project dialog also runs SetGeneralParameterDefaults and OK on it while it
 // is hidden. The document's path is read from the workspace at each use: it changes with the
 // project.
-class TFpargen : public QDialog {
+class TFpargen : public FramedDialog {
     Q_OBJECT
 
 public:
     explicit TFpargen(const Workspace* workspace, QWidget* parent = nullptr);
     ~TFpargen() override;
 
-    // The fields as plain values, and back. setOptions does not run the Sync rule.
-    GeneralParameters options() const;
-    void setOptions(const GeneralParameters& values);
+    // The fields as plain values, and back. ShowValues does not run the Sync rule.
+    GeneralParameters Values() const;
+    void ShowValues(const GeneralParameters& values);
 
     // Set once a showing has read its document; only then does the Sync rule act.
     bool SyncRuleArmed() const { return syncRuleArmed_; }
 
 public Q_SLOTS:
-    void FormShow();
+    void FormShow() override;
     void CB_SyncClick();
     // OK: checks, writes pargen.xml and closes with OK. Returns false, showing why and
     // keeping the dialog open, when a check fails or the document cannot be written.
@@ -48,13 +48,14 @@ public Q_SLOTS:
     bool ValidateGeneralParameters();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void BuildContents() override;
 
 private:
     void BuildLayout();
-    QWidget* FieldOf(const QString& element) const;
+    void RegisterFieldPlaces();
 
     const Workspace* workspace_;
+    FindingPlaces places_;
     bool syncRuleArmed_ = false;
 
     ClampingSpinBox* seDevId_ = nullptr;

@@ -1,18 +1,15 @@
 #include "saveproj.h"
 
+#include "gui/guardedaction.h"
 #include "gui/messages.h"
-#include "gui/windowplacement.h"
 #include "workspace/folders.h"
 #include "workspace/newproject.h"
 #include "workspace/projectpaths.h"
 #include "workspace/workspace.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace trellim {
@@ -22,18 +19,11 @@ namespace {
 constexpr int kClientWidth = 319;
 constexpr int kClientHeight = 91;
 
-QFont DialogFont()
-{
-    QFont font(QStringLiteral("Verdana"), 8);
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Sans Serif")});
-    return font;
-}
-
 } // namespace
 
 TFsaveproj::TFsaveproj(Workspace* workspace, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), workspace_(workspace)
+    : FramedDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint, Placement::CentreOfScreen),
+      workspace_(workspace)
 {
     setObjectName(QStringLiteral("TFsaveproj"));
     setWindowTitle(QStringLiteral("New project"));
@@ -46,44 +36,33 @@ TFsaveproj::TFsaveproj(Workspace* workspace, QWidget* parent)
     edit1_->setObjectName(QStringLiteral("Edit1"));
     label1_->setBuddy(edit1_);
 
-    bitbtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
-    bitbtn1_->setObjectName(QStringLiteral("bitbtn1"));
-    bitbtn1_->setDefault(true);
-    bitbtn2_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
-    bitbtn2_->setObjectName(QStringLiteral("bitbtn2"));
-    bitbtn2_->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bitbtn1_);
-    buttons->addWidget(bitbtn2_);
+    const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"),
+                                                {.EnterPressesOk = true});
+    bitbtn1_ = buttons.Ok;
+    bitbtn2_ = buttons.Cancel;
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(10, 8, 10, 8);
     main->setSpacing(4);
     main->addWidget(label1_);
     main->addWidget(edit1_);
     main->addStretch();
-    main->addLayout(buttons);
+    main->addLayout(buttons.Layout);
     setFixedSize(kClientWidth, kClientHeight);
 
-    connect(bitbtn1_, &QPushButton::clicked, this, &TFsaveproj::BitBtn1Click);
+    OnClicked(bitbtn1_, [this] { BitBtn1Click(); });
     connect(bitbtn2_, &QPushButton::clicked, this, &TFsaveproj::BitBtn2Click);
 }
 
 TFsaveproj::~TFsaveproj() = default;
 
+void TFsaveproj::BuildContents()
+{
+    AddOkCancelIcons(bitbtn1_, bitbtn2_);
+}
+
 void TFsaveproj::SetGeneralParametersWriter(GeneralParametersWriter writer)
 {
     generalParametersWriter_ = std::move(writer);
-}
-
-void TFsaveproj::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return; // restored from minimised: not a new showing
-    CentreOnScreen(*this);
-    FormShow();
 }
 
 void TFsaveproj::FormShow()

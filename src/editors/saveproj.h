@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/dialogframe.h"
 
 #include <functional>
 
@@ -20,7 +20,7 @@ using GeneralParametersWriter = std::function<bool()>;
 // NewProjectParentFolder, makes it the current project and writes its first pargen.xml and
 // an empty var.xml. Refused names and failures are reported; nothing is created outside the
 // parent folder.
-class TFsaveproj : public QDialog {
+class TFsaveproj : public FramedDialog {
     Q_OBJECT
 
 public:
@@ -37,13 +37,13 @@ public:
     bool NewProjectCanClose() const { return newProjectCanClose_; }
 
 public Q_SLOTS:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
     bool FormCloseQuery() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void BuildContents() override;
     void done(int result) override;
     void reject() override;
 

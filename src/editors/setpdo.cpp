@@ -2,9 +2,8 @@
 
 #include "documents/error.h"
 #include "documents/pdochecks.h"
-#include "editors/pdogridkeys.h"
+#include "editors/undoablegrid.h"
 #include "gui/guardedaction.h"
-#include "gui/windowplacement.h"
 #include "gui/messages.h"
 #include "workspace/workspace.h"
 
@@ -15,9 +14,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace trellim {
@@ -70,25 +69,9 @@ QString Letter(PdoDirection direction)
     return direction == PdoDirection::Transmit ? QStringLiteral("T") : QStringLiteral("R");
 }
 
-QFont Font(const QString& family, int points)
-{
-    QFont font(family, points);
-    font.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"), QStringLiteral("Sans Serif")});
-    return font;
-}
-
 int MnemonicColumn(PdoDirection direction)
 {
     return direction == PdoDirection::Transmit ? 5 : 4;
-}
-
-int ColumnOf(const QString& field)
-{
-    if (field == PdoAddDevColumn)
-        return kAddDevColumn;
-    if (field == PdoAddDataColumn)
-        return kAddDataColumn;
-    return kDeltaSendColumn;
 }
 
 QString CellText(const QTableWidget& grid, int row, int column)
@@ -105,12 +88,18 @@ void SetCellText(QTableWidget& grid, int row, int column, const QString& text)
         grid.setItem(row, column, new QTableWidgetItem(text));
 }
 
+void SetCellTexts(QTableWidget& grid, const GridCellEdits& edits)
+{
+    for (const GridCellEdit& edit : edits)
+        SetCellText(grid, edit.Row, edit.Column, edit.Text);
+}
+
 QTableWidget* MakeGrid(PdoDirection direction, int pdo, QWidget* parent)
 {
     const bool transmit = direction == PdoDirection::Transmit;
     auto* grid = new QTableWidget(PdoWordCount, transmit ? 6 : 5, parent);
     grid->setObjectName(QStringLiteral("SG_%1P%2").arg(Letter(direction)).arg(pdo));
-    grid->setFont(Font(QStringLiteral("Tahoma"), 8));
+    grid->setFont(DialogFont(8, QStringLiteral("Tahoma")));
     QStringList titles = {QStringLiteral("Index"), QStringLiteral("Description"), PdoAddDevColumn, PdoAddDataColumn};
     if (transmit)
         titles.append(PdoDeltaSendColumn);
@@ -130,49 +119,53 @@ QTableWidget* MakeGrid(PdoDirection direction, int pdo, QWidget* parent)
     // Title row and four word rows, all in view.
     grid->setFixedHeight(grid->horizontalHeader()->sizeHint().height() + PdoWordCount * kRowHeight
                          + 2 * grid->frameWidth());
-    new GridKeys(grid);
     return grid;
 }
 
 } // namespace
 
-TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent) : QDialog(parent), workspace_(workspace)
+TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
+    : FramedDialog(parent, {}, Placement::CentreOfScreen), workspace_(workspace), undoStack_(new QUndoStack(this))
 {
     setObjectName(QStringLiteral("FSetPdo"));
     setWindowTitle(QStringLiteral("PDO Setting"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFont(Font(QStringLiteral("Verdana"), 8));
+    setFont(DialogFont());
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("AdvPageControl1"));
-    pages_->addTab(MakePage(PdoDirection::Transmit), QStringLiteral("Transmit PDO   "));
-    pages_->addTab(MakePage(PdoDirection::Receive), QStringLiteral("Receive PDO   "));
+    AddUndoShortcuts(*this, *undoStack_);
 
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
-    okButton_->setObjectName(QStringLiteral("LbButton1"));
-    okButton_->setAutoDefault(false);
-    okButton_->setMinimumWidth(90);
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancelButton_->setObjectName(QStringLiteral("LbButton2"));
-    cancelButton_->setAutoDefault(false);
-    cancelButton_->setMinimumWidth(90);
-    connect(okButton_, &QPushButton::clicked, this, [this] { RunGuarded([this] { LbButton1Click(); }); });
+    places_.AddColumn(PdoAddDevColumn, kAddDevColumn);
+    places_.AddColumn(PdoAddDataColumn, kAddDataColumn);
+    places_.AddColumn(PdoDeltaSendColumn, kDeltaSendColumn);
+    places_.SetGrid([this](const Finding& finding) {
+        pages_->setCurrentIndex(finding.Direction == PdoDirection::Transmit ? 0 : 1);
+        return Grid(finding.Direction, finding.Pdo);
+    });
+
+    const OkCancelRow buttons =
+        MakeOkCancelRow(this, QStringLiteral("LbButton1"), QStringLiteral("LbButton2"), {.MinimumWidth = 90});
+    okButton_ = buttons.Ok;
+    cancelButton_ = buttons.Cancel;
+    OnClicked(okButton_, [this] { LbButton1Click(); });
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton_);
-    buttons->addWidget(cancelButton_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Layout);
 
     resize(kWidth, kHeight);
-    SetUpPdoGrids();
 }
 
 TFSetPdo::~TFSetPdo() = default;
+
+void TFSetPdo::BuildContents()
+{
+    pages_->addTab(MakePage(PdoDirection::Transmit), QStringLiteral("Transmit PDO   "));
+    pages_->addTab(MakePage(PdoDirection::Receive), QStringLiteral("Receive PDO   "));
+    SetUpPdoGrids();
+}
 
 QWidget* TFSetPdo::MakePage(PdoDirection direction)
 {
@@ -195,7 +188,7 @@ QWidget* TFSetPdo::MakePanel(PdoDirection direction, int pdo)
 
     auto* caption = new QLabel(QLatin1String(Texts(direction, pdo).caption), panel);
     caption->setObjectName(panel->objectName() + QStringLiteral("_Caption"));
-    QFont captionFont = Font(QStringLiteral("Verdana"), 10);
+    QFont captionFont = DialogFont(10);
     captionFont.setBold(true);
     caption->setFont(captionFont);
     // The same width on every panel of both pages keeps "Dimension" in one column.
@@ -218,6 +211,9 @@ QWidget* TFSetPdo::MakePanel(PdoDirection direction, int pdo)
     }
 
     widgets.grid = MakeGrid(direction, pdo, panel);
+    QTableWidget* grid = widgets.grid;
+    auto* undoable = new UndoableGrid(grid, undoStack_, [grid](const GridCellEdits& edits) { SetCellTexts(*grid, edits); });
+    undoable->TakeTypedEdits();
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -248,28 +244,22 @@ const TFSetPdo::PdoWidgets& TFSetPdo::Widgets(PdoDirection direction, int pdo) c
     return pdos_[static_cast<std::size_t>((direction == PdoDirection::Transmit ? 0 : PdoCount) + pdo - 1)];
 }
 
-QTableWidget* TFSetPdo::Grid(PdoDirection direction, int pdo) const
+QTableWidget* TFSetPdo::Grid(PdoDirection direction, int pdo)
 {
+    EnsureContents();
     return Widgets(direction, pdo).grid;
-}
-
-void TFSetPdo::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return; // restored from minimised: not a new showing
-    CentreOnScreen(*this);
-    RunGuarded([this] { FormShow(); });
 }
 
 void TFSetPdo::FormShow()
 {
+    undoStack_->clear();
     SetUpPdoGrids();
     LoadPdoDocument();
 }
 
 void TFSetPdo::SetUpPdoGrids()
 {
+    EnsureContents();
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
         const QString prefix = direction == PdoDirection::Transmit ? QString() : QStringLiteral("R_");
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
@@ -306,17 +296,18 @@ void TFSetPdo::LoadPdoDocument()
 {
     // Starting from what the selectors show now keeps the lengths of PDOs that an
     // early stop does not reach.
-    PdoSettings settings = Settings();
+    PdoSettings settings = Values();
     const PdoLoadResult result = ReadPdoSettings(workspace_->PdoPath, settings);
-    ShowSettings(settings);
+    ShowValues(settings);
     if (result.Stop)
         Messages::Error(QStringLiteral("The PDO setting could not be read completely from \"%1\".\n\n%2\n\n"
                                        "The dialog shows what was read before that point.")
                             .arg(workspace_->PdoPath, result.Stop->Message));
 }
 
-PdoSettings TFSetPdo::Settings() const
+PdoSettings TFSetPdo::Values()
 {
+    EnsureContents();
     PdoSettings settings;
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
@@ -338,8 +329,9 @@ PdoSettings TFSetPdo::Settings() const
     return settings;
 }
 
-void TFSetPdo::ShowSettings(const PdoSettings& settings)
+void TFSetPdo::ShowValues(const PdoSettings& settings)
 {
+    EnsureContents();
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
             PdoWidgets& widgets = Widgets(direction, pdo);
@@ -361,15 +353,10 @@ void TFSetPdo::ShowSettings(const PdoSettings& settings)
 
 bool TFSetPdo::ValidatePdoGrids()
 {
-    const Findings findings = CheckPdoSettings(Settings());
+    const Findings findings = CheckPdoSettings(Values());
     if (findings.isEmpty())
         return true;
-    const Finding& first = findings.first();
-    Messages::Error(first.Message);
-    pages_->setCurrentIndex(first.Direction == PdoDirection::Transmit ? 0 : 1);
-    QTableWidget* grid = Grid(first.Direction, first.Pdo);
-    grid->setCurrentCell(first.Word - 1, ColumnOf(first.Field));
-    grid->setFocus();
+    ShowFinding(findings.first(), places_);
     return false;
 }
 
@@ -378,7 +365,7 @@ void TFSetPdo::LbButton1Click()
     if (!ValidatePdoGrids())
         return;
     try {
-        WritePdoSettings(workspace_->PdoPath, Settings());
+        WritePdoSettings(workspace_->PdoPath, Values());
     } catch (const Error& error) {
         // The previous file stays whole and the edits stay in the grids: the user can
         // mend the cause and press OK again.

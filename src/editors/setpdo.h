@@ -1,8 +1,8 @@
 #pragma once
 
 #include "documents/pdosettings.h"
-
-#include <QDialog>
+#include "gui/dialogframe.h"
+#include "gui/findingplaces.h"
 
 #include <array>
 
@@ -10,6 +10,7 @@ class QComboBox;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QUndoStack;
 
 namespace trellim {
 
@@ -18,21 +19,24 @@ struct Workspace;
 // "PDO Setting": the four transmit and four receive PDOs of the current
 // project, each a grid of four words with its length. Created once and
 // reused; every showing reloads pdo.xml from the workspace's PdoPath, and
-// "OK" checks the grids and saves the whole document there.
-class TFSetPdo : public QDialog {
+// "OK" checks the grids and saves the whole document there. The grids keep
+// spreadsheet habits: block copy, cut and paste, Delete, undo/redo.
+class TFSetPdo : public FramedDialog {
     Q_OBJECT
 public:
     explicit TFSetPdo(const Workspace* workspace, QWidget* parent = nullptr);
     ~TFSetPdo() override;
 
-    // The grids and selectors as a document value, and back.
-    PdoSettings Settings() const;
-    void ShowSettings(const PdoSettings& settings);
+    // The grids and selectors as a document value, and back. Like Grid,
+    // they build the pages when no showing has yet.
+    PdoSettings Values();
+    void ShowValues(const PdoSettings& settings);
 
-    QTableWidget* Grid(PdoDirection direction, int pdo) const;
+    QTableWidget* Grid(PdoDirection direction, int pdo);
+    QUndoStack* UndoStack() const { return undoStack_; }
 
 public Q_SLOTS:
-    void FormShow();
+    void FormShow() override;
     void SetUpPdoGrids();
     void LoadPdoDocument();
     // Shows the first fault, with its cell selected; true when every cell passes.
@@ -40,7 +44,8 @@ public Q_SLOTS:
     void LbButton1Click(); // OK
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // The two pages with their eight grids.
+    void BuildContents() override;
 
 private:
     struct PdoWidgets {
@@ -55,6 +60,8 @@ private:
     const PdoWidgets& Widgets(PdoDirection direction, int pdo) const;
 
     const Workspace* workspace_;
+    QUndoStack* undoStack_;
+    FindingPlaces places_;
     QTabWidget* pages_;
     std::array<PdoWidgets, 2 * PdoCount> pdos_; // transmit 1..4, receive 1..4
     QPushButton* okButton_;

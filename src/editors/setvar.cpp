@@ -2,24 +2,23 @@
 
 #include "documents/error.h"
 #include "documents/sdochecks.h"
-#include "editors/gridclipboard.h"
-#include "editors/grideditcommand.h"
 #include "editors/sdodevicereader.h"
 #include "editors/sdotablemodel.h"
+#include "editors/undoablegrid.h"
+#include "gui/guardedaction.h"
 #include "gui/messages.h"
 #include "workspace/workspace.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -150,21 +149,18 @@ QString LoadWarning(const Finding& stop)
 } // namespace
 
 TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-                          | Qt::WindowCloseButtonHint),
+    : FramedDialog(parent,
+                   Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                       | Qt::WindowCloseButtonHint,
+                   Placement::OverParent),
       workspace_(workspace),
       model_(new SdoTableModel(this)),
       sga_(new QTableView(this)),
-      bitbtn1_(new QPushButton(QStringLiteral("OK"), this)),
-      bitbtn2_(new QPushButton(QStringLiteral("Cancel"), this)),
       undoStack_(new QUndoStack(this))
 {
     setObjectName(QStringLiteral("FSetVar"));
     setWindowTitle(QStringLiteral("SDO Setting"));
-    QFont font(QStringLiteral("Verdana"), 8);
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Sans Serif")});
-    setFont(font);
+    setFont(DialogFont());
     resize(kWidth, kHeight);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -205,37 +201,28 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     if (auto* corner = sga_->findChild<QAbstractButton*>())
         new CornerTitle(corner, QStringLiteral("N°"));
 
-    model_->SetEditSink([this](const GridCellEdits& edits) { ApplyEdits(edits, QStringLiteral("Edit")); });
-    clipboard_ = new GridClipboard(sga_, [this](const GridCellEdits& edits, GridClipboard::Change change) {
-        ApplyEdits(edits, change == GridClipboard::Change::Paste ? QStringLiteral("Paste") : QStringLiteral("Clear"));
-    });
+    undoableGrid_ = new UndoableGrid(sga_, undoStack_, [this](const GridCellEdits& edits) { model_->ApplyEdits(edits); });
+    model_->SetEditSink([this](const GridCellEdits& edits) { undoableGrid_->Edit(edits, QStringLiteral("Edit")); });
+    AddUndoShortcuts(*this, *undoStack_);
 
-    QAction* undo = undoStack_->createUndoAction(this);
-    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    QAction* redo = undoStack_->createRedoAction(this);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    addAction(undo);
-    addAction(redo);
-
-    // Enter belongs to the grid: no button is pressed by it.
-    bitbtn1_->setObjectName(QStringLiteral("bitbtn1"));
-    bitbtn1_->setAutoDefault(false);
-    bitbtn2_->setObjectName(QStringLiteral("bitbtn2"));
-    bitbtn2_->setAutoDefault(false);
-    connect(bitbtn1_, &QPushButton::clicked, this, &TFSetVar::bitbtn1Click);
-    connect(bitbtn2_, &QPushButton::clicked, this, &TFSetVar::reject);
+    for (std::size_t column = 0; column < SdoColumnTitles.size(); ++column)
+        places_.AddColumn(SdoColumnTitles[column], static_cast<int>(column));
+    places_.SetGrid([this](const Finding&) { return sga_; });
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("ButtonStrip"));
     strip->setFixedHeight(kStripHeight);
     deviceReader_ = new SdoDeviceReader(model_, [this] { return workspace_->GeneralParametersPath; }, strip);
     deviceReader_->SetSelectionModel(sga_->selectionModel());
-    auto* buttons = new QHBoxLayout(strip);
-    buttons->setContentsMargins(8, 0, 8, 0);
-    buttons->addWidget(deviceReader_, 1);
-    buttons->addSpacing(12);
-    buttons->addWidget(bitbtn1_);
-    buttons->addWidget(bitbtn2_);
+    // Enter belongs to the grid: no button is pressed by it.
+    const OkCancelRow buttons =
+        MakeOkCancelRow(strip, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"), {}, deviceReader_);
+    bitbtn1_ = buttons.Ok;
+    bitbtn2_ = buttons.Cancel;
+    OnClicked(bitbtn1_, [this] { bitbtn1Click(); });
+    connect(bitbtn2_, &QPushButton::clicked, this, &TFSetVar::reject);
+    strip->setLayout(buttons.Layout);
+    buttons.Layout->setContentsMargins(8, 0, 8, 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -246,11 +233,19 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
 
 TFSetVar::~TFSetVar() = default;
 
-void TFSetVar::showEvent(QShowEvent* event)
+GridClipboard* TFSetVar::Clipboard() const
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    return undoableGrid_->Clipboard();
+}
+
+QList<SdoGridRow> TFSetVar::Values() const
+{
+    return model_->Rows();
+}
+
+void TFSetVar::ShowValues(const QList<SdoGridRow>& rows)
+{
+    model_->SetRows(rows);
 }
 
 void TFSetVar::done(int result)
@@ -264,7 +259,7 @@ void TFSetVar::FormShow()
     undoStack_->clear();
     deviceReader_->Summary()->clear();
     const SdoReadResult read = ReadSdoVariables(workspace_->VariablesPath, SdoGridRowCount);
-    model_->SetRows(read.Rows);
+    ShowValues(read.Rows);
     sga_->scrollToTop();
     sga_->setCurrentIndex(model_->index(0, 0));
     if (!read.Stop)
@@ -279,12 +274,10 @@ void TFSetVar::FormShow()
 
 void TFSetVar::bitbtn1Click()
 {
-    SdoCheckResult checked = CheckSdoGrid(model_->Rows());
+    SdoCheckResult checked = CheckSdoGrid(Values());
     SdoRows_ = std::move(checked.SdoRows);
     if (!checked.Failures.isEmpty()) {
-        const Finding& first = checked.Failures.first();
-        FocusCell(first.Row - 1, SdoColumnOfTitle(first.Field));
-        Messages::Error(first.Message);
+        ShowFinding(checked.Failures.first(), places_);
         return;
     }
     try {
@@ -294,24 +287,6 @@ void TFSetVar::bitbtn1Click()
         return;
     }
     accept();
-}
-
-void TFSetVar::FocusCell(int row, int column)
-{
-    const QModelIndex cell = model_->index(row, column);
-    if (!cell.isValid())
-        return;
-    sga_->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
-    sga_->scrollTo(cell);
-}
-
-void TFSetVar::ApplyEdits(const GridCellEdits& edits, const QString& undoText)
-{
-    GridCellEdits changed = ChangedCells(*model_, edits);
-    if (changed.isEmpty())
-        return;
-    undoStack_->push(new GridEditCommand(*model_, std::move(changed),
-                                         [this](const GridCellEdits& apply) { model_->ApplyEdits(apply); }, undoText));
 }
 
 } // namespace trellim

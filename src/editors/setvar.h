@@ -1,9 +1,9 @@
 #pragma once
 
 #include "documents/sdovariables.h"
-#include "editors/gridcelledit.h"
+#include "gui/dialogframe.h"
+#include "gui/findingplaces.h"
 
-#include <QDialog>
 #include <QList>
 
 class QPushButton;
@@ -15,23 +15,28 @@ namespace trellim {
 class GridClipboard;
 class SdoDeviceReader;
 class SdoTableModel;
+class UndoableGrid;
 struct Workspace;
 
 // "SDO Setting": edits var.xml in a grid of SdoGridRowCount rows. Each
 // showing reloads the document; "OK" checks the grid, collects SdoRows and
 // writes the whole document; "Cancel" and the close box write nothing. The
 // grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo.
-class TFSetVar : public QDialog {
+class TFSetVar : public FramedDialog {
     Q_OBJECT
 
 public:
     explicit TFSetVar(const Workspace* workspace, QWidget* parent = nullptr);
     ~TFSetVar() override;
 
+    // The grid's rows as plain values, and back.
+    QList<SdoGridRow> Values() const;
+    void ShowValues(const QList<SdoGridRow>& rows);
+
     SdoTableModel* Model() const { return model_; }
     QTableView* Grid() const { return sga_; }
     QUndoStack* UndoStack() const { return undoStack_; }
-    GridClipboard* Clipboard() const { return clipboard_; }
+    GridClipboard* Clipboard() const;
     // "Read from devices" and its progress, in the bottom strip.
     SdoDeviceReader* DeviceReader() const { return deviceReader_; }
     // The records the last "OK" collected, in grid order.
@@ -40,7 +45,7 @@ public:
 public Q_SLOTS:
     // Empties the grid and reads var.xml into it; tells the user when rows of
     // the file could not be read.
-    void FormShow();
+    void FormShow() override;
     // "OK": checks, collects and writes var.xml, then closes. On a failed
     // check or write it shows why and stays open with the grid as typed.
     void bitbtn1Click();
@@ -48,21 +53,16 @@ public Q_SLOTS:
     // Closing the dialog, by any way, stops a running read from the devices.
     void done(int result) override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void ApplyEdits(const GridCellEdits& edits, const QString& undoText);
-    void FocusCell(int row, int column);
-
     const Workspace* workspace_;
     SdoTableModel* model_;
     QTableView* sga_;
     QPushButton* bitbtn1_;
     QPushButton* bitbtn2_;
     QUndoStack* undoStack_;
-    GridClipboard* clipboard_;
+    UndoableGrid* undoableGrid_;
     SdoDeviceReader* deviceReader_;
+    FindingPlaces places_;
     QList<TMyRec> SdoRows_;
 };
 

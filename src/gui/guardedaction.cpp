@@ -4,6 +4,8 @@
 
 #include "documents/error.h"
 
+#include <QAbstractButton>
+
 #include <exception>
 
 namespace trellim {
@@ -19,6 +21,11 @@ void RunGuarded(const std::function<void()>& action)
     } catch (...) {
         Messages::Unexpected(QStringLiteral("An unknown error occurred"));
     }
+}
+
+void OnClicked(QAbstractButton* button, std::function<void()> action)
+{
+    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] { RunGuarded(action); });
 }
 
 } // namespace trellim

@@ -1,7 +1,7 @@
 #include "bootser.h"
 
+#include "gui/guardedaction.h"
 #include "gui/messages.h"
-#include "gui/windowplacement.h"
 #include "update/platform.h"
 #include "update/runandwait.h"
 #include "workspace/folders.h"
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPortInfo>
-#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -94,7 +93,7 @@ bool PortNameLess(const QString& a, const QString& b)
 } // namespace
 
 TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
-    : QDialog(parent),
+    : FramedDialog(parent, {}, Placement::CentreOfScreen),
       workspace_(workspace),
       comm1_(new TComm(this)),
       runner_([](const QString& exePath, const QString& parameters, bool hidden) {
@@ -156,11 +155,11 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
     elapsedTimer_->setInterval(kElapsedRefreshMs);
     connect(elapsedTimer_, &QTimer::timeout, this, &TFBootSer::ShowElapsed);
 
-    connect(lbButton1_, &QPushButton::clicked, this, &TFBootSer::LbButton1Click);
-    connect(lbButton2_, &QPushButton::clicked, this, &TFBootSer::LbButton2Click);
+    OnClicked(lbButton1_, [this] { LbButton1Click(); });
+    OnClicked(lbButton2_, [this] { LbButton2Click(); });
     connect(lbButton3_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(lbButton4_, &QPushButton::clicked, this, &TFBootSer::LbButton4Click);
-    connect(lbButton5_, &QToolButton::clicked, this, &TFBootSer::LbButton5Click);
+    OnClicked(lbButton4_, [this] { LbButton4Click(); });
+    OnClicked(lbButton5_, [this] { LbButton5Click(); });
 }
 
 TFBootSer::~TFBootSer() = default; // the port object closes its port itself
@@ -194,15 +193,6 @@ QList<SerialPortEntry> TFBootSer::ScanSerialPorts()
                      });
 #endif
     return entries;
-}
-
-void TFBootSer::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return; // restored from minimised: not a new showing
-    CentreOnScreen(*this);
-    FormShow();
 }
 
 void TFBootSer::FormShow()

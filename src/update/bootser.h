@@ -2,8 +2,8 @@
 
 #include "update/comm.h"
 #include "update/runandwait.h"
+#include "gui/dialogframe.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -45,7 +45,7 @@ inline const QString kUpdaterFileName = QStringLiteral("Ser_73915_Update");
 // main window after bank.bin has been written. The four option boxes keep
 // their states for the life of the dialog. A line on each page says how the
 // last Connect and the last run of the updater went.
-class TFBootSer : public QDialog {
+class TFBootSer : public FramedDialog {
     Q_OBJECT
 public:
     explicit TFBootSer(const Workspace* workspace, QWidget* parent = nullptr);
@@ -73,7 +73,7 @@ public:
     QString UpdaterNotStartedText(const QString& reason) const;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void FormClose();
     void FillPortList();
     void LbButton1Click(); // Connect
@@ -82,7 +82,6 @@ public slots:
     void LbButton5Click(); // refresh the port list
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:

@@ -101,7 +101,7 @@ private Q_SLOTS:
 
         QCOMPARE(f.dialog->windowTitle(), QStringLiteral("General Parameter"));
         QCOMPARE(f.dialog->size(), QSize(247, 598));
-        QCOMPARE(f.dialog->options(), GeneralParameterDefaults());
+        QCOMPARE(f.dialog->Values(), GeneralParameterDefaults());
         QCOMPARE(f.Spin("SE_TT")->value(), 255);
         QCOMPARE(f.Spin("SE_Dev_ID")->minimum(), 1);
         QCOMPARE(f.Spin("SE_Dev_ID")->maximum(), 127);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(messages->Texts(), QStringList{expected.Stop->Message});
         QCOMPARE(messages->entries.first().kind, MessageKind::Error);
         QVERIFY(messages->entries.first().text.contains("Line: 1"));
-        QCOMPARE(f.dialog->options(), GeneralParameterDefaults());
+        QCOMPARE(f.dialog->Values(), GeneralParameterDefaults());
         QVERIFY(!f.dialog->SyncRuleArmed());
         QCOMPARE(ReadFile(f.Path()), bad);
 

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 using namespace trellim;
 
@@ -44,6 +45,8 @@ struct Project {
     {
         workspace.ProjectFolder = dir.path();
         workspace.PdoPath = dir.filePath("pdo.xml");
+        // The grids are otherwise made at the first showing.
+        dialog.EnsureContents();
     }
 
     void Use(const char* fixture)
@@ -490,6 +493,54 @@ private slots:
         QCOMPARE(p.Cell("SG_RP3", 3, 1), QStringLiteral("RPDO4_W3"));
         QCOMPARE(p.Cell("SG_RP3", 3, 2), QString());
         QCOMPARE(p.Cell("SG_RP3", 4, 3), QStringLiteral("31"));
+    }
+
+    // Cuts and typed texts in any grid are steps of the dialog's one undo
+    // history, which a new showing starts afresh.
+    void Keys_CutAndTyping_UndoRedoAcrossGrids()
+    {
+        Project p;
+        p.Use("pdo_full.xml");
+        p.dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&p.dialog));
+        const QString mnemonic = p.Cell("SG_RP2", 1, 4);
+        QTableWidget* tp1 = p.Grid("SG_TP1");
+        tp1->setFocus();
+        tp1->setRangeSelected(QTableWidgetSelectionRange(0, 2, 0, 3), true);
+
+        QTest::keyClick(tp1, Qt::Key_X, Qt::ControlModifier);
+
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("192.168.1.125\t$FFFF\n"));
+        QCOMPARE(p.Cell("SG_TP1", 1, 2), QString());
+        QCOMPARE(p.Cell("SG_TP1", 1, 3), QString());
+
+        QTableWidget* rp2 = p.Grid("SG_RP2");
+        p.Pages()->setCurrentIndex(1);
+        rp2->setFocus();
+        rp2->setCurrentCell(0, 4);
+        QTest::keyClick(rp2, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != rp2 && rp2->isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "typed");
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        // The view commits what an editor holds once the key is handled.
+        QTRY_COMPARE(p.Cell("SG_RP2", 1, 4), QStringLiteral("typed"));
+        QCOMPARE(p.dialog.UndoStack()->count(), 2);
+
+        QTest::keyClick(rp2, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(p.Cell("SG_RP2", 1, 4), mnemonic);
+        QTest::keyClick(rp2, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(p.Cell("SG_TP1", 1, 2), QStringLiteral("192.168.1.125"));
+        QCOMPARE(p.Cell("SG_TP1", 1, 3), QStringLiteral("$FFFF"));
+        QTest::keyClick(rp2, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(p.Cell("SG_TP1", 1, 2), QString());
+
+        p.dialog.reject();
+        p.dialog.show();
+        QCOMPARE(p.dialog.UndoStack()->count(), 0);
+        QCOMPARE(p.Cell("SG_TP1", 1, 2), QStringLiteral("192.168.1.125"));
     }
 
     // A save that fails tells why and keeps the dialog and its edits.

@@ -1,0 +1,64 @@
+#include "undoablegrid.h"
+
+#include "editors/gridclipboard.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QMetaProperty>
+#include <QStyledItemDelegate>
+#include <QUndoStack>
+#include <QWidget>
+
+namespace trellim {
+
+namespace {
+
+// Hands what a cell editor holds to the grid as an edit instead of writing
+// it into the model.
+class TypedEditDelegate : public QStyledItemDelegate {
+public:
+    TypedEditDelegate(UndoableGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        const QMetaProperty value = editor->metaObject()->userProperty();
+        grid_->Edit({{index.row(), index.column(), value.read(editor).toString()}}, QStringLiteral("Edit"));
+    }
+
+private:
+    UndoableGrid* grid_;
+};
+
+} // namespace
+
+UndoableGrid::UndoableGrid(QAbstractItemView* view, QUndoStack* stack, GridEditCommand::ApplyFunction apply)
+    : QObject(view), view_(view), stack_(stack), apply_(std::move(apply))
+{
+    clipboard_ = new GridClipboard(view, [this](const GridCellEdits& edits, GridClipboard::Change change) {
+        Edit(edits, change == GridClipboard::Change::Paste ? QStringLiteral("Paste") : QStringLiteral("Clear"));
+    });
+}
+
+void UndoableGrid::TakeTypedEdits()
+{
+    view_->setItemDelegate(new TypedEditDelegate(this, view_));
+}
+
+void UndoableGrid::Edit(const GridCellEdits& edits, const QString& undoText)
+{
+    GridCellEdits changed = ChangedCells(*view_->model(), edits);
+    if (!changed.isEmpty())
+        stack_->push(new GridEditCommand(*view_->model(), std::move(changed), apply_, undoText));
+}
+
+void AddUndoShortcuts(QWidget& window, QUndoStack& stack)
+{
+    QAction* undo = stack.createUndoAction(&window);
+    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    QAction* redo = stack.createRedoAction(&window);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    window.addAction(undo);
+    window.addAction(redo);
+}
+
+} // namespace trellim

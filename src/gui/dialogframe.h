@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+
+class QHBoxLayout;
+class QPushButton;
+class QShowEvent;
+
+namespace trellim {
+
+// The tool's window font: family (Verdana unless said), or the nearest sans
+// serif this system has.
+QFont DialogFont(int points = 8, const QString& family = QStringLiteral("Verdana"));
+
+// How a dialog's OK and Cancel buttons act.
+struct OkCancelLook {
+    bool EnterPressesOk = false; // OK is the default button; otherwise Enter presses neither
+    int MinimumWidth = 0;
+};
+
+// OK and Cancel at the right of a row; Lead, when given, takes the room on
+// their left instead of an empty stretch.
+struct OkCancelRow {
+    QPushButton* Ok = nullptr;
+    QPushButton* Cancel = nullptr;
+    QHBoxLayout* Layout = nullptr;
+};
+
+OkCancelRow MakeOkCancelRow(QWidget* parent, const QString& okName, const QString& cancelName,
+                            const OkCancelLook& look, QWidget* lead = nullptr);
+
+// Gives the buttons the style's OK and Cancel icons. Looking them up in the
+// icon theme takes a while: dialogs do it in BuildContents.
+void AddOkCancelIcons(QPushButton* ok, QPushButton* cancel);
+
+// A dialog of the tool: at each new showing (not when restored from
+// minimised) it is placed, then FormShow runs. An error escaping FormShow is
+// shown as the unexpected-error box and the dialog stays up.
+//
+// The dialogs are made when the main window is, before it is on screen;
+// what takes long to make goes into BuildContents, which runs once, before
+// the first showing or when EnsureContents asks for it earlier.
+class FramedDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class Placement {
+        OverParent,     // where QDialog puts it: over its parent window
+        CentreOfScreen, // in the middle of the screen at every showing
+    };
+
+    FramedDialog(QWidget* parent, Qt::WindowFlags flags, Placement placement);
+
+    void EnsureContents();
+    void setVisible(bool visible) override;
+
+public Q_SLOTS:
+    // Brings the dialog's contents up to date for a new showing.
+    virtual void FormShow() {}
+
+protected:
+    virtual void BuildContents() {}
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Placement placement_;
+    bool contentsBuilt_ = false;
+};
+
+} // namespace trellim

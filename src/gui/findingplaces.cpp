@@ -1,0 +1,58 @@
+#include "findingplaces.h"
+
+#include "gui/messages.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+
+namespace trellim {
+
+void FindingPlaces::AddWidget(const QString& field, QWidget* widget)
+{
+    widgets_.insert(field, widget);
+}
+
+void FindingPlaces::AddColumn(const QString& field, int column)
+{
+    columns_.insert(field, column);
+}
+
+void FindingPlaces::SetGrid(GridLookup grid)
+{
+    grid_ = std::move(grid);
+}
+
+namespace {
+
+void FocusField(QWidget& field)
+{
+    field.setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(&field))
+        edit->selectAll();
+}
+
+void FocusCell(QAbstractItemView& grid, int row, int column)
+{
+    const QModelIndex cell = grid.model()->index(row, column);
+    if (cell.isValid()) {
+        grid.selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+        grid.scrollTo(cell);
+    }
+    grid.setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+void ShowFinding(const Finding& finding, const FindingPlaces& places)
+{
+    if (QWidget* field = places.Widget(finding.Field)) {
+        FocusField(*field);
+    } else if (finding.Row > 0 || finding.Word > 0) {
+        if (QAbstractItemView* grid = places.Grid(finding))
+            FocusCell(*grid, (finding.Row > 0 ? finding.Row : finding.Word) - 1, places.Column(finding.Field));
+    }
+    Messages::Error(finding.Message);
+}
+
+} // namespace trellim
