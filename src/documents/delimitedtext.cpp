@@ -90,7 +90,7 @@ DelimitedParse ReadDelimited(const QString& text, QChar separator)
         }
     }
     if (quoted)
-        parse.Error = QStringLiteral("line %1: a quoted cell is never closed").arg(rowLine);
+        parse.Error = Finding(Severity::Error, FindingPlace().AtRow(rowLine), QStringLiteral("a quoted cell is never closed"));
     if (rowStarted)
         endRow();
     return parse;

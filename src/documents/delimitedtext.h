@@ -1,9 +1,13 @@
 #pragma once
 
+#include "documents/finding.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace trellim {
 
@@ -19,7 +23,9 @@ QString WriteDelimited(const DelimitedRows& rows, QChar separator, const QString
 struct DelimitedParse {
     DelimitedRows Rows;
     QList<int> Lines; // the 1-based text line each row starts on
-    QString Error;    // empty when the text is well-formed (a quote left open)
+    // Set when the text is not well-formed (a quote left open), at the line the
+    // row starts on; its place has no document.
+    std::optional<Finding> Error;
 };
 
 // Splits text into rows and cells. "\r\n", "\r" and "\n" end rows outside

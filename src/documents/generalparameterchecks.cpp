@@ -21,11 +21,9 @@ public:
     {
         if (!failed)
             return;
-        Finding finding;
-        finding.Document = GeneralParametersFileName;
-        finding.Field = QString::fromLatin1(element);
-        finding.Message = QString::fromLatin1(message);
-        findings.append(finding);
+        findings.append(Finding(Severity::Error,
+                                FindingPlace::In(GeneralParametersFileName).AtElement(QString::fromLatin1(element)),
+                                QString::fromLatin1(message)));
     }
 
     Findings findings;

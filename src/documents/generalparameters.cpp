@@ -97,10 +97,7 @@ GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParamete
     try {
         document.Load(path);
     } catch (const Error& error) {
-        Finding stop;
-        stop.Document = GeneralParametersFileName;
-        stop.Message = error.message();
-        read.Stop = stop;
+        read.Stop = Finding(Severity::Error, FindingPlace::In(GeneralParametersFileName), error.message());
         return read;
     }
     values = GeneralParametersFromDocument(document);

@@ -55,9 +55,10 @@ public:
             ++start;
         const QChar separator = DetectSeparator(text->mid(start));
         const DelimitedParse parse = ReadDelimited(*text, separator);
-        if (!parse.Error.isEmpty()) {
-            // "line N: ..." names where the open quote starts; nothing after it can be trusted.
-            Fail(0, QString(), QStringLiteral("the file is not well-formed: %1").arg(parse.Error));
+        if (parse.Error) {
+            // The line where the open quote starts; nothing after it can be trusted.
+            Fail(parse.Error->Place.Row, QString(),
+                 QStringLiteral("the file is not well-formed: %1").arg(parse.Error->Message));
             return std::move(result_);
         }
         qsizetype header = 0;
@@ -95,7 +96,7 @@ public:
         }
         Check();
         std::stable_sort(result_.Failures.begin(), result_.Failures.end(),
-                         [](const Finding& a, const Finding& b) { return a.Row < b.Row; });
+                         [](const Finding& a, const Finding& b) { return a.Place.Row < b.Place.Row; });
         return std::move(result_);
     }
 
@@ -160,21 +161,12 @@ private:
         // The grid holds only rows with an index, so CollectSdoRows reads every one of them.
         SdoCollection collection = CollectSdoRows(grid_);
         for (Finding failure : collection.Failures) {
-            failure.Row = gridLines_.value(failure.Row - 1);
-            failure.Document = fileName_;
+            failure.Place.Row = gridLines_.value(failure.Place.Row - 1);
+            failure.Place.Document = fileName_;
             result_.Failures << failure;
         }
-        for (Finding failure : CheckSdoDuplicateIndexes(collection.SdoRows)) {
-            // The message counts table rows; in a file the lines are what can be found.
-            const int row = failure.Row;
-            const std::uint16_t index = collection.SdoRows[row - 1].Index;
-            int first = 1;
-            while (collection.SdoRows[first - 1].Index != index)
-                ++first;
-            failure.Message.replace(QStringLiteral("rows %1 and %2").arg(first).arg(row),
-                                    QStringLiteral("lines %1 and %2").arg(gridLines_[first - 1]).arg(gridLines_[row - 1]));
-            failure.Row = gridLines_[row - 1];
-            failure.Document = fileName_;
+        for (Finding failure : CheckSdoDuplicateIndexes(collection.SdoRows, gridLines_)) {
+            failure.Place.Document = fileName_;
             result_.Failures << failure;
         }
         // A mnemonic with a character XML cannot hold would fail the save of the whole table.
@@ -188,14 +180,12 @@ private:
         result_.SdoRows = std::move(collection.SdoRows);
     }
 
-    void Fail(int line, const QString& field, const QString& message)
+    void Fail(int line, const QString& column, const QString& message)
     {
-        Finding failure;
-        failure.Document = fileName_;
-        failure.Row = line;
-        failure.Field = field;
-        failure.Message = message;
-        result_.Failures << failure;
+        FindingPlace place = FindingPlace::In(fileName_).AtRow(line);
+        if (!column.isEmpty())
+            place = place.AtColumn(column);
+        result_.Failures << Finding(Severity::Error, place, message);
     }
 
     QString fileName_;

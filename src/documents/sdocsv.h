@@ -25,9 +25,9 @@ QString WriteSdoCsv(const QList<SdoGridRow>& rows);
 
 struct SdoCsvImport {
     QList<TMyRec> SdoRows; // to be stored only when Failures is empty
-    // Every fault, in line order: Document the file name given, Row the
-    // 1-based line of the file the row starts on (0 for the whole file),
-    // Field the column, Message the SDO setting dialog's text where one of
+    // Every fault, in line order, placed at the file name given, the
+    // 1-based line of the file the row starts on (0 for the whole file) and
+    // the column; the message is the SDO setting dialog's text where one of
     // its checks fails.
     Findings Failures;
 };

@@ -297,7 +297,7 @@ bool TFpargen::ValidateGeneralParameters()
         return true;
     const Finding& first = findings.first();
     Messages::Error(first.Message);
-    if (QWidget* field = FieldOf(first.Field)) {
+    if (QWidget* field = FieldOf(first.Place.Field)) {
         field->setFocus(Qt::OtherFocusReason);
         if (auto* edit = qobject_cast<QLineEdit*>(field))
             edit->selectAll();

@@ -366,9 +366,10 @@ bool TFSetPdo::ValidatePdoGrids()
         return true;
     const Finding& first = findings.first();
     Messages::Error(first.Message);
-    pages_->setCurrentIndex(first.Direction == PdoDirection::Transmit ? 0 : 1);
-    QTableWidget* grid = Grid(first.Direction, first.Pdo);
-    grid->setCurrentCell(first.Word - 1, ColumnOf(first.Field));
+    const FindingPlace& place = first.Place;
+    pages_->setCurrentIndex(place.Direction == PdoDirection::Transmit ? 0 : 1);
+    QTableWidget* grid = Grid(place.Direction, place.Pdo);
+    grid->setCurrentCell(place.Word - 1, ColumnOf(place.Field));
     grid->setFocus();
     return false;
 }

@@ -141,9 +141,9 @@ private:
 
 QString LoadWarning(const Finding& stop)
 {
-    const QString lost = stop.Row > 0 ? QStringLiteral("Rows from %1 on were not loaded").arg(stop.Row)
-                                      : QStringLiteral("No row was loaded");
-    return stop.Place() + QStringLiteral(": ") + stop.Message + u' ' + lost
+    const QString lost = stop.Place.Row > 0 ? QStringLiteral("Rows from %1 on were not loaded").arg(stop.Place.Row)
+                                            : QStringLiteral("No row was loaded");
+    return MessageBoxText(stop) + u' ' + lost
            + QStringLiteral("; saving will replace the file with the rows shown.");
 }
 
@@ -283,7 +283,7 @@ void TFSetVar::bitbtn1Click()
     SdoRows_ = std::move(checked.SdoRows);
     if (!checked.Failures.isEmpty()) {
         const Finding& first = checked.Failures.first();
-        FocusCell(first.Row - 1, SdoColumnOfTitle(first.Field));
+        FocusCell(first.Place.Row - 1, SdoColumnOfTitle(first.Place.Field));
         Messages::Error(first.Message);
         return;
     }

@@ -76,7 +76,7 @@ private slots:
         QVERIFY(QFile::exists(output));
         const QList<QByteArray> lines = run.err.trimmed().split('\n');
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith("trellim-cli eds: warning: var.xml rows 1 and 2: CANopen index $2000"), lines[0].constData());
+        QVERIFY2(lines[0].startsWith("trellim-cli eds: warning: var.xml row 1: CANopen index $2000 is used by row 2 too"), lines[0].constData());
         QVERIFY2(lines[1].startsWith("trellim-cli eds: warning: var.xml row 2: Quantity 255"), lines[1].constData());
     }
 
