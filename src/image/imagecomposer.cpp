@@ -317,28 +317,35 @@ void ImageComposer::ComposeGeneralBlock(const QString& generalParametersPath, in
         throw FailureAt(place.AtElement(rootName), QStringLiteral("top-level element %1 is missing").arg(rootName));
 
     const FirstChildren children(root);
-    for (const GeneralField& field : kGeneralFields) {
-        const QString name = QString::fromLatin1(field.element);
+    const int block = position_;
+    const GeneralParameterField* delayField = nullptr;
+    for (const GeneralParameterField& field : GeneralParameterFields) {
+        if (!IsGeneralFixedField(field)) {
+            delayField = &field;
+            continue;
+        }
+        position_ = block + field.ImageOffset;
+        const QString name = QString::fromLatin1(field.Element);
         // Unsigned so that INT32_MAX + 1 wraps like every other stored value.
         const auto value = static_cast<std::int32_t>(
             static_cast<std::uint32_t>(RequiredElementValue(children.Find(name), name, place, false))
-            + static_cast<std::uint32_t>(field.adjustment));
-        if (field.width == 1)
+            + static_cast<std::uint32_t>(field.ImageAdjustment));
+        if (field.ImageWidth == 1)
             Put8(position_, value);
         else
             Put16(position_, value);
-        position_ += field.width;
     }
 
+    position_ = block + kGeneralSdoRowsOffset;
     Put16(position_, sdoRows);
     position_ += 2;
     for (const std::uint8_t dimension : tpdoDimensions_)
         Put8(position_++, dimension);
     for (const std::uint8_t dimension : rpdoDimensions_)
         Put8(position_++, dimension);
-    const std::optional<std::int32_t> delay = OptionalElementValue(children.Find(QString::fromLatin1(GeneralParameterElements[23])));
-    Put16(position_, delay.value_or(kDefaultDelayTcpMr));
-    position_ += 2;
+    const std::optional<std::int32_t> delay = OptionalElementValue(children.Find(QString::fromLatin1(delayField->Element)));
+    Put16(block + delayField->ImageOffset, delay.value_or(kDefaultDelayTcpMr));
+    position_ = block + delayField->ImageOffset + delayField->ImageWidth;
 }
 
 QByteArray ImageComposer::Image() const
