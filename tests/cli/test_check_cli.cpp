@@ -1,7 +1,7 @@
 // trellim-cli check as a process: one fault per fixture project gives exactly
 // its lines, --json carries the same findings, a clean project passes.
 
-#include "cli/clirun.h"
+#include "common/clirun.h"
 #include "common/testfiles.h"
 
 #include <QDir>

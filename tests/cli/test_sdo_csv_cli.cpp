@@ -2,7 +2,7 @@
 // for byte, quoting, the separators spreadsheets write, and files that are
 // refused without touching var.xml.
 
-#include "cli/clirun.h"
+#include "common/clirun.h"
 #include "common/testfiles.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // trellim-cli eds as a real process: exit codes, standard error, and the
 // output file left alone on failure.
 
+#include "common/clirun.h"
 #include "common/testfiles.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,28 +13,12 @@ using trellim::fixtures::WriteFile;
 
 namespace {
 
-const QString kCli = QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli");
 const QString kProject = QStringLiteral(TRELLIM_TEST_DATA "/eds/project");
 const QString kExpected = QStringLiteral(TRELLIM_TEST_DATA "/eds/expected.eds");
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run RunCli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(kCli, arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
+using Run = trellim::clitest::CliRun;
+using trellim::clitest::kCli;
+using trellim::clitest::RunCli;
 
 } // namespace
 
