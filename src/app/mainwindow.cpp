@@ -254,7 +254,7 @@ void TFMainWindow::CreateEdsFile()
     // what a CANopen tool will make of it.
     QStringList lines;
     for (const Finding& warning : warnings)
-        lines << warning.Message + u'.';
+        lines << MessageBoxText(warning) + u'.';
     Messages::Warning(QStringLiteral("The EDS file %1 was written, but CANopen tools may refuse or misread it:\n\n%2")
                           .arg(*path, lines.join(u'\n')));
 }
@@ -274,7 +274,7 @@ void TFMainWindow::CreateBinaClick()
     if (outcome.Stop) {
         Messages::Error(QStringLiteral("The configuration image cannot be composed: %1.\n\n"
                                        "bank.bin was not written and the device was not updated.")
-                            .arg(outcome.Stop->Message));
+                            .arg(MessageBoxText(*outcome.Stop)));
         return;
     }
     try {

@@ -19,28 +19,11 @@ namespace trellim {
 
 namespace {
 
-// Messages written to stand alone begin with their place, which the check
-// prints before every message already.
-QString WithoutPlace(const Finding& finding)
-{
-    const QString place = finding.Place() + QStringLiteral(": ");
-    return finding.Message.startsWith(place) ? finding.Message.mid(place.size()) : finding.Message;
-}
-
-Finding DocumentFinding(Severity level, const QString& document, const QString& message)
-{
-    Finding finding;
-    finding.Level = level;
-    finding.Document = document;
-    finding.Message = message;
-    return finding;
-}
-
 void CheckGeneralParametersDocument(const QString& path, Findings& findings)
 {
     if (NothingAt(path)) {
-        findings << DocumentFinding(Severity::Error, GeneralParametersFileName,
-                                    QStringLiteral("pargen.xml is missing: \"Update Device\" cannot compose the image"));
+        findings << Finding(Severity::Error, FindingPlace::In(GeneralParametersFileName),
+                            QStringLiteral("The document is missing: \"Update Device\" cannot compose the image"));
         return;
     }
     GeneralParameters values = GeneralParameterDefaults();
@@ -55,8 +38,8 @@ void CheckGeneralParametersDocument(const QString& path, Findings& findings)
 void CheckVariablesDocument(const QString& path, Findings& findings)
 {
     if (NothingAt(path)) {
-        findings << DocumentFinding(Severity::Error, VariablesFileName,
-                                    QStringLiteral("var.xml is missing: \"Update Device\" cannot compose the image"));
+        findings << Finding(Severity::Error, FindingPlace::In(VariablesFileName),
+                            QStringLiteral("The document is missing: \"Update Device\" cannot compose the image"));
         return;
     }
     // Every row, so that the rows past the grid can be counted.
@@ -68,20 +51,17 @@ void CheckVariablesDocument(const QString& path, Findings& findings)
         stop.Message += QStringLiteral(" Rows from there on are not used.");
         findings << stop;
         // The row in hand holds only the cells read before the stop, which says why.
-        if (stop.Row > 0 && stop.Row == rows.size())
+        if (stop.Place.Row > 0 && stop.Place.Row == rows.size())
             rows.removeLast();
     }
     if (rowsInDocument > SdoGridRowCount) {
-        Finding beyond;
-        beyond.Document = VariablesFileName;
-        beyond.Row = SdoGridRowCount + 1;
-        beyond.Message = QStringLiteral("The SDO table holds %1 rows; rows %2 to %1 are beyond the %3 the gateway takes: "
-                                        "the image leaves them out and the SDO setting dialog drops them at its next "
-                                        "save, while the EDS still lists them.")
-                             .arg(rowsInDocument)
-                             .arg(SdoGridRowCount + 1)
-                             .arg(SdoGridRowCount);
-        findings << beyond;
+        findings << Finding(Severity::Error, FindingPlace::In(VariablesFileName).AtRow(SdoGridRowCount + 1),
+                            QStringLiteral("The SDO table holds %1 rows, %2 more than the %3 the gateway takes: the "
+                                           "image leaves them out and the SDO setting dialog drops them at its next "
+                                           "save, while the EDS still lists them.")
+                                .arg(rowsInDocument)
+                                .arg(rowsInDocument - SdoGridRowCount)
+                                .arg(SdoGridRowCount));
         rows.resize(SdoGridRowCount);
     }
     // The rows as the SDO setting dialog shows them, through its own checks.
@@ -91,9 +71,9 @@ void CheckVariablesDocument(const QString& path, Findings& findings)
 void CheckPdoDocument(const QString& path, Findings& findings)
 {
     if (NothingAt(path)) {
-        findings << DocumentFinding(Severity::Warning, PdoFileName,
-                                    QStringLiteral("pdo.xml is missing: the PDO setting dialog shows its defaults "
-                                                   "and \"Update Device\" cannot compose the image until it is saved"));
+        findings << Finding(Severity::Warning, FindingPlace::In(PdoFileName),
+                            QStringLiteral("The document is missing: the PDO setting dialog shows its defaults "
+                                           "and \"Update Device\" cannot compose the image until it is saved"));
         return;
     }
     PdoSettings settings = PdoDefaults();
@@ -111,12 +91,12 @@ void CheckComposition(const ProjectPaths& paths, Findings& findings)
     const CompositionOutcome outcome = composer->ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters);
     for (const Finding& warning : outcome.Warnings) {
         // Rows past the grid are errors of the SDO table already.
-        if (!(warning.Document == VariablesFileName && warning.Row > SdoGridRowCount))
+        if (!(warning.Place.Document == VariablesFileName && warning.Place.Row > SdoGridRowCount))
             findings << warning;
     }
     if (outcome.Stop) {
         Finding stop = *outcome.Stop;
-        stop.Message = QStringLiteral("\"Update Device\" would stop: ") + WithoutPlace(stop);
+        stop.Message.prepend(QStringLiteral("\"Update Device\" would stop: "));
         findings << stop;
     }
 }
@@ -130,18 +110,16 @@ void CheckEds(const QString& variablesPath, Findings& findings)
         writer.LoadEdsVariables(variablesPath);
     } catch (const FindingError& error) {
         Finding where = error.where();
-        where.Message = QStringLiteral("\"Create EDS File\" would stop: ") + WithoutPlace(where);
+        where.Message.prepend(QStringLiteral("\"Create EDS File\" would stop: "));
         findings << where;
         return;
     } catch (const Error&) {
         return; // a document that cannot be read is reported with var.xml
     }
     // Shared indexes are errors of the SDO table already.
-    for (Finding warning : EdsVariableWarnings(writer.Variables())) {
-        if (warning.Field == u"Index")
-            continue;
-        warning.Message = WithoutPlace(warning);
-        findings << warning;
+    for (const Finding& warning : EdsVariableWarnings(writer.Variables())) {
+        if (warning.Place.Field != u"Index")
+            findings << warning;
     }
 }
 

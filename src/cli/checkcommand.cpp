@@ -2,10 +2,7 @@
 #include "subcommand.h"
 
 #include "check/projectcheck.h"
-#include "documents/documentnames.h"
-#include "documents/pdochecks.h"
-#include "documents/sdochecks.h"
-#include "probe/proberesult.h"
+#include "documents/finding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,49 +17,34 @@ QString SeverityText(Severity level)
     return level == Severity::Error ? QStringLiteral("error") : QStringLiteral("warning");
 }
 
-// One line per finding: a parser's text spans several lines ("...\nLine: 2\n").
-QString OneLine(const QString& message)
+QString FieldKey(FieldKind kind)
 {
-    QStringList parts;
-    for (const QString& part : message.split(u'\n')) {
-        if (!part.trimmed().isEmpty())
-            parts << part.trimmed();
+    switch (kind) {
+    case FieldKind::Column: return QStringLiteral("column");
+    case FieldKind::Element: return QStringLiteral("element");
+    case FieldKind::Attribute: return QStringLiteral("attribute");
+    case FieldKind::None: break;
     }
-    return parts.join(u' ');
-}
-
-// "var.xml:3: error: message", "pdo.xml:TP1_W2: error: message", "pargen.xml:
-// error: message", as compilers write.
-QString FindingLine(const Finding& finding)
-{
-    return QStringLiteral("%1: %2: %3\n").arg(ProbePlaceText(finding), SeverityText(finding.Level), OneLine(finding.Message));
-}
-
-// The dialogs' checks name a grid column, the readers an XML element or attribute.
-QString FieldKey(const Finding& finding)
-{
-    const QString& field = finding.Field;
-    if (SdoColumnOfTitle(field) >= 0 || field == PdoAddDevColumn || field == PdoAddDataColumn || field == PdoDeltaSendColumn)
-        return QStringLiteral("column");
-    return finding.Document == VariablesFileName ? QStringLiteral("attribute") : QStringLiteral("element");
+    return {};
 }
 
 QJsonObject FindingObject(const Finding& finding)
 {
-    QJsonObject object{{QStringLiteral("file"), finding.Document},
+    const FindingPlace& place = finding.Place;
+    QJsonObject object{{QStringLiteral("file"), place.Document},
                        {QStringLiteral("severity"), SeverityText(finding.Level)},
                        {QStringLiteral("message"), OneLine(finding.Message)}};
-    if (finding.Row > 0)
-        object.insert(QStringLiteral("row"), finding.Row);
-    if (finding.Pdo > 0) {
+    if (place.Row > 0)
+        object.insert(QStringLiteral("row"), place.Row);
+    if (place.Pdo > 0) {
         object.insert(QStringLiteral("pdo"), QStringLiteral("%1%2")
-                                                 .arg(finding.Direction == PdoDirection::Transmit ? "TPDO" : "RPDO")
-                                                 .arg(finding.Pdo));
-        if (finding.Word > 0)
-            object.insert(QStringLiteral("word"), finding.Word);
+                                                 .arg(place.Direction == PdoDirection::Transmit ? "TPDO" : "RPDO")
+                                                 .arg(place.Pdo));
+        if (place.Word > 0)
+            object.insert(QStringLiteral("word"), place.Word);
     }
-    if (!finding.Field.isEmpty())
-        object.insert(FieldKey(finding), finding.Field);
+    if (place.Kind != FieldKind::None)
+        object.insert(FieldKey(place.Kind), place.Field);
     return object;
 }
 
@@ -104,7 +86,7 @@ int RunCheckCommand(const QStringList& arguments)
         Print(stdout, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
     } else {
         for (const Finding& finding : findings)
-            Print(stdout, FindingLine(finding));
+            Print(stdout, FindingLine(finding) + u'\n');
         Print(stdout, QStringLiteral("%1, %2\n").arg(Counted(errors, "error"), Counted(findings.size() - errors, "warning")));
     }
     return errors > 0 ? 1 : 0;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <array>
+
 namespace trellim::cli {
 
 // Each subcommand gets its own argument list: the first entry is the
@@ -15,5 +17,27 @@ int RunEdsCommand(const QStringList& arguments);
 int RunNewCommand(const QStringList& arguments);
 int RunProbeCommand(const QStringList& arguments);
 int RunSdoCommand(const QStringList& arguments);
+
+// One line of the usage text and the command it runs: a command with several
+// forms ("sdo export", "sdo import") has a line for each.
+struct CommandForm {
+    const char* Name;      // what follows "trellim-cli": "sdo"
+    const char* Synopsis;  // the form as typed: "sdo export PROJECT_FOLDER [--output FILE.csv]"
+    const char* Summary;   // what it does; a line break continues it on the next line
+    int (*Run)(const QStringList& arguments);
+};
+
+// Every command, in the order the usage text lists them.
+inline constexpr std::array<CommandForm, 8> CommandForms{{
+    {"check", "check PROJECT_FOLDER [--json]", "list every fault of a project", RunCheckCommand},
+    {"compose", "compose PROJECT_FOLDER [--output FILE]", "write bin/bank.bin (or FILE)", RunComposeCommand},
+    {"dump", "dump FILE [--json]", "list an image's contents", RunDumpCommand},
+    {"eds", "eds PROJECT_FOLDER --output FILE.eds", "write the EDS file", RunEdsCommand},
+    {"new", "new PROJECT_FOLDER", "create a project with default documents", RunNewCommand},
+    {"probe", "probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--json]",
+     "read the mapped registers from the\ndevices (Modbus TCP, reads only)", RunProbeCommand},
+    {"sdo", "sdo export PROJECT_FOLDER [--output FILE.csv]", "write the SDO table as CSV", RunSdoCommand},
+    {"sdo", "sdo import PROJECT_FOLDER FILE.csv", "replace the SDO table from CSV", RunSdoCommand},
+}};
 
 } // namespace trellim::cli

@@ -39,9 +39,9 @@ int RunComposeCommand(const QStringList& arguments)
     const ProjectPaths paths(folder);
     const CompositionOutcome outcome = composer->ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters);
     for (const Finding& warning : outcome.Warnings)
-        Print(stderr, QStringLiteral("%1: warning: %2\n").arg(command.Name(), warning.Message));
+        Print(stderr, QStringLiteral("%1: warning: %2\n").arg(command.Name(), MessageBoxText(warning)));
     if (outcome.Stop) {
-        Print(stderr, QStringLiteral("%1: the composition failed, nothing was written: %2\n").arg(command.Name(), outcome.Stop->Message));
+        Print(stderr, QStringLiteral("%1: the composition failed, nothing was written: %2\n").arg(command.Name(), MessageBoxText(*outcome.Stop)));
         return 1;
     }
     try {

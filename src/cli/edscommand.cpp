@@ -52,7 +52,7 @@ int RunEdsCommand(const QStringList& arguments)
         EdsWriter writer;
         const Findings warnings = writer.WriteEdsFile(ProjectPaths(projectFolder).Variables, outputPath);
         for (const Finding& warning : warnings)
-            Print(stderr, QStringLiteral("%1: warning: %2\n").arg(command.Name(), warning.Message));
+            Print(stderr, QStringLiteral("%1: warning: %2\n").arg(command.Name(), MessageBoxText(warning)));
     } catch (const Error& error) {
         Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), error.message()));
         return 1;

@@ -6,42 +6,54 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <functional>
-#include <map>
 #include <new>
 #include <string>
 
 namespace {
 
-const char* const kUsage =
-    "Usage: trellim-cli <command> [arguments]\n"
-    "\n"
-    "Creates, checks and fills projects, composes the gateway's configuration\n"
-    "image and EDS file from a project folder, without the desktop tool, and\n"
-    "reads the mapped registers from the devices to check the mapping before\n"
-    "the gateway is programmed.\n"
-    "\n"
-    "Commands:\n"
-    "  check PROJECT_FOLDER [--json]            list every fault of a project\n"
-    "  compose PROJECT_FOLDER [--output FILE]   write bin/bank.bin (or FILE)\n"
-    "  dump FILE [--json]                       list an image's contents\n"
-    "  eds PROJECT_FOLDER --output FILE.eds     write the EDS file\n"
-    "  new PROJECT_FOLDER                       create a project with default documents\n"
-    "  probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--json]\n"
-    "                                           read the mapped registers from the\n"
-    "                                           devices (Modbus TCP, reads only)\n"
-    "  sdo export PROJECT_FOLDER [--output FILE.csv]\n"
-    "                                           write the SDO table as CSV\n"
-    "  sdo import PROJECT_FOLDER FILE.csv       replace the SDO table from CSV\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help       show this help (also after a command)\n"
-    "  -v, --version    show the version\n"
-    "\n"
-    "Exit codes: 0 success, 1 bad input or failed work, 2 usage error.\n";
+// The column the command summaries start in.
+constexpr std::size_t kSummaryColumn = 43;
+
+std::string Usage()
+{
+    std::string usage =
+        "Usage: trellim-cli <command> [arguments]\n"
+        "\n"
+        "Creates, checks and fills projects, composes the gateway's configuration\n"
+        "image and EDS file from a project folder, without the desktop tool, and\n"
+        "reads the mapped registers from the devices to check the mapping before\n"
+        "the gateway is programmed.\n"
+        "\n"
+        "Commands:\n";
+    for (const trellim::cli::CommandForm& form : trellim::cli::CommandForms) {
+        std::string line = std::string("  ") + form.Synopsis;
+        if (line.size() + 1 > kSummaryColumn) {
+            usage += line + '\n';
+            line.clear();
+        }
+        for (const char* part = form.Summary; part;) {
+            const char* end = std::strchr(part, '\n');
+            line.resize(kSummaryColumn, ' ');
+            line.append(part, end ? static_cast<std::size_t>(end - part) : std::strlen(part));
+            usage += line + '\n';
+            line.clear();
+            part = end ? end + 1 : nullptr;
+        }
+    }
+    usage +=
+        "\n"
+        "Options:\n"
+        "  -h, --help       show this help (also after a command)\n"
+        "  -v, --version    show the version\n"
+        "\n"
+        "Exit codes: 0 success, 1 bad input or failed work, 2 usage error.\n";
+    return usage;
+}
 
 // The argument with bytes outside printable ASCII written as \xNN.
 std::string Escaped(const char* argument)
@@ -116,12 +128,12 @@ int Run(int argc, char* argv[])
     if (!ArgumentsRepresentable(argc, argv, arguments))
         return 1;
     if (arguments.size() < 2) {
-        std::fputs(kUsage, stderr);
+        std::fputs(Usage().c_str(), stderr);
         return 2;
     }
     const QString command = arguments.at(1);
     if (command == u"-h" || command == u"--help") {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return 0;
     }
     if (command == u"-v" || command == u"--version") {
@@ -129,23 +141,15 @@ int Run(int argc, char* argv[])
         return 0;
     }
 
-    const std::map<QString, std::function<int(const QStringList&)>> commands{
-        {QStringLiteral("check"), trellim::cli::RunCheckCommand},
-        {QStringLiteral("compose"), trellim::cli::RunComposeCommand},
-        {QStringLiteral("dump"), trellim::cli::RunDumpCommand},
-        {QStringLiteral("eds"), trellim::cli::RunEdsCommand},
-        {QStringLiteral("new"), trellim::cli::RunNewCommand},
-        {QStringLiteral("probe"), trellim::cli::RunProbeCommand},
-        {QStringLiteral("sdo"), trellim::cli::RunSdoCommand},
-    };
-    const auto found = commands.find(command);
-    if (found == commands.end()) {
-        std::fprintf(stderr, "trellim-cli: unknown command '%s'\n\n%s", qPrintable(command), kUsage);
+    const auto found = std::find_if(trellim::cli::CommandForms.begin(), trellim::cli::CommandForms.end(),
+                                    [&](const trellim::cli::CommandForm& form) { return command == QLatin1String(form.Name); });
+    if (found == trellim::cli::CommandForms.end()) {
+        std::fprintf(stderr, "trellim-cli: unknown command '%s'\n\n%s", qPrintable(command), Usage().c_str());
         return 2;
     }
     QStringList commandArguments = arguments.mid(2);
     commandArguments.prepend(QStringLiteral("trellim-cli ") + command);
-    return found->second(commandArguments);
+    return found->Run(commandArguments);
 }
 
 } // namespace

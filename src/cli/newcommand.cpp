@@ -42,8 +42,8 @@ int RunNewCommand(const QStringList& arguments)
         break;
     }
     if (!outcome.Failures.isEmpty()) {
-        for (const QString& failure : outcome.Failures)
-            Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), failure));
+        for (const Finding& failure : outcome.Failures)
+            Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), failure.Message));
         Print(stderr, QStringLiteral("%1: the folder \"%2\" was created, but the project is incomplete\n")
                           .arg(command.Name(), folder));
         return 1;

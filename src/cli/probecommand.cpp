@@ -29,13 +29,13 @@ constexpr int kMaxTimeoutMs = 3600 * 1000;
 // One output line: a request waiting for its result, or a row that could not
 // be probed at all. Lines go out in document order.
 struct Line {
-    Finding Place;
+    FindingPlace Place;
     int Request = -1;                 // index into the probe's requests; -1 for a problem
     std::optional<ProbeResult> Result;
     QString Problem;
 };
 
-auto DocumentOrder(const Finding& place)
+auto DocumentOrder(const FindingPlace& place)
 {
     const int document = place.Pdo > 0 || place.Document == u"pdo.xml" ? 1 : 0;
     return std::make_tuple(document, place.Row, place.Direction == PdoDirection::Transmit ? 0 : 1, place.Pdo, place.Word);
@@ -63,9 +63,9 @@ std::optional<SdoRowRange> ParseRowRange(const QString& text)
     return SdoRowRange{*first, *last};
 }
 
-QJsonObject PlaceObject(const Finding& place)
+QJsonObject PlaceObject(const FindingPlace& place)
 {
-    QJsonObject object{{QStringLiteral("place"), ProbePlaceText(place)}, {QStringLiteral("document"), place.Document}};
+    QJsonObject object{{QStringLiteral("place"), PlaceText(place)}, {QStringLiteral("document"), place.Document}};
     if (place.Row > 0)
         object.insert(QStringLiteral("row"), place.Row);
     if (place.Pdo > 0) {
@@ -179,12 +179,13 @@ int RunProbeCommand(const QStringList& arguments)
     if (!port || !timeout) {
         const ProbeConnectionValues values = ReadProbeConnectionValues(paths.GeneralParameters);
         for (const Finding& problem : values.Problems) {
-            const bool matters = problem.Field.isEmpty() || (problem.Field == u"Port" ? !port : !timeout);
+            const QString& field = problem.Place.Field;
+            const bool matters = field.isEmpty() || (field == u"Port" ? !port : !timeout);
             if (matters) {
-                Print(stderr, QStringLiteral("%1: %2: %3; give %4\n")
-                                  .arg(command.Name(), problem.Place(), problem.Message,
-                                       problem.Field == u"Port"       ? QStringLiteral("--port")
-                                       : problem.Field == u"Time_Out" ? QStringLiteral("--timeout")
+                Print(stderr, QStringLiteral("%1: %2; give %3\n")
+                                  .arg(command.Name(), MessageBoxText(problem),
+                                       field == u"Port"       ? QStringLiteral("--port")
+                                       : field == u"Time_Out" ? QStringLiteral("--timeout")
                                                                       : QStringLiteral("--port and --timeout")));
                 return 1;
             }
@@ -204,7 +205,7 @@ int RunProbeCommand(const QStringList& arguments)
         lines << Line{plan.Requests.at(i).Place, static_cast<int>(i), std::nullopt, QString()};
     // A reader's message may quote the parser over several lines.
     for (const Finding& problem : plan.Problems)
-        lines << Line{problem, -1, std::nullopt, problem.Message.simplified()};
+        lines << Line{problem.Place, -1, std::nullopt, OneLine(problem.Message)};
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line& a, const Line& b) { return DocumentOrder(a.Place) < DocumentOrder(b.Place); });
     QList<qsizetype> lineOfRequest(plan.Requests.size());
@@ -224,7 +225,7 @@ int RunProbeCommand(const QStringList& arguments)
                 const QString text = line.Request >= 0
                                          ? ProbeResultText(plan.Requests.at(line.Request), *line.Result)
                                          : QStringLiteral("error: %1").arg(line.Problem);
-                Print(stdout, QStringLiteral("%1: %2\n").arg(ProbePlaceText(line.Place), text));
+                Print(stdout, QStringLiteral("%1: %2\n").arg(PlaceText(line.Place), text));
                 std::fflush(stdout);
             }
             ++printed;

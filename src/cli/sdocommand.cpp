@@ -71,8 +71,8 @@ int RunExport(const QStringList& arguments)
     }
     const SdoReadResult read = ReadSdoVariables(*variablesPath);
     if (read.Stop) {
-        Print(stderr, QStringLiteral("%1: %2: %3 Nothing was exported: the rows from there on would be missing.\n")
-                          .arg(command.Name(), read.Stop->Place(), read.Stop->Message));
+        Print(stderr, QStringLiteral("%1: %2 Nothing was exported: the rows from there on would be missing.\n")
+                          .arg(command.Name(), MessageBoxText(*read.Stop)));
         return 1;
     }
     const QByteArray csv = WriteSdoCsv(read.Rows).toUtf8();
@@ -139,8 +139,7 @@ int RunImport(const QStringList& arguments)
     const SdoCsvImport imported = ImportSdoCsv(bytes, csvPath);
     if (!imported.Failures.isEmpty()) {
         for (const Finding& failure : imported.Failures) {
-            const QString place = failure.Row > 0 ? failure.Document + u':' + QString::number(failure.Row) : failure.Document;
-            Print(stderr, QStringLiteral("%1: error: %2\n").arg(place, failure.Message.trimmed()));
+            Print(stderr, FindingLine(failure) + u'\n');
         }
         const QString listed = imported.FailureCount > imported.Failures.size()
                                    ? QStringLiteral(" (the first %1 listed)").arg(imported.Failures.size())

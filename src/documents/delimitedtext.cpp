@@ -69,7 +69,7 @@ bool DelimitedReader::Next(QStringList& cells, int& line)
                 cell += part;
                 if (quote < 0) {
                     position_ = size;
-                    error_ = QStringLiteral("line %1: a quoted cell is never closed").arg(line);
+                    error_ = Finding(Severity::Error, FindingPlace().AtRow(line), QStringLiteral("a quoted cell is never closed"));
                     cells.append(cell);
                     return true;
                 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "documents/finding.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace trellim {
 
@@ -19,7 +23,9 @@ QString WriteDelimited(const DelimitedRows& rows, QChar separator, const QString
 struct DelimitedParse {
     DelimitedRows Rows;
     QList<int> Lines; // the 1-based text line each row starts on
-    QString Error;    // empty when the text is well-formed (a quote left open)
+    // Set when the text is not well-formed (a quote left open), at the line the
+    // row starts on; its place has no document.
+    std::optional<Finding> Error;
 };
 
 // Reads rows one at a time, for a file that may hold far more rows than its
@@ -34,15 +40,16 @@ public:
     // the end of the text. A quoted cell left open runs to the end of the
     // text: that last row is still given, and Error() says so from then on.
     bool Next(QStringList& cells, int& line);
-    // Empty while the text read so far is well-formed.
-    const QString& Error() const { return error_; }
+    // Unset while the text read so far is well-formed; else placed at the
+    // line the open quote's row starts on, without a document.
+    const std::optional<Finding>& Error() const { return error_; }
 
 private:
     QStringView text_;
     QChar separator_;
     qsizetype position_ = 0;
     int line_ = 1;
-    QString error_;
+    std::optional<Finding> error_;
 };
 
 // Splits the whole text into rows and cells, as DelimitedReader reads them.

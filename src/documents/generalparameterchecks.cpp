@@ -3,7 +3,8 @@
 #include "documentnames.h"
 #include "integertext.h"
 
-#include <limits>
+#include <algorithm>
+#include <vector>
 
 namespace trellim {
 
@@ -21,11 +22,9 @@ public:
     {
         if (!failed)
             return;
-        Finding finding;
-        finding.Document = GeneralParametersFileName;
-        finding.Field = QString::fromLatin1(element);
-        finding.Message = QString::fromLatin1(message);
-        findings.append(finding);
+        findings.append(Finding(Severity::Error,
+                                FindingPlace::In(GeneralParametersFileName).AtElement(QString::fromLatin1(element)),
+                                QString::fromLatin1(message)));
     }
 
     Findings findings;
@@ -35,44 +34,30 @@ public:
 
 Findings CheckGeneralParameters(const GeneralParameters& values)
 {
+    std::vector<const GeneralParameterField*> checked;
+    for (const GeneralParameterField& field : GeneralParameterFields) {
+        if (field.CheckStep > 0)
+            checked.push_back(&field);
+    }
+    std::sort(checked.begin(), checked.end(),
+              [](const GeneralParameterField* a, const GeneralParameterField* b) { return a->CheckStep < b->CheckStep; });
+
     Checker check;
-    check.Range("CAN_NS_Delay", values.CanNsDelay, 0, 255,
-                "Delay Error!! The value have to be between 0 and 255 seconds.");
-
-    // Together: 0 to 240 and 252 when sending on SYNC, 252 to 255 otherwise.
-    const int transType = values.CanTpdoTransType;
-    check.Fail(transType >= 241 && transType <= 251, "CAN_TPDO_TransType",
-               "Trasmission Type Error!! The values from 241 to 251 are reserved.");
-    check.Fail(values.CanTpdoSync && transType >= 253 && transType <= 255, "CAN_TPDO_TransType",
-               "Trasmission Type Error!! If Sync is checked the possible values are from 0 to 240 and 252.");
-    check.Fail(!values.CanTpdoSync && transType < 252, "CAN_TPDO_TransType",
-               "Trasmission Type Error!! If Sync is not checked the possible values are from 252 to 255.");
-
-    static constexpr const char* ipMessages[4] = {
-        "IP 1 Error!! The value have to be between 0 and 255.", "IP 2 Error!! The value have to be between 0 and 255.",
-        "IP 3 Error!! The value have to be between 0 and 255.", "IP 4 Error!! The value have to be between 0 and 255."};
-    static constexpr const char* maskMessages[4] = {
-        "SubNet Mask 1 Error!! The value have to be between 0 and 255.",
-        "SubNet Mask 2 Error!! The value have to be between 0 and 255.",
-        "SubNet Mask 3 Error!! The value have to be between 0 and 255.",
-        "SubNet Mask 4 Error!! The value have to be between 0 and 255."};
-    static constexpr const char* gatewayMessages[4] = {
-        "Gateway 1 Error!! The value have to be between 0 and 255.",
-        "Gateway 2 Error!! The value have to be between 0 and 255.",
-        "Gateway 3 Error!! The value have to be between 0 and 255.",
-        "Gateway 4 Error!! The value have to be between 0 and 255."};
-    for (std::size_t i = 0; i < 4; ++i)
-        check.Range(GeneralParameterElements[8 + i], values.TcpIp[i], 0, 255, ipMessages[i]);
-    for (std::size_t i = 0; i < 4; ++i)
-        check.Range(GeneralParameterElements[12 + i], values.TcpSub[i], 0, 255, maskMessages[i]);
-    // The gateway address is checked whether or not the gateway is used.
-    for (std::size_t i = 0; i < 4; ++i)
-        check.Range(GeneralParameterElements[19 + i], values.TcpGat[i], 0, 255, gatewayMessages[i]);
-
-    check.Range("Port", values.Port, 0, 65535, "Port Error!! The value have to be between 0 and 65535 seconds.");
-    check.Range("Time_Out", values.TimeOut, 1, std::numeric_limits<std::int32_t>::max(), "TimeOut Error!! The vaule have to be major of zero.");
-    check.Range("Delay_TCP_MR", values.DelayTcpMr, 0, 5000,
-                "Delay TPDO ModReq Error!! The value have to be between 0 and 5000 ms.");
+    for (const GeneralParameterField* field : checked) {
+        if (field->RangeMessage) {
+            check.Range(field->Element, GeneralParameterText(values, *field), field->Low, field->High,
+                        field->RangeMessage);
+            continue;
+        }
+        // The transmission type: 0 to 240 and 252 when sending on SYNC, 252 to 255 otherwise.
+        const int transType = values.CanTpdoTransType;
+        check.Fail(transType >= 241 && transType <= 251, field->Element,
+                   "Trasmission Type Error!! The values from 241 to 251 are reserved.");
+        check.Fail(values.CanTpdoSync && transType >= 253 && transType <= 255, field->Element,
+                   "Trasmission Type Error!! If Sync is checked the possible values are from 0 to 240 and 252.");
+        check.Fail(!values.CanTpdoSync && transType < 252, field->Element,
+                   "Trasmission Type Error!! If Sync is not checked the possible values are from 252 to 255.");
+    }
     return check.findings;
 }
 

@@ -27,23 +27,6 @@ std::optional<QString> ChildText(const QDomElement& root, const char* name)
     }
 }
 
-std::optional<std::int32_t> ChildInteger(const QDomElement& root, const char* name)
-{
-    const auto text = ChildText(root, name);
-    return text ? ParseIntegerText(*text) : std::nullopt;
-}
-
-void ReadText(const QDomElement& root, const char* name, QString& field, const QString& fallback)
-{
-    const auto text = ChildText(root, name);
-    field = text ? *text : fallback;
-}
-
-bool ReadTick(const QDomElement& root, const char* name)
-{
-    return ChildInteger(root, name) == 1;
-}
-
 QString TickText(bool ticked)
 {
     return ticked ? QStringLiteral("1") : QStringLiteral("0");
@@ -56,34 +39,69 @@ GeneralParameters GeneralParameterDefaults()
     return GeneralParameters{};
 }
 
+const GeneralParameterField* GeneralParameterFieldOf(const QString& element)
+{
+    for (const GeneralParameterField& field : GeneralParameterFields) {
+        if (element == QLatin1String(field.Element))
+            return &field;
+    }
+    return nullptr;
+}
+
+QString GeneralParameterText(const GeneralParameters& values, const GeneralParameterField& field)
+{
+    GeneralParameters copy = values; // the table's accessors hand out the values to change
+    const GeneralFieldValue value = field.Value(copy);
+    switch (field.Kind) {
+    case GeneralFieldKind::Spin:
+        return QString::number(*std::get<int*>(value));
+    case GeneralFieldKind::List:
+        return QString::number(std::max(*std::get<int*>(value), -1));
+    case GeneralFieldKind::Tick:
+        return TickText(*std::get<bool*>(value));
+    case GeneralFieldKind::Text:
+        break;
+    }
+    return *std::get<QString*>(value);
+}
+
 GeneralParameters GeneralParametersFromDocument(const XmlDocument& document)
 {
-    const GeneralParameters defaults = GeneralParameterDefaults();
     GeneralParameters values;
     // A null root makes every lookup fail, so every field takes its fallback.
     const QDomElement root = document.FirstTopLevelElement(QString::fromLatin1(GeneralParameterRoot));
-
-    values.CanDevId = std::clamp(ChildInteger(root, "CAN_Dev_ID").value_or(defaults.CanDevId), 1, 127);
-    const int baud = ChildInteger(root, "CAN_Baud").value_or(defaults.CanBaud);
-    values.CanBaud = baud >= 0 && baud < static_cast<int>(BaudRateTable.size()) ? baud : -1;
-    values.CanStart = ReadTick(root, "CAN_Start");
-    values.CanNetStart = ReadTick(root, "CAN_Net_Start");
-    ReadText(root, "CAN_NS_Delay", values.CanNsDelay, defaults.CanNsDelay);
-    values.CanTpdoSync = ReadTick(root, "CAN_TPDO_Sync");
-    values.CanTpdoOnChange = ReadTick(root, "CAN_TPDO_On_Change");
-    // The fallback follows the Sync tick as it stands after its own element was read.
-    values.CanTpdoTransType = std::clamp(
-        ChildInteger(root, "CAN_TPDO_TransType").value_or(values.CanTpdoSync ? 1 : 255), 0, 255);
-    for (std::size_t i = 0; i < 4; ++i) {
-        ReadText(root, GeneralParameterElements[8 + i], values.TcpIp[i], defaults.TcpIp[i]);
-        ReadText(root, GeneralParameterElements[12 + i], values.TcpSub[i], defaults.TcpSub[i]);
+    for (const GeneralParameterField& field : GeneralParameterFields) {
+        const std::optional<QString> text = ChildText(root, field.Element);
+        // The element's integer, when it holds one.
+        bool isNumber = false;
+        std::int32_t number = 0;
+        if (const std::optional<std::int32_t> parsed = text ? ParseIntegerText(*text) : std::nullopt) {
+            isNumber = true;
+            number = *parsed;
+        }
+        const GeneralFieldValue value = field.Value(values);
+        switch (field.Kind) {
+        case GeneralFieldKind::Spin: {
+            std::int32_t fallback = QByteArray(field.DefaultText).toInt();
+            // The transmission type's fallback follows the Sync tick as read just before.
+            if (qstrcmp(field.Element, "CAN_TPDO_TransType") == 0)
+                fallback = values.CanTpdoSync ? 1 : 255;
+            *std::get<int*>(value) = std::clamp(isNumber ? number : fallback, field.Low, field.High);
+            break;
+        }
+        case GeneralFieldKind::List: {
+            const std::int32_t position = isNumber ? number : QByteArray(field.DefaultText).toInt();
+            *std::get<int*>(value) = position >= field.Low && position <= field.High ? position : -1;
+            break;
+        }
+        case GeneralFieldKind::Tick:
+            *std::get<bool*>(value) = isNumber && number == 1;
+            break;
+        case GeneralFieldKind::Text:
+            *std::get<QString*>(value) = text ? *text : QString::fromLatin1(field.DefaultText);
+            break;
+        }
     }
-    ReadText(root, "Time_Out", values.TimeOut, defaults.TimeOut);
-    ReadText(root, "Port", values.Port, defaults.Port);
-    values.EnableGat = ReadTick(root, "Enable_Gat");
-    for (std::size_t i = 0; i < 4; ++i)
-        ReadText(root, GeneralParameterElements[19 + i], values.TcpGat[i], defaults.TcpGat[i]);
-    ReadText(root, "Delay_TCP_MR", values.DelayTcpMr, defaults.DelayTcpMr);
     return values;
 }
 
@@ -97,10 +115,7 @@ GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParamete
     try {
         document.Load(path);
     } catch (const Error& error) {
-        Finding stop;
-        stop.Document = GeneralParametersFileName;
-        stop.Message = error.message();
-        read.Stop = stop;
+        read.Stop = Finding(Severity::Error, FindingPlace::In(GeneralParametersFileName), error.message());
         return read;
     }
     values = GeneralParametersFromDocument(document);
@@ -109,20 +124,11 @@ GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParamete
 
 void BuildGeneralParametersDocument(XmlDocument& document, const GeneralParameters& values)
 {
-    const std::array<QString, 24> texts = {
-        QString::number(values.CanDevId), QString::number(values.CanBaud < 0 ? -1 : values.CanBaud),
-        TickText(values.CanStart), TickText(values.CanNetStart), values.CanNsDelay,
-        TickText(values.CanTpdoSync), TickText(values.CanTpdoOnChange), QString::number(values.CanTpdoTransType),
-        values.TcpIp[0], values.TcpIp[1], values.TcpIp[2], values.TcpIp[3],
-        values.TcpSub[0], values.TcpSub[1], values.TcpSub[2], values.TcpSub[3],
-        values.TimeOut, values.Port, TickText(values.EnableGat),
-        values.TcpGat[0], values.TcpGat[1], values.TcpGat[2], values.TcpGat[3], values.DelayTcpMr};
-
     document.Clear();
     QDomElement root = document.AddTopLevelElement(QString::fromLatin1(GeneralParameterRoot));
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        QDomElement element = document.AddChildElement(root, QString::fromLatin1(GeneralParameterElements[i]));
-        document.SetText(element, texts[i]);
+    for (const GeneralParameterField& field : GeneralParameterFields) {
+        QDomElement element = document.AddChildElement(root, QString::fromLatin1(field.Element));
+        document.SetText(element, GeneralParameterText(values, field));
     }
 }
 

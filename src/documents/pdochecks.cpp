@@ -28,14 +28,9 @@ Findings CheckPdoSettings(const PdoSettings& settings)
             for (int w = 1; w <= PdoWordCount; ++w) {
                 const PdoWordCells& word = settings.Pdo(direction, pdo).Words[static_cast<std::size_t>(w - 1)];
                 const auto add = [&](const QString& column, const QString& message) {
-                    Finding finding;
-                    finding.Document = PdoFileName;
-                    finding.Direction = direction;
-                    finding.Pdo = pdo;
-                    finding.Word = w;
-                    finding.Field = column;
-                    finding.Message = prefix + message;
-                    findings.append(finding);
+                    findings.append(Finding(Severity::Error,
+                                            FindingPlace::In(PdoFileName).AtPdo(direction, pdo, w).AtColumn(column),
+                                            prefix + message));
                 };
 
                 DeviceAddressBytes octets{};

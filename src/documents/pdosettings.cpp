@@ -46,14 +46,7 @@ struct StopLoading {
 Finding StopAt(const QString& message, const QString& element = QString(),
                PdoDirection direction = PdoDirection::Transmit, int pdo = 0, int word = 0)
 {
-    Finding stop;
-    stop.Document = PdoFileName;
-    stop.Direction = direction;
-    stop.Pdo = pdo;
-    stop.Word = word;
-    stop.Field = element;
-    stop.Message = message;
-    return stop;
+    return Finding(Severity::Error, FindingPlace::In(PdoFileName).AtPdo(direction, pdo, word).AtElement(element), message);
 }
 
 // Looks up the value elements of one PDO element. Strict lookups (PDO 1 and 2) end loading

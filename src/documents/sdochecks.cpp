@@ -19,12 +19,9 @@ constexpr int kLastIndex = 0x5FFF;
 
 Finding Failure(int row, int column, const QString& message)
 {
-    Finding failure;
-    failure.Document = VariablesFileName;
-    failure.Row = row;
-    failure.Field = SdoColumnTitles[static_cast<std::size_t>(column)];
-    failure.Message = message;
-    return failure;
+    return Finding(Severity::Error,
+                   FindingPlace::In(VariablesFileName).AtRow(row).AtColumn(SdoColumnTitles[static_cast<std::size_t>(column)]),
+                   message);
 }
 
 // A text that does not convert counts as -1, which every range refuses.
@@ -127,29 +124,32 @@ SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid)
     return collection;
 }
 
-Findings CheckSdoDuplicateIndexes(const QList<TMyRec>& rows)
+Findings CheckSdoDuplicateIndexes(const QList<TMyRec>& rows, const QList<int>& fileLines)
 {
+    // The place of the i-th row: its table row, or its line in a file.
+    const auto placeOf = [&](qsizetype i) {
+        return fileLines.isEmpty() ? static_cast<int>(i) + 1 : fileLines.value(i);
+    };
+    const QString unit = fileLines.isEmpty() ? QStringLiteral("row") : QStringLiteral("line");
     Findings failures;
-    QHash<std::uint16_t, int> firstRow;  // index -> 1-based row that used it first
+    QHash<std::uint16_t, qsizetype> firstRow;  // index -> row that used it first
     QHash<std::uint16_t, bool> reported;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const std::uint16_t index = rows[i].Index;
         if (index == 0)
             continue;  // its index failed its own check, which already says so
-        const int row = static_cast<int>(i) + 1;
         const auto first = firstRow.constFind(index);
         if (first == firstRow.cend()) {
-            firstRow.insert(index, row);
+            firstRow.insert(index, i);
             continue;
         }
         if (reported.value(index))
             continue;
         reported.insert(index, true);
-        failures.append(Failure(row, SdoIndexColumn,
-                                QStringLiteral("Error!! CANOpen Index %1 is used in rows %2 and %3. ")
-                                    .arg(IndexText(index))
-                                    .arg(*first)
-                                    .arg(row)));
+        failures.append(Failure(placeOf(i), SdoIndexColumn,
+                                QStringLiteral("Error!! CANOpen Index %1 is used in %2 %3 already. ")
+                                    .arg(IndexText(index), unit)
+                                    .arg(placeOf(*first))));
     }
     return failures;
 }

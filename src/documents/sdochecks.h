@@ -11,7 +11,7 @@
 namespace trellim {
 
 // The titles of the SDO grid's columns "CANOpen Index" to "Mnemonic", in the
-// order of SdoGridRow's fields. A finding's Field names its column by title.
+// order of SdoGridRow's fields. A finding's place names its column by title.
 extern const std::array<QString, 6> SdoColumnTitles;
 enum SdoColumn : int {
     SdoIndexColumn = 0,
@@ -45,9 +45,11 @@ struct SdoCollection {
 SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid);
 
 // Rows of the collected table that repeat an earlier row's index: one
-// finding per index, on the second row that uses it, naming the first two.
+// finding per index, on the second row that uses it, naming the first.
 // Index 0 marks a record whose index failed its check and is passed over.
-Findings CheckSdoDuplicateIndexes(const QList<TMyRec>& rows);
+// With fileLines (the line of a file each row comes from) the places and
+// the message count lines instead of table rows.
+Findings CheckSdoDuplicateIndexes(const QList<TMyRec>& rows, const QList<int>& fileLines = {});
 
 struct SdoCheckResult {
     QList<TMyRec> SdoRows;

@@ -78,8 +78,8 @@ public:
         bool headerFound = false;
         while (!headerFound && reader.Next(cells, line))
             headerFound = !AllEmpty(cells);
-        if (!reader.Error().isEmpty())
-            return NotWellFormed(reader.Error());
+        if (reader.Error())
+            return NotWellFormed(*reader.Error());
         if (!headerFound) {
             Fail(0, QString(), QStringLiteral("the file is empty; it needs the header line %1").arg(ColumnList()));
             return Finish();
@@ -91,8 +91,8 @@ public:
         const qsizetype columns = cells.size();
         int dataRows = 0;
         while (reader.Next(cells, line)) {
-            if (!reader.Error().isEmpty())
-                return NotWellFormed(reader.Error());
+            if (reader.Error())
+                return NotWellFormed(*reader.Error());
             if (AllEmpty(cells))
                 continue;
             // The table is full: whatever follows cannot be taken, so it is not read.
@@ -135,10 +135,12 @@ private:
     }
 
     // An open quote swallows the rest of the file: nothing read can be trusted.
-    SdoCsvImport NotWellFormed(const QString& error)
+    // Nothing after an open quote can be trusted: only this is reported, at
+    // the line where its row starts.
+    SdoCsvImport NotWellFormed(const Finding& error)
     {
         result_.Failures.clear();
-        Fail(0, QString(), QStringLiteral("the file is not well-formed: %1").arg(error));
+        Fail(error.Place.Row, QString(), QStringLiteral("the file is not well-formed: %1").arg(error.Message));
         return Finish();
     }
 
@@ -146,7 +148,7 @@ private:
     SdoCsvImport Finish()
     {
         Findings& failures = result_.Failures;
-        std::stable_sort(failures.begin(), failures.end(), [](const Finding& a, const Finding& b) { return a.Row < b.Row; });
+        std::stable_sort(failures.begin(), failures.end(), [](const Finding& a, const Finding& b) { return a.Place.Row < b.Place.Row; });
         result_.FailureCount = failures.size();
         if (failures.size() > SdoCsvMaxListedFailures)
             failures.resize(SdoCsvMaxListedFailures);
@@ -194,21 +196,12 @@ private:
         // The grid holds only rows with an index, so CollectSdoRows reads every one of them.
         SdoCollection collection = CollectSdoRows(grid_);
         for (Finding failure : collection.Failures) {
-            failure.Row = gridLines_.value(failure.Row - 1);
-            failure.Document = fileName_;
+            failure.Place.Row = gridLines_.value(failure.Place.Row - 1);
+            failure.Place.Document = fileName_;
             result_.Failures << failure;
         }
-        for (Finding failure : CheckSdoDuplicateIndexes(collection.SdoRows)) {
-            // The message counts table rows; in a file the lines are what can be found.
-            const int row = failure.Row;
-            const std::uint16_t index = collection.SdoRows[row - 1].Index;
-            int first = 1;
-            while (collection.SdoRows[first - 1].Index != index)
-                ++first;
-            failure.Message.replace(QStringLiteral("rows %1 and %2").arg(first).arg(row),
-                                    QStringLiteral("lines %1 and %2").arg(gridLines_[first - 1]).arg(gridLines_[row - 1]));
-            failure.Row = gridLines_[row - 1];
-            failure.Document = fileName_;
+        for (Finding failure : CheckSdoDuplicateIndexes(collection.SdoRows, gridLines_)) {
+            failure.Place.Document = fileName_;
             result_.Failures << failure;
         }
         // A mnemonic with a character XML cannot hold would fail the save of the whole table, and
@@ -236,14 +229,12 @@ private:
         result_.SdoRows = std::move(collection.SdoRows);
     }
 
-    void Fail(int line, const QString& field, const QString& message)
+    void Fail(int line, const QString& column, const QString& message)
     {
-        Finding failure;
-        failure.Document = fileName_;
-        failure.Row = line;
-        failure.Field = field;
-        failure.Message = message;
-        result_.Failures << failure;
+        FindingPlace place = FindingPlace::In(fileName_).AtRow(line);
+        if (!column.isEmpty())
+            place = place.AtColumn(column);
+        result_.Failures << Finding(Severity::Error, place, message);
     }
 
     QString fileName_;

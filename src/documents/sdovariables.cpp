@@ -45,22 +45,16 @@ struct StopReading {
     QString attribute;
 };
 
-Finding StopAt(int row, const QString& reason, const QString& field = QString())
+Finding StopAt(int row, const QString& reason, const QString& attribute = QString())
 {
-    Finding stop;
-    stop.Document = VariablesFileName;
-    stop.Row = row;
-    stop.Field = field;
-    stop.Message = reason;
-    return stop;
+    return Finding(Severity::Error, FindingPlace::In(VariablesFileName).AtRow(row).AtAttribute(attribute), reason);
 }
 
-QString Required(const QXmlStreamAttributes& attributes, const char* name, int rowNumber)
+QString Required(const QXmlStreamAttributes& attributes, const char* name)
 {
     const QString attribute = QString::fromLatin1(name);
     if (!attributes.hasAttribute(attribute))
-        throw StopReading{QStringLiteral("Row %1 of the SDO table has no attribute %2.").arg(rowNumber).arg(attribute),
-                          attribute};
+        throw StopReading{QStringLiteral("The row has no attribute %1.").arg(attribute), attribute};
     return attributes.value(attribute).toString();
 }
 
@@ -84,24 +78,24 @@ SdoReadResult SdoVariablesFromBytes(const QByteArray& bytes, int maxRows)
             return;
         }
         if (!row) {
-            result.Stop = StopAt(rowNumber, QStringLiteral("Row %1 of the SDO table is not an element.").arg(rowNumber));
+            result.Stop = StopAt(rowNumber, QStringLiteral("The row is not an element."));
             return;
         }
         const QXmlStreamAttributes attributes = row->attributes();
         SdoGridRow cells;
         try {
-            const auto index = static_cast<std::uint32_t>(ParseIntegerText(Required(attributes, "Index", rowNumber)).value_or(0));
+            const auto index = static_cast<std::uint32_t>(ParseIntegerText(Required(attributes, "Index")).value_or(0));
             cells.Index = u'$' + QString::number(index, 16).toUpper().rightJustified(4, u'0');
-            const QString b1 = Required(attributes, "IP_Add_B1", rowNumber);
-            const QString b2 = Required(attributes, "IP_Add_B2", rowNumber);
-            const QString b3 = Required(attributes, "IP_Add_B3", rowNumber);
-            const QString b4 = Required(attributes, "IP_Add_B4", rowNumber);
+            const QString b1 = Required(attributes, "IP_Add_B1");
+            const QString b2 = Required(attributes, "IP_Add_B2");
+            const QString b3 = Required(attributes, "IP_Add_B3");
+            const QString b4 = Required(attributes, "IP_Add_B4");
             cells.Address = b1 + u'.' + b2 + u'.' + b3 + u'.' + b4;
-            cells.AddressWord = DecimalOrZero(Required(attributes, "Address_Word", rowNumber));
-            cells.Quantity = DecimalOrZero(Required(attributes, "Quantity", rowNumber));
-            const auto code = ParseIntegerText(Required(attributes, "Read_Write", rowNumber));
+            cells.AddressWord = DecimalOrZero(Required(attributes, "Address_Word"));
+            cells.Quantity = DecimalOrZero(Required(attributes, "Quantity"));
+            const auto code = ParseIntegerText(Required(attributes, "Read_Write"));
             cells.Access = code ? AccessCodeText(*code) : QString();
-            cells.Mnemonic = Required(attributes, "Mnemonic", rowNumber);
+            cells.Mnemonic = Required(attributes, "Mnemonic");
         } catch (const StopReading& stop) {
             // The row keeps the cells read before the missing attribute.
             result.Rows.append(cells);

@@ -69,8 +69,8 @@ struct SdoReadResult {
     QList<SdoGridRow> Rows;
     // Set when rows of the document were left unread (a missing attribute, a child that is
     // not an element, a table longer than the grid, a first node that is not the table, or a
-    // file that cannot be loaded): saving now would lose them. Its Row is the 1-based document
-    // row at which reading stopped (0 when it stopped before any row), its Field the missing
+    // file that cannot be loaded): saving now would lose them. Its place holds the 1-based
+    // document row at which reading stopped (0 when it stopped before any row), its Field the missing
     // attribute, and its Message why it stopped, a sentence for the user.
     std::optional<Finding> Stop;
 };

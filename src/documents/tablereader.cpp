@@ -69,13 +69,10 @@ TableHead ReadTable(const QByteArray& bytes, const TableChildVisitor& onChild)
     return head;
 }
 
-std::int32_t RowAttributeInteger(const QXmlStreamAttributes& attributes, const QString& name, const Finding& place)
+std::int32_t RowAttributeInteger(const QXmlStreamAttributes& attributes, const QString& name, const FindingPlace& place)
 {
     const auto fail = [&](const QString& what) {
-        Finding where = place;
-        where.Field = name;
-        where.Message = place.Place() + QStringLiteral(": attribute ") + name + what;
-        return FindingError(std::move(where));
+        return FindingError(Finding(Severity::Error, place.AtAttribute(name), QStringLiteral("attribute ") + name + what));
     };
     if (!attributes.hasAttribute(name))
         throw fail(QStringLiteral(" is missing"));

@@ -38,8 +38,8 @@ TableHead ReadTable(const QByteArray& bytes, const TableChildVisitor& onChild);
 
 // The integer of a row's attribute. Throws FindingError at place, with the
 // attribute as its field, when the attribute is missing, empty or not an
-// integer text: "<place>: attribute Quantity is missing", "... is empty",
-// "... holds 'abc', which is not a valid integer value".
-std::int32_t RowAttributeInteger(const QXmlStreamAttributes& attributes, const QString& name, const Finding& place);
+// integer text: "attribute Quantity is missing", "... is empty", "... holds
+// 'abc', which is not a valid integer value".
+std::int32_t RowAttributeInteger(const QXmlStreamAttributes& attributes, const QString& name, const FindingPlace& place);
 
 } // namespace trellim

@@ -116,8 +116,8 @@ void TFsaveproj::BitBtn1Click()
     case NewProjectFolder::Created:
         break;
     }
-    for (const QString& failure : outcome.Failures)
-        Messages::Error(failure);
+    for (const Finding& failure : outcome.Failures)
+        Messages::Error(failure.Message);
 
     newProjectCanClose_ = true;
     accept();

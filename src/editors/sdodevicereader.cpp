@@ -110,7 +110,7 @@ void SdoDeviceReader::Start(const QList<int>& rows)
     const ProbeConnectionValues connection = ReadProbeConnectionValues(generalParametersPath_());
     if (!connection.Problems.isEmpty()) {
         const Finding& problem = connection.Problems.first();
-        summary_->setText(QStringLiteral("Nothing read: %1: %2").arg(problem.Place(), problem.Message));
+        summary_->setText(QStringLiteral("Nothing read: ") + MessageBoxText(problem));
         summary_->setToolTip(QStringLiteral("Set the value in General Parameter, then read again."));
         return;
     }

@@ -140,8 +140,8 @@ TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
     places_.AddColumn(PdoAddDataColumn, kAddDataColumn);
     places_.AddColumn(PdoDeltaSendColumn, kDeltaSendColumn);
     places_.SetGrid([this](const Finding& finding) {
-        pages_->setCurrentIndex(finding.Direction == PdoDirection::Transmit ? 0 : 1);
-        return Grid(finding.Direction, finding.Pdo);
+        pages_->setCurrentIndex(finding.Place.Direction == PdoDirection::Transmit ? 0 : 1);
+        return Grid(finding.Place.Direction, finding.Place.Pdo);
     });
 
     const OkCancelRow buttons =

@@ -140,9 +140,9 @@ private:
 
 QString LoadWarning(const Finding& stop)
 {
-    const QString lost = stop.Row > 0 ? QStringLiteral("Rows from %1 on were not loaded").arg(stop.Row)
-                                      : QStringLiteral("No row was loaded");
-    return stop.Place() + QStringLiteral(": ") + stop.Message + u' ' + lost
+    const QString lost = stop.Place.Row > 0 ? QStringLiteral("Rows from %1 on were not loaded").arg(stop.Place.Row)
+                                            : QStringLiteral("No row was loaded");
+    return MessageBoxText(stop) + u' ' + lost
            + QStringLiteral("; saving will replace the file with the rows shown.");
 }
 

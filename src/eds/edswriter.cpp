@@ -458,24 +458,18 @@ QString IndexText(std::uint32_t index)
 // rowNumber counts the table's child nodes from 1.
 EdsVariable ReadVariable(const QXmlStreamReader* row, int rowNumber)
 {
-    Finding place;
-    place.Document = VariablesFileName;
-    place.Row = rowNumber;
-    if (!row) {
-        place.Message = place.Place() + QStringLiteral(": a comment or text stands where a row element was expected");
-        throw FindingError(place);
-    }
+    const FindingPlace place = FindingPlace::In(VariablesFileName).AtRow(rowNumber);
+    if (!row)
+        throw FindingError(Finding(Severity::Error, place, QStringLiteral("a comment or text stands where a row element was expected")));
     const QXmlStreamAttributes attributes = row->attributes();
     const std::int32_t index = RowAttributeInteger(attributes, QStringLiteral("Index"), place);
     // The fixed objects of the EDS live outside 2000h to 5FFFh: a variable
     // there would collide with them (a second [1000], the PDO objects at
     // 6000h) or not be an object index at all.
-    if (index < SdoFirstIndex || index > SdoLastIndex) {
-        place.Field = QStringLiteral("Index");
-        place.Message = QStringLiteral("%1: CANopen index %2 is outside $2000 to $5FFF")
-                            .arg(place.Place(), IndexText(static_cast<std::uint32_t>(index)));
-        throw FindingError(place);
-    }
+    if (index < SdoFirstIndex || index > SdoLastIndex)
+        throw FindingError(Finding(Severity::Error, place.AtAttribute(QStringLiteral("Index")),
+                                   QStringLiteral("CANopen index %1 is outside $2000 to $5FFF")
+                                       .arg(IndexText(static_cast<std::uint32_t>(index)))));
     EdsVariable variable;
     variable.Index = static_cast<quint16>(index);
     variable.Quantity = static_cast<quint8>(RowAttributeInteger(attributes, QStringLiteral("Quantity"), place));
@@ -539,15 +533,11 @@ Findings EdsWriter::WriteEdsFile(const QString& variablesPath, const QString& ou
 
 Findings EdsVariableWarnings(const EdsVariables& variables)
 {
-    const auto warningAt = [](int row, const QString& field, const QString& message) {
-        Finding warning;
-        warning.Level = Severity::Warning;
-        warning.Document = VariablesFileName;
-        warning.Row = row;
-        warning.Field = field;
-        warning.Message = message;
-        return warning;
+    const auto warningAt = [](int row, const FindingPlace& field, const QString& message) {
+        return Finding(Severity::Warning, field.AtRow(row), message);
     };
+    const FindingPlace indexAttribute = FindingPlace::In(VariablesFileName).AtAttribute(QStringLiteral("Index"));
+    const FindingPlace quantityColumn = FindingPlace::In(VariablesFileName).AtColumn(QStringLiteral("Quantity"));
 
     // (index, row) pairs grouped by index, rows ascending within a group.
     std::vector<std::pair<quint16, int>> byIndex;
@@ -561,28 +551,27 @@ Findings EdsVariableWarnings(const EdsVariables& variables)
         const quint16 index = group->first;
         const auto end = std::find_if(group, byIndex.cend(), [index](const auto& entry) { return entry.first != index; });
         const int firstRow = group->second;
-        QStringList numbers;
-        for (; group != end; ++group)
-            numbers << QString::number(group->second);
-        if (numbers.size() < 2)
+        QStringList others;
+        for (++group; group != end; ++group)
+            others << QString::number(group->second);
+        if (others.isEmpty())
             continue;
-        const QString last = numbers.takeLast();
-        warnings << warningAt(firstRow, QStringLiteral("Index"),
-                              QStringLiteral("%1 rows %2 and %3: CANopen index %4 is used by more than one row; the EDS "
-                                             "then holds several [%5] sections, which CANopen tools refuse or read as one")
-                                  .arg(VariablesFileName, numbers.join(QStringLiteral(", ")), last,
-                                       IndexText(index), IndexText(index).mid(1)));
+        const QString last = others.takeLast();
+        const QString rows = others.isEmpty() ? QStringLiteral("row ") + last
+                                              : QStringLiteral("rows %1 and %2").arg(others.join(QStringLiteral(", ")), last);
+        warnings << warningAt(firstRow, indexAttribute,
+                              QStringLiteral("CANopen index %1 is used by %2 too; the EDS then holds several [%3] "
+                                             "sections, which CANopen tools refuse or read as one")
+                                  .arg(IndexText(index), rows, IndexText(index).mid(1)));
     }
     for (std::size_t i = 0; i < variables.size(); ++i) {
         if (variables[i].Quantity == 255)
-            warnings << warningAt(static_cast<int>(i) + 1, QStringLiteral("Quantity"),
-                                  QStringLiteral("%1 row %2: Quantity 255 puts word 255 at sub-index FFh, which CANopen "
-                                                 "reserves; at most 254 words describe cleanly")
-                                      .arg(VariablesFileName)
-                                      .arg(i + 1));
+            warnings << warningAt(static_cast<int>(i) + 1, quantityColumn,
+                                  QStringLiteral("Quantity 255 puts word 255 at sub-index FFh, which CANopen reserves; "
+                                                 "at most 254 words describe cleanly"));
     }
     std::stable_sort(warnings.begin(), warnings.end(),
-                     [](const Finding& a, const Finding& b) { return a.Row < b.Row; });
+                     [](const Finding& a, const Finding& b) { return a.Place.Row < b.Place.Row; });
     return warnings;
 }
 

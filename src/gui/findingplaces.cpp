@@ -46,11 +46,12 @@ void FocusCell(QAbstractItemView& grid, int row, int column)
 
 void ShowFinding(const Finding& finding, const FindingPlaces& places)
 {
-    if (QWidget* field = places.Widget(finding.Field)) {
+    const FindingPlace& place = finding.Place;
+    if (QWidget* field = places.Widget(place.Field)) {
         FocusField(*field);
-    } else if (finding.Row > 0 || finding.Word > 0) {
+    } else if (place.Row > 0 || place.Word > 0) {
         if (QAbstractItemView* grid = places.Grid(finding))
-            FocusCell(*grid, (finding.Row > 0 ? finding.Row : finding.Word) - 1, places.Column(finding.Field));
+            FocusCell(*grid, (place.Row > 0 ? place.Row : place.Word) - 1, places.Column(place.Field));
     }
     Messages::Error(finding.Message);
 }

@@ -64,33 +64,20 @@ const PdoNameTable& PdoNamesTable()
 
 constexpr std::array<int, 6> kPdoCellWidths{1, 1, 1, 1, 2, 2};
 
-// A failure at place: the message is the place, ": " and what went wrong.
-CompositionFailure FailureAt(Finding place, const QString& field, const QString& what)
+CompositionFailure FailureAt(const FindingPlace& place, const QString& what)
 {
-    place.Field = field;
-    place.Message = place.Place() + QStringLiteral(": ") + what;
-    return CompositionFailure(std::move(place));
-}
-
-Finding DocumentPlace(const QString& document)
-{
-    Finding place;
-    place.Document = document;
-    return place;
+    return CompositionFailure(Finding(Severity::Error, place, what));
 }
 
 // The loader's messages span lines (reason, "Line: n", the offending text);
 // a composition cause is one line.
-QString OneLine(const QString& message)
+QString CauseText(const QString& message)
 {
-    QStringList lines = message.split(u'\n');
+    const QStringList lines = message.split(u'\n');
     if (lines.size() == 3 && lines.at(1).startsWith(QStringLiteral("Line: ")))
         return QStringLiteral("not well-formed XML: %1 at line %2 (\"%3\")")
             .arg(lines.at(0), lines.at(1).mid(6), lines.at(2));
-    for (QString& line : lines)
-        line = line.trimmed();
-    lines.removeAll(QString());
-    return lines.join(u' ');
+    return OneLine(message);
 }
 
 void LoadDocument(XmlDocument& document, const QString& path, const QString& documentName)
@@ -98,10 +85,10 @@ void LoadDocument(XmlDocument& document, const QString& path, const QString& doc
     try {
         document.Load(path);
     } catch (const Error& error) {
-        QString reason = OneLine(error.message());
+        QString reason = CauseText(error.message());
         if (reason.endsWith(u'.'))
             reason.chop(1);
-        throw FailureAt(DocumentPlace(documentName), QString(), reason);
+        throw FailureAt(FindingPlace::In(documentName), reason);
     }
 }
 
@@ -125,12 +112,12 @@ private:
 };
 
 // Converts the text of a required element; on failure throws at place
-// with the element's name.
-std::int32_t RequiredElementValue(const QDomElement& element, const QString& name, const Finding& place,
+// with the element as its field.
+std::int32_t RequiredElementValue(const QDomElement& element, const QString& name, const FindingPlace& place,
                                   bool emptyIsZero)
 {
     const auto failure = [&](const QString& what) {
-        return FailureAt(place, name, QStringLiteral("element ") + name + what);
+        return FailureAt(place.AtElement(name), QStringLiteral("element ") + name + what);
     };
     if (element.isNull())
         throw failure(QStringLiteral(" is missing"));
@@ -225,8 +212,7 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
     std::optional<CompositionFailure> rowFailure;
     const auto readRow = [&](const QXmlStreamReader& row) {
         const QXmlStreamAttributes attributes = row.attributes();
-        Finding place = DocumentPlace(VariablesFileName);
-        place.Row = available;
+        const FindingPlace place = FindingPlace::In(VariablesFileName).AtRow(available);
         for (std::size_t f = 0; f < kSdoFieldWidths.size(); ++f) {
             const std::int32_t value =
                 RowAttributeInteger(attributes, QString::fromLatin1(SdoRowAttributes[f]), place);
@@ -249,7 +235,7 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
             }
         });
     } catch (const Error& error) {
-        throw FailureAt(DocumentPlace(VariablesFileName), QString(), OneLine(error.message()));
+        throw FailureAt(FindingPlace::In(VariablesFileName), CauseText(error.message()));
     }
 
     // The table is the first top-level node, whatever its name. A hand-made
@@ -259,23 +245,17 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
         const QString before = table.firstNodeName == u"xml"        ? QStringLiteral("an XML declaration")
                                : table.firstNodeName == u"#comment" ? QStringLiteral("a comment")
                                                                     : QStringLiteral("a processing instruction");
-        throw FailureAt(DocumentPlace(VariablesFileName), QString(),
+        throw FailureAt(FindingPlace::In(VariablesFileName),
                         QStringLiteral("the SDO table does not start the document (%1 comes before it), so its rows "
                                        "would be lost; remove what precedes the table")
                             .arg(before));
     }
     const int rows = std::min(available, SdoGridRowCount);
     if (available > rows)
-    {
-        Finding warning = DocumentPlace(VariablesFileName);
-        warning.Level = Severity::Warning;
-        warning.Row = SdoGridRowCount + 1;
-        warning.Message = QStringLiteral("%1 holds %2 rows; only the first %3 go into the image")
-                              .arg(VariablesFileName)
-                              .arg(available)
-                              .arg(SdoGridRowCount);
-        warnings_ << warning;
-    }
+        warnings_ << Finding(Severity::Warning, FindingPlace::In(VariablesFileName).AtRow(SdoGridRowCount + 1),
+                             QStringLiteral("the SDO table holds %1 rows; only the first %2 go into the image")
+                                 .arg(available)
+                                 .arg(SdoGridRowCount));
 
     // A failing row keeps the fields stored before the failing one.
     std::copy(staging_.cbegin(), staging_.cend(), buffer_.begin() + position_);
@@ -290,7 +270,7 @@ int ImageComposer::ComposePdoBlock(const XmlDocument& document, int position, bo
     const QString settingName = QString::fromLatin1(PdoRootElement);
     const QDomElement setting = document.FirstTopLevelElement(settingName);
     if (setting.isNull())
-        throw FailureAt(DocumentPlace(PdoFileName), settingName,
+        throw FailureAt(FindingPlace::In(PdoFileName).AtElement(settingName),
                         QStringLiteral("top-level element %1 is missing").arg(settingName));
 
     const auto& table = transmit ? PdoNamesTable().transmit : PdoNamesTable().receive;
@@ -299,22 +279,19 @@ int ImageComposer::ComposePdoBlock(const XmlDocument& document, int position, bo
 
     for (int n = 0; n < PdoCount; ++n) {
         const PdoNames& names = table[static_cast<std::size_t>(n)];
-        Finding place = DocumentPlace(PdoFileName);
-        place.Direction = transmit ? PdoDirection::Transmit : PdoDirection::Receive;
-        place.Pdo = n + 1;
+        const FindingPlace place = FindingPlace::In(PdoFileName).AtPdo(
+            transmit ? PdoDirection::Transmit : PdoDirection::Receive, n + 1);
         const QDomElement pdo = XmlDocument::FirstChildElement(setting, names.element);
-        if (pdo.isNull()) {
-            place.Field = names.element;
-            place.Message = QStringLiteral("%1: element %2 is missing from %3").arg(PdoFileName, names.element, settingName);
-            throw CompositionFailure(place);
-        }
+        if (pdo.isNull())
+            throw FailureAt(place.AtElement(names.element),
+                            QStringLiteral("element %1 is missing from %2").arg(names.element, settingName));
         const FirstChildren children(pdo);
         for (int w = 0; w < PdoWordCount; ++w) {
-            place.Word = w + 1;
+            const FindingPlace wordPlace = place.AtWord(w + 1);
             const auto& cells = names.cells[static_cast<std::size_t>(w)];
             for (int c = 0; c < cellCount; ++c) {
                 const QString& cell = cells[static_cast<std::size_t>(c)];
-                const std::int32_t value = RequiredElementValue(children.Find(cell), cell, place, true);
+                const std::int32_t value = RequiredElementValue(children.Find(cell), cell, wordPlace, true);
                 if (kPdoCellWidths[static_cast<std::size_t>(c)] == 1)
                     Put8(position, value);
                 else
@@ -335,33 +312,40 @@ void ImageComposer::ComposeGeneralBlock(const QString& generalParametersPath, in
     LoadDocument(document, generalParametersPath, GeneralParametersFileName);
     const QString rootName = QString::fromLatin1(GeneralParameterRoot);
     const QDomElement root = document.FirstTopLevelElement(rootName);
-    const Finding place = DocumentPlace(GeneralParametersFileName);
+    const FindingPlace place = FindingPlace::In(GeneralParametersFileName);
     if (root.isNull())
-        throw FailureAt(place, rootName, QStringLiteral("top-level element %1 is missing").arg(rootName));
+        throw FailureAt(place.AtElement(rootName), QStringLiteral("top-level element %1 is missing").arg(rootName));
 
     const FirstChildren children(root);
-    for (const GeneralField& field : kGeneralFields) {
-        const QString name = QString::fromLatin1(field.element);
+    const int block = position_;
+    const GeneralParameterField* delayField = nullptr;
+    for (const GeneralParameterField& field : GeneralParameterFields) {
+        if (!IsGeneralFixedField(field)) {
+            delayField = &field;
+            continue;
+        }
+        position_ = block + field.ImageOffset;
+        const QString name = QString::fromLatin1(field.Element);
         // Unsigned so that INT32_MAX + 1 wraps like every other stored value.
         const auto value = static_cast<std::int32_t>(
             static_cast<std::uint32_t>(RequiredElementValue(children.Find(name), name, place, false))
-            + static_cast<std::uint32_t>(field.adjustment));
-        if (field.width == 1)
+            + static_cast<std::uint32_t>(field.ImageAdjustment));
+        if (field.ImageWidth == 1)
             Put8(position_, value);
         else
             Put16(position_, value);
-        position_ += field.width;
     }
 
+    position_ = block + kGeneralSdoRowsOffset;
     Put16(position_, sdoRows);
     position_ += 2;
     for (const std::uint8_t dimension : tpdoDimensions_)
         Put8(position_++, dimension);
     for (const std::uint8_t dimension : rpdoDimensions_)
         Put8(position_++, dimension);
-    const std::optional<std::int32_t> delay = OptionalElementValue(children.Find(QString::fromLatin1(GeneralParameterElements[23])));
-    Put16(position_, delay.value_or(kDefaultDelayTcpMr));
-    position_ += 2;
+    const std::optional<std::int32_t> delay = OptionalElementValue(children.Find(QString::fromLatin1(delayField->Element)));
+    Put16(block + delayField->ImageOffset, delay.value_or(kDefaultDelayTcpMr));
+    position_ = block + delayField->ImageOffset + delayField->ImageWidth;
 }
 
 QByteArray ImageComposer::Image() const

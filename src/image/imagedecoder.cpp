@@ -89,8 +89,10 @@ void DecodePdoBlock(const Reader& reader, DecodedImage& image, qint64 start, boo
 void DecodeGeneralBlock(const Reader& reader, DecodedImage& image, qint64 start)
 {
     QList<DecodedGeneralField> fields;
-    for (const GeneralField& field : kGeneralFields)
-        fields << DecodedGeneralField{QString::fromLatin1(field.element), field.offset, field.width, 0};
+    for (const GeneralParameterField& field : GeneralParameterFields) {
+        if (IsGeneralFixedField(field))
+            fields << DecodedGeneralField{QString::fromLatin1(field.Element), field.ImageOffset, field.ImageWidth, 0};
+    }
     fields << DecodedGeneralField{QStringLiteral("SDO_Rows"), kGeneralSdoRowsOffset, 2, 0};
     for (int n = 1; n <= PdoCount; ++n)
         fields << DecodedGeneralField{QStringLiteral("TPDO%1_Words").arg(n), kGeneralTpdoDimensionsOffset + n - 1, 1, 0};

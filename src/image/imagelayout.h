@@ -33,47 +33,21 @@ constexpr int CompleteImageLength(int sdoRows)
 
 inline constexpr int kLargestImageLength = CompleteImageLength(SdoGridRowCount); // 14,277
 
-// One field of the general block taken from an element of pargen.xml.
-struct GeneralField {
-    const char* element;
-    int offset; // from the block's start
-    int width;  // 1 or 2
-    int adjustment = 0; // added to the element's value
-};
-
-// G + 0 to G + 24, in the order they are stored; CAN_Baud is stored plus one.
-inline constexpr std::array<GeneralField, 23> kGeneralFields{{
-    {GeneralParameterElements[0], 0, 1},
-    {GeneralParameterElements[1], 1, 1, 1}, // pargen.xml counts baud rates from 0, the device from 1
-    {GeneralParameterElements[2], 2, 1},
-    {GeneralParameterElements[3], 3, 1},
-    {GeneralParameterElements[4], 4, 1},
-    {GeneralParameterElements[5], 5, 1},
-    {GeneralParameterElements[6], 6, 1},
-    {GeneralParameterElements[7], 7, 1},
-    {GeneralParameterElements[8], 8, 1},
-    {GeneralParameterElements[9], 9, 1},
-    {GeneralParameterElements[10], 10, 1},
-    {GeneralParameterElements[11], 11, 1},
-    {GeneralParameterElements[12], 12, 1},
-    {GeneralParameterElements[13], 13, 1},
-    {GeneralParameterElements[14], 14, 1},
-    {GeneralParameterElements[15], 15, 1},
-    {GeneralParameterElements[16], 16, 2},
-    {GeneralParameterElements[17], 18, 2},
-    {GeneralParameterElements[18], 20, 1},
-    {GeneralParameterElements[19], 21, 1},
-    {GeneralParameterElements[20], 22, 1},
-    {GeneralParameterElements[21], 23, 1},
-    {GeneralParameterElements[22], 24, 1},
-}};
-
+// The general block stores every field of pargen.xml at its ImageOffset: all
+// but Delay_TCP_MR in G + 0 to G + 24, Delay_TCP_MR after the PDO lengths.
 inline constexpr int kGeneralSdoRowsOffset = 25;       // u16
 inline constexpr int kGeneralTpdoDimensionsOffset = 27; // 4 x u8
 inline constexpr int kGeneralRpdoDimensionsOffset = 31; // 4 x u8
 inline constexpr int kGeneralDelayOffset = 35;          // u16 Delay_TCP_MR
 inline constexpr std::uint16_t kDefaultDelayTcpMr = 100;
 inline constexpr std::uint8_t kDefaultPdoDimension = 4;
+static_assert(GeneralParameterFields.back().ImageOffset == kGeneralDelayOffset);
+
+// Whether the field is one of G + 0 to G + 24, which the composition requires.
+constexpr bool IsGeneralFixedField(const GeneralParameterField& field)
+{
+    return field.ImageOffset < kGeneralSdoRowsOffset;
+}
 
 // The CAN bit rate in kbit/s for an image baud code (1 to 8); 0 for any other code.
 inline int BaudCodeKbits(int code)

@@ -14,25 +14,22 @@ QString DottedAddress(const DeviceAddressBytes& bytes)
     return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
 }
 
-Finding Problem(Finding place, const QString& field, const QString& message)
+Finding Problem(const FindingPlace& place, const QString& message)
 {
-    place.Level = Severity::Error;
-    place.Field = field;
-    place.Message = message;
-    return place;
+    return Finding(Severity::Error, place, message);
 }
 
 // The device of a dotted address text, or a problem: a device at 0.0.0.0
 // would be a connection to this computer, not to a device.
-std::optional<QString> Device(const QString& text, const Finding& place, const QString& field, ProbePlan& plan)
+std::optional<QString> Device(const QString& text, const FindingPlace& place, ProbePlan& plan)
 {
     DeviceAddressBytes bytes{};
     if (!ParseDeviceAddress(text, bytes)) {
-        plan.Problems << Problem(place, field, QStringLiteral("'%1' is not a device address").arg(text));
+        plan.Problems << Problem(place, QStringLiteral("'%1' is not a device address").arg(text));
         return std::nullopt;
     }
     if (bytes == DeviceAddressBytes{}) {
-        plan.Problems << Problem(place, field, QStringLiteral("no device address (0.0.0.0)"));
+        plan.Problems << Problem(place, QStringLiteral("no device address (0.0.0.0)"));
         return std::nullopt;
     }
     return DottedAddress(bytes);
@@ -42,13 +39,11 @@ std::optional<QString> Device(const QString& text, const Finding& place, const Q
 
 void AddSdoRow(ProbePlan& plan, const SdoGridRow& row, int rowNumber)
 {
-    Finding place;
-    place.Document = VariablesFileName;
-    place.Row = rowNumber;
+    const FindingPlace place = FindingPlace::In(VariablesFileName).AtRow(rowNumber);
 
     const auto quantity = ParseIntegerText(row.Quantity);
     if (!quantity || *quantity < 0 || *quantity > 255) {
-        plan.Problems << Problem(place, QStringLiteral("Quantity"),
+        plan.Problems << Problem(place.AtColumn(QStringLiteral("Quantity")),
                                  QStringLiteral("Quantity '%1' is not a number from 0 to 255").arg(row.Quantity));
         return;
     }
@@ -56,24 +51,24 @@ void AddSdoRow(ProbePlan& plan, const SdoGridRow& row, int rowNumber)
         ++plan.SkippedRows;
         return;
     }
-    const auto device = Device(row.Address, place, QStringLiteral("IP Address"), plan);
+    const auto device = Device(row.Address, place.AtColumn(QStringLiteral("IP Address")), plan);
     if (!device)
         return;
     const auto address = ParseIntegerText(row.AddressWord);
     if (!address || *address < 0 || *address > 0xFFFF) {
-        plan.Problems << Problem(place, QStringLiteral("Address Word"),
+        plan.Problems << Problem(place.AtColumn(QStringLiteral("Address Word")),
                                  QStringLiteral("Address Word '%1' is not a register address from 0 to 65535")
                                      .arg(row.AddressWord));
         return;
     }
     if (*address + *quantity - 1 > 0xFFFF) {
-        plan.Problems << Problem(place, QStringLiteral("Quantity"),
+        plan.Problems << Problem(place.AtColumn(QStringLiteral("Quantity")),
                                  QStringLiteral("%1 words from word %2 go past register 65535").arg(*quantity).arg(*address));
         return;
     }
     const auto access = AccessCodeFromText(row.Access);
     if (!access) {
-        plan.Problems << Problem(place, QStringLiteral("Read_Write"), QStringLiteral("the access type is unknown"));
+        plan.Problems << Problem(place.AtAttribute(QStringLiteral("Read_Write")), QStringLiteral("the access type is unknown"));
         return;
     }
 
@@ -94,17 +89,13 @@ void AddPdoWords(ProbePlan& plan, const PdoSettings& settings)
                 const PdoWordCells& cells = settings.Pdo(direction, pdo).Words[static_cast<std::size_t>(word - 1)];
                 if (cells.AddDev.isEmpty() || cells.AddData.isEmpty())
                     continue;
-                Finding place;
-                place.Document = PdoFileName;
-                place.Pdo = pdo;
-                place.Direction = direction;
-                place.Word = word;
-                const auto device = Device(cells.AddDev, place, QStringLiteral("Add Dev"), plan);
+                const FindingPlace place = FindingPlace::In(PdoFileName).AtPdo(direction, pdo, word);
+                const auto device = Device(cells.AddDev, place.AtColumn(QStringLiteral("Add Dev")), plan);
                 if (!device)
                     continue;
                 const auto address = ParseIntegerText(cells.AddData);
                 if (!address || *address < 0 || *address > 0xFFFF) {
-                    plan.Problems << Problem(place, QStringLiteral("Add Data"),
+                    plan.Problems << Problem(place.AtColumn(QStringLiteral("Add Data")),
                                              QStringLiteral("Add Data '%1' is not a register address from 0 to 65535")
                                                  .arg(cells.AddData));
                     continue;
@@ -130,7 +121,7 @@ ProbePlan PlanProjectProbe(const ProjectPaths& paths, std::optional<SdoRowRange>
         if (rows && (rowNumber < rows->First || rowNumber > rows->Last))
             continue;
         // A row that stopped the reading holds only the cells read before the stop.
-        if (variables.Stop && variables.Stop->Row == rowNumber)
+        if (variables.Stop && variables.Stop->Place.Row == rowNumber)
             break;
         AddSdoRow(plan, variables.Rows.at(i), rowNumber);
     }
@@ -156,21 +147,20 @@ ProbeConnectionValues ReadProbeConnectionValues(const QString& generalParameters
         result.Problems << *read.Stop;
         return result;
     }
-    Finding place;
-    place.Document = GeneralParametersFileName;
+    const FindingPlace place = FindingPlace::In(GeneralParametersFileName);
 
     const auto port = ParseIntegerText(values.Port);
     if (port && *port >= 1 && *port <= 0xFFFF)
         result.Port = static_cast<std::uint16_t>(*port);
     else
-        result.Problems << Problem(place, QStringLiteral("Port"),
+        result.Problems << Problem(place.AtElement(QStringLiteral("Port")),
                                    QStringLiteral("Port '%1' is not a TCP port from 1 to 65535").arg(values.Port));
 
     const auto timeout = ParseIntegerText(values.TimeOut);
     if (timeout && *timeout > 0)
         result.TimeoutMs = *timeout;
     else
-        result.Problems << Problem(place, QStringLiteral("Time_Out"),
+        result.Problems << Problem(place.AtElement(QStringLiteral("Time_Out")),
                                    QStringLiteral("TimeOut (ms) '%1' is not a time above 0").arg(values.TimeOut));
     return result;
 }

@@ -18,8 +18,8 @@ inline constexpr int ProbeDefaultUnit = 255;
 // and its registers.
 struct ProbeRequest {
     // Where the registers are mapped: Document with Row, or with Pdo,
-    // Direction and Word. Its Message is unused.
-    Finding Place;
+    // Direction and Word.
+    FindingPlace Place;
     QString Device;                 // dotted IPv4 address, "10.0.0.5"
     std::uint16_t Port = 0;         // 0: the probe's port (ProbeSettings::Port)
     std::uint16_t Address = 0;      // first register

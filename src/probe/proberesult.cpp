@@ -30,22 +30,6 @@ QString ModbusExceptionText(int code)
     return QString::number(code, 16).toUpper().rightJustified(2, u'0') + u' ' + QLatin1String(name);
 }
 
-QString ProbePlaceText(const Finding& place)
-{
-    if (place.Pdo > 0) {
-        QString text = QStringLiteral("%1:%2P%3")
-                           .arg(place.Document, place.Direction == PdoDirection::Transmit ? QStringLiteral("T")
-                                                                                           : QStringLiteral("R"))
-                           .arg(place.Pdo);
-        if (place.Word > 0)
-            text += QStringLiteral("_W%1").arg(place.Word);
-        return text;
-    }
-    if (place.Row > 0)
-        return QStringLiteral("%1:%2").arg(place.Document).arg(place.Row);
-    return place.Document;
-}
-
 QString ProbeStatusKey(ProbeStatus status)
 {
     switch (status) {
@@ -75,10 +59,7 @@ std::optional<Finding> ProbeFinding(const ProbeRequest& request, const ProbeResu
 {
     if (result.Answered())
         return std::nullopt;
-    Finding finding = request.Place;
-    finding.Level = Severity::Error;
-    finding.Message = QStringLiteral("%1: %2").arg(RegistersText(request), result.Reason);
-    return finding;
+    return Finding(Severity::Error, request.Place, QStringLiteral("%1: %2").arg(RegistersText(request), result.Reason));
 }
 
 } // namespace trellim

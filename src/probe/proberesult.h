@@ -35,10 +35,6 @@ struct ProbeResult {
 // The exception code in two hex digits and its name: "02 illegal data address".
 QString ModbusExceptionText(int code);
 
-// A short place for one line per row: "var.xml:12", "pdo.xml:TP1_W2", "pdo.xml:RP3_W4";
-// the document alone for a finding without row or PDO.
-QString ProbePlaceText(const Finding& place);
-
 // A stable key of the status for machine-readable output: "ok", "connection-refused",
 // "no-route", "time-out", "exception", "failed", "not-tried".
 QString ProbeStatusKey(ProbeStatus status);

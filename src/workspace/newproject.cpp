@@ -1,5 +1,6 @@
 #include "newproject.h"
 
+#include "documents/documentnames.h"
 #include "documents/error.h"
 #include "documents/generalparameters.h"
 #include "documents/pdosettings.h"
@@ -58,7 +59,8 @@ NewProjectOutcome CreateProject(const QString& folder, const NewProjectSteps& st
 
     const ProjectPaths paths(folder);
     if (const auto reason = CreateFolderOrReason(paths.BinFolder))
-        outcome.Failures << QStringLiteral("Cannot create folder \"%1\". %2").arg(paths.BinFolder, *reason);
+        outcome.Failures << Finding(Severity::Error, FindingPlace::In(BinFolderName),
+                                    QStringLiteral("Cannot create folder \"%1\". %2").arg(paths.BinFolder, *reason));
     if (steps.FolderCreated)
         steps.FolderCreated(paths);
 
@@ -68,20 +70,20 @@ NewProjectOutcome CreateProject(const QString& folder, const NewProjectSteps& st
         try {
             WriteGeneralParameters(paths.GeneralParameters, GeneralParameterDefaults());
         } catch (const Error& error) {
-            outcome.Failures << error.message();
+            outcome.Failures << Finding(Severity::Error, FindingPlace::In(GeneralParametersFileName), error.message());
         }
     }
     // A new project starts with an empty table, never with rows of another project.
     try {
         WriteSdoVariables(paths.Variables, {});
     } catch (const Error& error) {
-        outcome.Failures << error.message();
+        outcome.Failures << Finding(Severity::Error, FindingPlace::In(VariablesFileName), error.message());
     }
     if (steps.WritePdoDefaults) {
         try {
             WritePdoSettings(paths.Pdo, PdoDefaults());
         } catch (const Error& error) {
-            outcome.Failures << error.message();
+            outcome.Failures << Finding(Severity::Error, FindingPlace::In(PdoFileName), error.message());
         }
     }
     return outcome;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/finding.h"
 #include "workspace/projectpaths.h"
 
 #include <QString>
@@ -27,8 +28,9 @@ enum class NewProjectFolder {
 struct NewProjectOutcome {
     NewProjectFolder Folder = NewProjectFolder::NotCreated;
     QString FolderReason;  // the system's reason when the folder was not created
-    QStringList Failures;  // in creation order: the bin folder or a document that could not be
-                           // made, each a sentence naming its path and the system's reason
+    Findings Failures;     // in creation order: the bin folder or a document that could not be
+                           // made, placed at its name, the message a sentence naming its path
+                           // and the system's reason
 
     bool Complete() const { return Folder == NewProjectFolder::Created && Failures.isEmpty(); }
 };

@@ -443,7 +443,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(output));
         QCOMPARE(messages->entries.size(), 1);
         QCOMPARE(messages->entries.first().kind, MessageKind::Warning);
-        QVERIFY2(messages->entries.first().text.contains("var.xml rows 1 and 2: CANopen index $2000"),
+        QVERIFY2(messages->entries.first().text.contains("var.xml row 1: CANopen index $2000 is used by row 2 too"),
                  qPrintable(messages->entries.first().text));
     }
 

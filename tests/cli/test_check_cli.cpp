@@ -1,13 +1,14 @@
 // trellim-cli check as a process: one fault per fixture project gives exactly
 // its lines, --json carries the same findings, a clean project passes.
 
-#include "cli/clirun.h"
+#include "common/clirun.h"
 #include "common/testfiles.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,7 +120,7 @@ private Q_SLOTS:
         p = {};
         p.pargen = std::nullopt;
         add("pargen.xml missing", p,
-            "pargen.xml: error: pargen.xml is missing: \"Update Device\" cannot compose the image\n"
+            "pargen.xml: error: The document is missing: \"Update Device\" cannot compose the image\n"
             "pargen.xml: error: \"Update Device\" would stop: Cannot open file \"PROJECT/pargen.xml\": "
             "it does not exist; the image stops at byte 270\n"
             "2 errors, 0 warnings\n", 1);
@@ -139,28 +140,27 @@ private Q_SLOTS:
         p = {};
         p.var = std::nullopt;
         add("var.xml missing", p,
-            "var.xml: error: var.xml is missing: \"Update Device\" cannot compose the image\n"
+            "var.xml: error: The document is missing: \"Update Device\" cannot compose the image\n"
             "var.xml: error: \"Update Device\" would stop: Cannot open file \"PROJECT/var.xml\": it does not "
             "exist.; the image stops at byte 16\n"
             "2 errors, 0 warnings\n", 1);
         p = {};
         p.var = VarXml(RowsWith(2, "Mnemonic", std::nullopt));
         add("var.xml reading stops", p,
-            "var.xml:2: error: Row 2 of the SDO table has no attribute Mnemonic. Rows from there on are not used.\n"
+            "var.xml:2: error: The row has no attribute Mnemonic. Rows from there on are not used.\n"
             "1 error, 0 warnings\n", 1);
         p = {};
         p.var = VarXml(RowsWith(2, "IP_Add_B2", std::nullopt));
         // The half-read row is not checked cell by cell: the stop says what is wrong with it.
         add("var.xml reading stops inside a row", p,
-            "var.xml:2: error: Row 2 of the SDO table has no attribute IP_Add_B2. Rows from there on are not used.\n"
+            "var.xml:2: error: The row has no attribute IP_Add_B2. Rows from there on are not used.\n"
             "var.xml:2: error: \"Update Device\" would stop: attribute IP_Add_B2 is missing; the image stops at byte 29\n"
             "2 errors, 0 warnings\n", 1);
         p = {};
         p.var = VarXml(StandardRows(1402));
         add("var.xml rows beyond 1400", p,
-            "var.xml:1401: error: The SDO table holds 1402 rows; rows 1401 to 1402 are beyond the 1400 the gateway "
-            "takes: the image leaves them out and the SDO setting dialog drops them at its next save, while the EDS "
-            "still lists them.\n"
+            "var.xml:1401: error: The SDO table holds 1402 rows, 2 more than the 1400 the gateway takes: the image "
+            "leaves them out and the SDO setting dialog drops them at its next save, while the EDS still lists them.\n"
             "1 error, 0 warnings\n", 1);
         p = {};
         p.var = VarXml(RowsWith(1, "Index", "$1FFF"));
@@ -192,7 +192,7 @@ private Q_SLOTS:
         p = {};
         p.var = VarXml(RowsWith(3, "Index", "$2000"));
         add("var.xml shared index", p,
-            "var.xml:3: error: Error!! CANOpen Index $2000 is used in rows 1 and 3.\n"
+            "var.xml:3: error: Error!! CANOpen Index $2000 is used in row 1 already.\n"
             "1 error, 0 warnings\n", 1);
         p = {};
         p.var = VarXml(RowsWith(2, "Quantity", "255"));
@@ -203,7 +203,7 @@ private Q_SLOTS:
         p = {};
         p.pdo = std::nullopt;
         add("pdo.xml missing", p,
-            "pdo.xml: warning: pdo.xml is missing: the PDO setting dialog shows its defaults and \"Update Device\" "
+            "pdo.xml: warning: The document is missing: the PDO setting dialog shows its defaults and \"Update Device\" "
             "cannot compose the image until it is saved\n"
             + stopsPdo + "Cannot open file \"PROJECT/pdo.xml\": it does not exist; the image stops at byte 46\n"
             "1 error, 1 warning\n", 1);
@@ -234,6 +234,36 @@ private Q_SLOTS:
 
         QCOMPARE(QString::fromUtf8(run.out), QString::fromUtf8(expected).replace(QStringLiteral("PROJECT"), folder));
         QCOMPARE(run.exitCode, exitCode);
+    }
+
+    // Every fixture project above: a --json message leaves its place to the
+    // object's fields and never says its document or row again.
+    void Check_Json_MessagesNeverRepeatTheirPlace_data() { Check_OneFault_ExactLines_data(); }
+
+    void Check_Json_MessagesNeverRepeatTheirPlace()
+    {
+        QFETCH(Project, project);
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, project);
+
+        const auto run = RunCli({QStringLiteral("check"), folder, QStringLiteral("--json")});
+
+        const QJsonArray findings = QJsonDocument::fromJson(run.out).array();
+        QVERIFY(!findings.isEmpty());
+        for (const QJsonValue& value : findings) {
+            const QJsonObject finding = value.toObject();
+            // A path the system names ("Cannot open file \"/x/var.xml\"") is no place.
+            const QString message = finding.value("message").toString().remove(folder + u'/');
+            const QString file = finding.value("file").toString();
+            QVERIFY2(!QRegularExpression(QStringLiteral("(^|[^\"])%1([^\"]|$)").arg(QRegularExpression::escape(file)))
+                          .match(message)
+                          .hasMatch(),
+                     qPrintable(message));
+            if (finding.contains("row")) {
+                const QRegularExpression row(QStringLiteral("\\b[Rr]ows?\\b[^.;:]*\\b%1\\b").arg(finding.value("row").toInt()));
+                QVERIFY2(!row.match(message).hasMatch(), qPrintable(message));
+            }
+        }
     }
 };
 

@@ -1,7 +1,7 @@
 // trellim-cli new as a process: a project that checks clean and composes at
 // once, and folders it refuses without creating anything.
 
-#include "cli/clirun.h"
+#include "common/clirun.h"
 #include "common/defaultpargen.h"
 #include "common/testfiles.h"
 

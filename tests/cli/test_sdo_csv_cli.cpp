@@ -2,7 +2,7 @@
 // for byte, quoting, the separators spreadsheets write, and files that are
 // refused without touching var.xml.
 
-#include "cli/clirun.h"
+#include "common/clirun.h"
 #include "common/testfiles.h"
 
 #include <QDir>
@@ -168,7 +168,7 @@ private Q_SLOTS:
                                      "CSV:5: error: the CANOpen Index is empty; every row needs one\n"
                                      "CSV:6: error: %1\n"
                                      "CSV:9: error: Error!! Quantity must be between 0 and 255.\n"
-                                     "CSV:9: error: Error!! CANOpen Index $2004 is used in lines 7 and 9.\n"
+                                     "CSV:9: error: Error!! CANOpen Index $2004 is used in line 7 already.\n"
                                      "trellim-cli sdo import: 8 errors; var.xml was not changed\n")
                                      .arg(QString::fromUtf8(access))
                                      .replace(QStringLiteral("CSV"), csv);
@@ -190,7 +190,7 @@ private Q_SLOTS:
                                       "ReadWrite, Mnemonic; unknown column \"$2000\", \"10.0.0.0\", \"0\", \"0\", "
                                       "\"RO - Holding Register (Fun 3)\", \"Temp0\")\n";
         QTest::newRow("quote never closed") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),\"open\r\n"
-                                            << "PATH: error: the file is not well-formed: line 2: a quoted cell is never closed\n";
+                                            << "PATH:2: error: the file is not well-formed: a quoted cell is never closed\n";
         QTest::newRow("not UTF-8") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),Druck \xb0" "C\r\n"
                                    << "PATH:2: error: the file is not UTF-8 text; save it as CSV in UTF-8\n";
         // The file may hold U+FFFD itself: the line is the bad byte's.
@@ -330,7 +330,7 @@ private Q_SLOTS:
         const CliRun stopped = RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
 
         QCOMPARE(stopped.exitCode, 1);
-        QCOMPARE(stopped.err, QByteArray("trellim-cli sdo export: var.xml row 2: Row 2 of the SDO table has no attribute "
+        QCOMPARE(stopped.err, QByteArray("trellim-cli sdo export: var.xml row 2: The row has no attribute "
                                          "Quantity. Nothing was exported: the rows from there on would be missing.\n"));
         QCOMPARE(ReadFile(output), ExportedTable(2));
     }

@@ -5,10 +5,13 @@
 // about. A file a test cannot write is a broken test machine, not a finding:
 // the program stops with the path.
 
+#include "defaultpargen.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QMap>
+#include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
@@ -140,32 +143,14 @@ inline QByteArray PdoXml(const Overrides& overrides = {})
 // nullopt renames the root.
 inline QByteArray PargenXml(const Overrides& overrides = {})
 {
-    static const QList<std::pair<QString, QString>> defaults{
-        {QStringLiteral("CAN_Dev_ID"), QStringLiteral("1")},
-        {QStringLiteral("CAN_Baud"), QStringLiteral("0")},
-        {QStringLiteral("CAN_Start"), QStringLiteral("0")},
-        {QStringLiteral("CAN_Net_Start"), QStringLiteral("0")},
-        {QStringLiteral("CAN_NS_Delay"), QStringLiteral("10")},
-        {QStringLiteral("CAN_TPDO_Sync"), QStringLiteral("0")},
-        {QStringLiteral("CAN_TPDO_On_Change"), QStringLiteral("0")},
-        {QStringLiteral("CAN_TPDO_TransType"), QStringLiteral("255")},
-        {QStringLiteral("TCP_IP_1"), QStringLiteral("192")},
-        {QStringLiteral("TCP_IP_2"), QStringLiteral("168")},
-        {QStringLiteral("TCP_IP_3"), QStringLiteral("0")},
-        {QStringLiteral("TCP_IP_4"), QStringLiteral("10")},
-        {QStringLiteral("TCP_SUB_1"), QStringLiteral("255")},
-        {QStringLiteral("TCP_SUB_2"), QStringLiteral("255")},
-        {QStringLiteral("TCP_SUB_3"), QStringLiteral("255")},
-        {QStringLiteral("TCP_SUB_4"), QStringLiteral("0")},
-        {QStringLiteral("Time_Out"), QStringLiteral("1000")},
-        {QStringLiteral("Port"), QStringLiteral("502")},
-        {QStringLiteral("Enable_Gat"), QStringLiteral("0")},
-        {QStringLiteral("TCP_GAT_1"), QStringLiteral("192")},
-        {QStringLiteral("TCP_GAT_2"), QStringLiteral("168")},
-        {QStringLiteral("TCP_GAT_3"), QStringLiteral("0")},
-        {QStringLiteral("TCP_GAT_4"), QStringLiteral("1")},
-        {QStringLiteral("Delay_TCP_MR"), QStringLiteral("100")},
-    };
+    // The elements and texts of the one default document.
+    static const QList<std::pair<QString, QString>> defaults = [] {
+        QList<std::pair<QString, QString>> elements;
+        static const QRegularExpression element(QStringLiteral("<(\\w+)>([^<]*)</\\1>"));
+        for (const QRegularExpressionMatch& match : element.globalMatch(QString::fromUtf8(kDefaultPargenBytes)))
+            elements.append({match.captured(1), match.captured(2)});
+        return elements;
+    }();
     const bool noRoot = overrides.contains(QStringLiteral("General_Parameter"))
                         && !overrides.value(QStringLiteral("General_Parameter")).has_value();
     const QString root = noRoot ? QStringLiteral("General_Parameters") : QStringLiteral("General_Parameter");

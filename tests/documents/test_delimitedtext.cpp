@@ -45,14 +45,16 @@ private Q_SLOTS:
 
         QCOMPARE(parse.Rows, rows);
         QCOMPARE(parse.Lines, lines);
-        QVERIFY(parse.Error.isEmpty());
+        QVERIFY(!parse.Error);
     }
 
     void ReadDelimited_OpenQuote_IsAnError()
     {
         const DelimitedParse parse = ReadDelimited(QStringLiteral("a\n\"never closed,b\n"), u',');
 
-        QCOMPARE(parse.Error, QStringLiteral("line 2: a quoted cell is never closed"));
+        QVERIFY(parse.Error);
+        QCOMPARE(parse.Error->Place.Row, 2);
+        QCOMPARE(parse.Error->Message, QStringLiteral("a quoted cell is never closed"));
     }
 
     void DelimitedReader_OneRowAtATime_OpenQuoteGivesTheLastRow()

@@ -10,7 +10,7 @@ QStringList Fields(const Findings& findings)
 {
     QStringList fields;
     for (const Finding& finding : findings)
-        fields.append(finding.Field);
+        fields.append(finding.Place.Field);
     return fields;
 }
 
@@ -46,7 +46,7 @@ private slots:
                               "Delay_TCP_MR"}));
         QStringList messages;
         for (const Finding& finding : findings) {
-            QCOMPARE(finding.Document, QStringLiteral("pargen.xml"));
+            QCOMPARE(finding.Place.Document, QStringLiteral("pargen.xml"));
             QCOMPARE(finding.Level, Severity::Error);
             messages.append(finding.Message);
         }

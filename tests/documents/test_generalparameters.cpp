@@ -2,9 +2,11 @@
 #include "documents/generalparameters.h"
 #include "documents/xmldocument.h"
 
+#include "common/defaultpargen.h"
 #include "common/testfiles.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,22 +32,33 @@ QString WrittenText(const GeneralParameters& values, const QString& element)
         XmlDocument::FirstChildElement(document.FirstTopLevelElement("General_Parameter"), element));
 }
 
-const QByteArray DefaultBytes =
-    "<General_Parameter><CAN_Dev_ID>1</CAN_Dev_ID><CAN_Baud>0</CAN_Baud><CAN_Start>0</CAN_Start>"
-    "<CAN_Net_Start>0</CAN_Net_Start><CAN_NS_Delay>10</CAN_NS_Delay><CAN_TPDO_Sync>0</CAN_TPDO_Sync>"
-    "<CAN_TPDO_On_Change>0</CAN_TPDO_On_Change><CAN_TPDO_TransType>255</CAN_TPDO_TransType>"
-    "<TCP_IP_1>192</TCP_IP_1><TCP_IP_2>168</TCP_IP_2><TCP_IP_3>0</TCP_IP_3><TCP_IP_4>10</TCP_IP_4>"
-    "<TCP_SUB_1>255</TCP_SUB_1><TCP_SUB_2>255</TCP_SUB_2><TCP_SUB_3>255</TCP_SUB_3><TCP_SUB_4>0</TCP_SUB_4>"
-    "<Time_Out>1000</Time_Out><Port>502</Port><Enable_Gat>0</Enable_Gat>"
-    "<TCP_GAT_1>192</TCP_GAT_1><TCP_GAT_2>168</TCP_GAT_2><TCP_GAT_3>0</TCP_GAT_3><TCP_GAT_4>1</TCP_GAT_4>"
-    "<Delay_TCP_MR>100</Delay_TCP_MR></General_Parameter>";
-
 } // namespace
 
 class TestGeneralParameters : public QObject {
     Q_OBJECT
 
 private slots:
+    // The one table of pargen.xml agrees with the model's defaults and lays
+    // the image's general block out without gaps.
+    void Table_DefaultsOffsetsAndWidgets()
+    {
+        const GeneralParameters defaults = GeneralParameterDefaults();
+        int offset = 0;
+        QSet<QString> widgets;
+        for (const GeneralParameterField& field : GeneralParameterFields) {
+            QCOMPARE(GeneralParameterText(defaults, field), QLatin1String(field.DefaultText));
+            QCOMPARE(GeneralParameterFieldOf(QLatin1String(field.Element)), &field);
+            widgets.insert(QLatin1String(field.Widget));
+            if (field.ImageOffset < 25) {
+                QCOMPARE(field.ImageOffset, offset);
+                offset += field.ImageWidth;
+            }
+        }
+        QCOMPARE(offset, 25);
+        QCOMPARE(widgets.size(), qsizetype(GeneralParameterFields.size()));
+        QCOMPARE(GeneralParameterFieldOf(QStringLiteral("General_Parameter")), nullptr);
+    }
+
     void Write_Defaults_ExactBytes()
     {
         QTemporaryDir dir;
@@ -53,7 +66,7 @@ private slots:
 
         WriteGeneralParameters(path, GeneralParameterDefaults());
 
-        QCOMPARE(ReadFile(path), DefaultBytes);
+        QCOMPARE(ReadFile(path), kDefaultPargenBytes);
     }
 
     void Read_ElementRules_data()

@@ -89,11 +89,11 @@ private slots:
         QCOMPARE(findings.size(), 1);
         const Finding& finding = findings.first();
         QCOMPARE(finding.Message, message);
-        QCOMPARE(finding.Document, QStringLiteral("pdo.xml"));
-        QCOMPARE(finding.Direction, direction);
-        QCOMPARE(finding.Pdo, pdo);
-        QCOMPARE(finding.Word, 3);
-        QCOMPARE(finding.Field, column);
+        QCOMPARE(finding.Place.Document, QStringLiteral("pdo.xml"));
+        QCOMPARE(finding.Place.Direction, direction);
+        QCOMPARE(finding.Place.Pdo, pdo);
+        QCOMPARE(finding.Place.Word, 3);
+        QCOMPARE(finding.Place.Field, column);
         QCOMPARE(finding.Level, Severity::Error);
     }
 
@@ -126,10 +126,10 @@ private slots:
         QStringList places;
         for (const Finding& finding : findings)
             places.append(QStringLiteral("%1 %2 %3 %4")
-                              .arg(finding.Direction == T ? "T" : "R")
-                              .arg(finding.Pdo)
-                              .arg(finding.Word)
-                              .arg(finding.Field));
+                              .arg(finding.Place.Direction == T ? "T" : "R")
+                              .arg(finding.Place.Pdo)
+                              .arg(finding.Place.Word)
+                              .arg(finding.Place.Field));
         QCOMPARE(places, (QStringList{"T 1 1 Delta Send", "T 1 2 Add Dev", "T 1 2 Add Data", "T 1 2 Delta Send",
                                       "T 4 4 Add Data", "R 1 1 Add Dev"}));
         QCOMPARE(findings.first().Message, "Error in Transmit PDO1!! " + kDelta);

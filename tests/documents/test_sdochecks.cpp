@@ -16,7 +16,7 @@ QStringList Brief(const Findings& findings)
 {
     QStringList brief;
     for (const Finding& finding : findings)
-        brief.append(finding.Place() + u'/' + finding.Field + u'/' + finding.Message);
+        brief.append(PlaceWords(finding.Place) + u'/' + finding.Place.Field + u'/' + finding.Message);
     return brief;
 }
 
@@ -45,8 +45,8 @@ private Q_SLOTS:
                      "var.xml row 3/Address Word/Error!! Address Word must be between 0 and 65535. ",
                      "var.xml row 3/Quantity/Error!! Quantity must be between 0 and 255. ",
                      "var.xml row 3/Read/Write/" + access + ". ",
-                     "var.xml row 2/CANOpen Index/Error!! CANOpen Index $2000 is used in rows 1 and 2. ",
-                     "var.xml row 6/CANOpen Index/Error!! CANOpen Index $3000 is used in rows 5 and 6. ",
+                     "var.xml row 2/CANOpen Index/Error!! CANOpen Index $2000 is used in row 1 already. ",
+                     "var.xml row 6/CANOpen Index/Error!! CANOpen Index $3000 is used in row 5 already. ",
                  }));
         QCOMPARE(result.SdoRows.size(), 6);  // the table ends at row 7
         QCOMPARE(result.SdoRows[5].Index, 0x3000);

@@ -172,7 +172,7 @@ private slots:
         const SdoReadResult read = ReadSdoVariables(Fixture("var_missing_attribute.xml"));
 
         QVERIFY(read.Stop);
-        QCOMPARE(read.Stop->Row, 3);
+        QCOMPARE(read.Stop->Place.Row, 3);
         QVERIFY2(read.Stop->Message.contains("Mnemonic"), qPrintable(read.Stop->Message));
         QCOMPARE(read.Rows.size(), 3);
         QCOMPARE(read.Rows[1].Mnemonic, QStringLiteral("B"));
@@ -184,7 +184,7 @@ private slots:
         const SdoReadResult read = ReadSdoVariables(Fixture("var_missing_address_byte.xml"));
 
         QVERIFY(read.Stop);
-        QCOMPARE(read.Stop->Row, 1);
+        QCOMPARE(read.Stop->Place.Row, 1);
         QVERIFY(read.Stop->Message.contains("IP_Add_B3"));
         QCOMPARE(read.Rows, (QList<SdoGridRow>{SdoGridRow{QStringLiteral("$2000"), {}, {}, {}, {}, {}}}));
     }
@@ -195,7 +195,7 @@ private slots:
 
         QVERIFY(read.Rows.isEmpty());
         QVERIFY(read.Stop);
-        QCOMPARE(read.Stop->Row, 0);
+        QCOMPARE(read.Stop->Place.Row, 0);
         QVERIFY(!read.Stop->Message.isEmpty());
     }
 
@@ -205,7 +205,7 @@ private slots:
 
         QCOMPARE(read.Rows.size(), 1);
         QVERIFY(read.Stop);
-        QCOMPARE(read.Stop->Row, 2);
+        QCOMPARE(read.Stop->Place.Row, 2);
     }
 
     // Nothing is read from a document that does not start with the table or
@@ -228,7 +228,7 @@ private slots:
 
         QVERIFY(read.Rows.isEmpty());
         QVERIFY(read.Stop);
-        QCOMPARE(read.Stop->Row, 0);
+        QCOMPARE(read.Stop->Place.Row, 0);
         QVERIFY2(read.Stop->Message.contains(message), qPrintable(read.Stop->Message));
     }
 
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(!full.Stop);
         QCOMPARE(longer.Rows.size(), SdoGridRowCount);
         QVERIFY(longer.Stop);
-        QCOMPARE(longer.Stop->Row, SdoGridRowCount + 1);
+        QCOMPARE(longer.Stop->Place.Row, SdoGridRowCount + 1);
     }
 
     void Read_FileProblems()

@@ -333,7 +333,7 @@ private Q_SLOTS:
 
         f.dialog.bitbtn1Click();
 
-        QCOMPARE(messages->Texts(), QStringList{"Error!! CANOpen Index $2000 is used in rows 3 and 7. "});
+        QCOMPARE(messages->Texts(), QStringList{"Error!! CANOpen Index $2000 is used in row 3 already. "});
         QCOMPARE(messages->entries[0].kind, MessageKind::Error);
         QCOMPARE(f.Current(), QPoint(0, 6));
         QVERIFY(!QFile::exists(f.Path()));
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("warning");
 
         QTest::newRow("missing attribute") << ReadFile(TRELLIM_TEST_DATA "/documents/var_missing_attribute.xml") << 3
-                                           << "var.xml row 3: Row 3 of the SDO table has no attribute Mnemonic. Rows from 3 on "
+                                           << "var.xml row 3: The row has no attribute Mnemonic. Rows from 3 on "
                                               "were not loaded; saving will replace the file with the rows shown.";
         QTest::newRow("too many rows") << TableXml(1401) << 1400
                                        << "var.xml row 1401: The SDO table holds more than 1400 rows; only the first 1400 were "

@@ -1,10 +1,10 @@
 // trellim-cli eds as a real process: exit codes, standard error, and the
 // output file left alone on failure.
 
+#include "common/clirun.h"
 #include "common/testfiles.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,28 +13,12 @@ using trellim::fixtures::WriteFile;
 
 namespace {
 
-const QString kCli = QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli");
 const QString kProject = QStringLiteral(TRELLIM_TEST_DATA "/eds/project");
 const QString kExpected = QStringLiteral(TRELLIM_TEST_DATA "/eds/expected.eds");
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run RunCli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(kCli, arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
+using Run = trellim::clitest::CliRun;
+using trellim::clitest::kCli;
+using trellim::clitest::RunCli;
 
 } // namespace
 
@@ -76,7 +60,7 @@ private slots:
         QVERIFY(QFile::exists(output));
         const QList<QByteArray> lines = run.err.trimmed().split('\n');
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith("trellim-cli eds: warning: var.xml rows 1 and 2: CANopen index $2000"), lines[0].constData());
+        QVERIFY2(lines[0].startsWith("trellim-cli eds: warning: var.xml row 1: CANopen index $2000 is used by row 2 too"), lines[0].constData());
         QVERIFY2(lines[1].startsWith("trellim-cli eds: warning: var.xml row 2: Quantity 255"), lines[1].constData());
     }
 

@@ -393,14 +393,14 @@ void TestEdsWriter::Warnings_data()
     QTest::newRow("clean project") << Table(row("$2000", 2) + row("$2001", 254)) << QStringList();
     QTest::newRow("two rows share $2000")
         << Table(row("8192", 1) + row("$2001", 1) + row("$2000", 1))
-        << QStringList{"var.xml rows 1 and 3: CANopen index $2000 is used by more than one row; the EDS then holds "
-                       "several [2000] sections, which CANopen tools refuse or read as one"};
+        << QStringList{"var.xml row 1: CANopen index $2000 is used by row 3 too; the EDS then holds several [2000] "
+                       "sections, which CANopen tools refuse or read as one"};
     QTest::newRow("three rows share $5FFF, quantity 255 before them")
         << Table(row("$2000", 255) + row("$5FFF", 1) + row("$5FFF", 1) + row("$5FFF", 1))
         << QStringList{"var.xml row 1: Quantity 255 puts word 255 at sub-index FFh, which CANopen reserves; at most "
                        "254 words describe cleanly",
-                       "var.xml rows 2, 3 and 4: CANopen index $5FFF is used by more than one row; the EDS then holds "
-                       "several [5FFF] sections, which CANopen tools refuse or read as one"};
+                       "var.xml row 2: CANopen index $5FFF is used by rows 3 and 4 too; the EDS then holds several "
+                       "[5FFF] sections, which CANopen tools refuse or read as one"};
 }
 
 // The file is written as asked (the device serves every row); the warnings
@@ -418,7 +418,7 @@ void TestEdsWriter::Warnings()
     QStringList messages;
     for (const Finding& finding : found) {
         QCOMPARE(finding.Level, Severity::Warning);
-        messages << finding.Message;
+        messages << MessageBoxText(finding);
     }
     QCOMPARE(messages, warnings);
     QVERIFY(QFile::exists(output));

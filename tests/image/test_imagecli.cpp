@@ -1,5 +1,6 @@
 #include "image/imagecomposer.h"
 
+#include "common/clirun.h"
 #include "common/testfiles.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,32 +16,17 @@ using namespace trellim::fixtures;
 
 namespace {
 
+// trellim-cli's exit code and output as text.
 struct Run {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-QString CliPath()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli.exe");
-#else
-    return QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli");
-#endif
-}
-
 Run Cli(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(CliPath(), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    const clitest::CliRun run = clitest::RunCli(arguments);
+    return Run{run.exitCode, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
 }
 
 // A copy of the fixture project (3 SDO rows, both PDO 1 in use, 250 kbit/s)
@@ -85,7 +70,7 @@ private slots:
 
 void ImageCliTest::initTestCase()
 {
-    QVERIFY2(QFile::exists(CliPath()), "trellim-cli is not built");
+    QVERIFY2(QFile::exists(clitest::kCli), "trellim-cli is not built");
 }
 
 void ImageCliTest::Compose_FixtureProject_WritesBankBin()

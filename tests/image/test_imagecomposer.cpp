@@ -334,7 +334,7 @@ void ConfigurationImageTest::ComposeImage_Failure_CutsImage_data()
         << "pdo.xml transmit PDO 4 word 4: element TP4_W4_Delta_Send is missing; the image stops at byte 46";
     QTest::newRow("Recive_PDO3 missing")
         << rows3 << Doc(PdoXml({{"Recive_PDO3", std::nullopt}})) << pargen << 174
-        << "pdo.xml: element Recive_PDO3 is missing from PDO_Setting; the image stops at byte 174";
+        << "pdo.xml receive PDO 3: element Recive_PDO3 is missing from PDO_Setting; the image stops at byte 174";
     QTest::newRow("receive cell holds elements")
         << rows3 << Doc(PdoXml().replace("<RP4_W4_Add_Data></RP4_W4_Add_Data>", "<RP4_W4_Add_Data><x/></RP4_W4_Add_Data>"))
         << pargen << 174
@@ -376,7 +376,9 @@ void ConfigurationImageTest::ComposeImage_Failure_CutsImage()
     QCOMPARE(outcome.Length, length);
     QCOMPARE(composer.ImageLength(), length);
     QCOMPARE(composer.Image().size(), length);
-    QVERIFY2(outcome.Stop->Message.startsWith(cause), qPrintable(outcome.Stop->Message));
+    const QString text = MessageBoxText(*outcome.Stop);
+    QVERIFY2(text.startsWith(cause), qPrintable(text));
+    QVERIFY2(!outcome.Stop->Message.startsWith(outcome.Stop->Place.Document), qPrintable(outcome.Stop->Message));
     QVERIFY2(outcome.Stop->Message.endsWith(QStringLiteral("; the image stops at byte %1").arg(length)),
              qPrintable(outcome.Stop->Message));
     QVERIFY(!outcome.Stop->Message.contains(u'\n'));
@@ -431,7 +433,7 @@ void ConfigurationImageTest::ComposeImage_DeclarationBeforeTable_Fails()
     // and the image would lose both rows without a word.
     QVERIFY(!outcome.Complete());
     QCOMPARE(outcome.Length, 16);
-    QCOMPARE(outcome.Stop->Message, QStringLiteral("var.xml: the SDO table does not start the document (an XML declaration "
+    QCOMPARE(MessageBoxText(*outcome.Stop), QStringLiteral("var.xml: the SDO table does not start the document (an XML declaration "
                                            "comes before it), so its rows would be lost; remove what precedes the "
                                            "table; the image stops at byte 16"));
 }

@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(outcome.results[2]->Values, (QList<std::uint16_t>{1004}));
         const auto finding = ProbeFinding(requests[1], *outcome.results[1]);
         QVERIFY(finding);
-        QCOMPARE(finding->Place(), QStringLiteral("var.xml row 2"));
+        QCOMPARE(PlaceWords(finding->Place), QStringLiteral("var.xml row 2"));
         QCOMPARE(finding->Message, QStringLiteral("127.0.0.1 word 5000: 02 illegal data address"));
         QVERIFY(!ProbeFinding(requests[2], *outcome.results[2]));
     }

@@ -76,14 +76,14 @@ private slots:
         QString got;
         if (!plan.Requests.isEmpty()) {
             const ProbeRequest& request = plan.Requests.first();
-            QCOMPARE(request.Place.Place(), QStringLiteral("var.xml row 7"));
+            QCOMPARE(PlaceWords(request.Place), QStringLiteral("var.xml row 7"));
             got = QStringLiteral("%1 word %2 x%3 function %4").arg(request.Device).arg(request.Address).arg(request.Quantity).arg(request.Function());
         } else if (plan.SkippedRows == 1) {
             got = QStringLiteral("skipped");
         } else {
             QCOMPARE(plan.Problems.size(), 1);
-            QCOMPARE(plan.Problems.first().Place(), QStringLiteral("var.xml row 7"));
-            got = plan.Problems.first().Field + QStringLiteral(": ") + plan.Problems.first().Message;
+            QCOMPARE(PlaceWords(plan.Problems.first().Place), QStringLiteral("var.xml row 7"));
+            got = plan.Problems.first().Place.Field + QStringLiteral(": ") + plan.Problems.first().Message;
         }
         QCOMPARE(got, expected);
         QCOMPARE(plan.Requests.size() + plan.Problems.size() + plan.SkippedRows, 1);
@@ -102,14 +102,14 @@ private slots:
         AddPdoWords(plan, settings);
 
         QCOMPARE(plan.Requests.size(), 2);
-        QCOMPARE(ProbePlaceText(plan.Requests[0].Place), QStringLiteral("pdo.xml:TP1_W1"));
+        QCOMPARE(PlaceText(plan.Requests[0].Place), QStringLiteral("pdo.xml:TP1_W1"));
         QCOMPARE(plan.Requests[0].Address, 31);
         QCOMPARE(plan.Requests[0].Quantity, 1);
         QCOMPARE(plan.Requests[0].Function(), 3);
-        QCOMPARE(ProbePlaceText(plan.Requests[1].Place), QStringLiteral("pdo.xml:RP2_W2"));
+        QCOMPARE(PlaceText(plan.Requests[1].Place), QStringLiteral("pdo.xml:RP2_W2"));
         QCOMPARE(plan.Requests[1].Device, QStringLiteral("10.0.0.6"));
         QCOMPARE(plan.Problems.size(), 1);
-        QCOMPARE(plan.Problems[0].Place(), QStringLiteral("pdo.xml receive PDO 4 word 4"));
+        QCOMPARE(PlaceWords(plan.Problems[0].Place), QStringLiteral("pdo.xml receive PDO 4 word 4"));
         QCOMPARE(plan.Problems[0].Message, QStringLiteral("Add Data '70000' is not a register address from 0 to 65535"));
     }
 
@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(all.Requests[1].Place.Row, 3);
         // The var.xml stop, then pdo.xml's missing transmit PDO 1.
         QCOMPARE(all.Problems.size(), 2);
-        QCOMPARE(all.Problems[0].Place(), QStringLiteral("var.xml row 4"));
-        QCOMPARE(all.Problems[1].Document, QStringLiteral("pdo.xml"));
+        QCOMPARE(PlaceWords(all.Problems[0].Place), QStringLiteral("var.xml row 4"));
+        QCOMPARE(all.Problems[1].Place.Document, QStringLiteral("pdo.xml"));
         QCOMPARE(some.Requests.size(), 1);
         QCOMPARE(some.Requests[0].Place.Row, 3);
         QCOMPARE(some.SkippedRows, 1);

@@ -56,7 +56,11 @@ private Q_SLOTS:
         QCOMPARE(outcome.Failures.size(), 3);
         const char* names[] = {"pargen.xml", "var.xml", "pdo.xml"};
         for (int i = 0; i < 3; ++i)
-            QVERIFY2(outcome.Failures[i].contains(JoinPath(folder, QLatin1String(names[i]))), qPrintable(outcome.Failures[i]));
+        {
+            QCOMPARE(outcome.Failures[i].Place.Document, QLatin1String(names[i]));
+            QVERIFY2(outcome.Failures[i].Message.contains(JoinPath(folder, QLatin1String(names[i]))),
+                     qPrintable(outcome.Failures[i].Message));
+        }
         QVERIFY(QFileInfo(folder + QStringLiteral("/bin")).isDir());
     }
 

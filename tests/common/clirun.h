@@ -1,7 +1,8 @@
 #pragma once
 
 // trellim-cli as a real process for the command tests: the exit code and
-// both output streams.
+// both output streams. (A test that serves the CLI from its own event loop,
+// as the probe's does, waits for the process itself.)
 
 #include <QByteArray>
 #include <QProcess>
@@ -10,7 +11,11 @@
 
 namespace trellim::clitest {
 
+#ifdef Q_OS_WIN
+inline const QString kCli = QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli.exe");
+#else
 inline const QString kCli = QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli");
+#endif
 
 struct CliRun {
     int exitCode = -1; // -1 when the process did not end normally within a minute
