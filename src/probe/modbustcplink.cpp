@@ -71,7 +71,7 @@ void ModbusTcpLink::Close()
     readDone_ = nullptr;
     watchdog_->stop();
     received_.clear();
-    // Emits disconnected, which the Idle phase ignores.
+    // Its state changes come while Idle and are ignored.
     socket_->abort();
 }
 
