@@ -3,7 +3,7 @@
 //
 //   bench_image_compose [ITERATIONS]
 
-#include "image/configurationimage.h"
+#include "image/imagecomposer.h"
 
 #include "../tests/common/testfiles.h"
 

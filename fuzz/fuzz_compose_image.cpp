@@ -3,7 +3,7 @@
 // The image is always within bounds, and a complete one decodes complete.
 #include "fuzzsupport.h"
 
-#include "image/configurationimage.h"
+#include "image/imagecomposer.h"
 #include "image/imagedecoder.h"
 
 using namespace trellim;

@@ -45,10 +45,16 @@ declare -A SEEDS=(
   [fuzz_compose_image]=compose
   [fuzz_image_decoder]=image
   [fuzz_eds_variables]=eds
+  [fuzz_sdo_csv]=csv
+)
+# Target and its dictionary under fuzz/, where it is not xml.dict.
+declare -A DICTS=(
+  [fuzz_sdo_csv]=csv.dict
 )
 TARGETS=("$@")
 if [ ${#TARGETS[@]} -eq 0 ]; then
-  TARGETS=(fuzz_xml_roundtrip fuzz_table_reader fuzz_integer_text fuzz_compose_image fuzz_image_decoder fuzz_eds_variables)
+  TARGETS=(fuzz_xml_roundtrip fuzz_table_reader fuzz_integer_text fuzz_compose_image fuzz_image_decoder fuzz_eds_variables
+    fuzz_sdo_csv)
 fi
 
 FINDINGS="$BUILD_DIR/findings"
@@ -62,7 +68,7 @@ for target in "${TARGETS[@]}"; do
   log="$FINDINGS/$target.log"
   echo "== $target for $SECONDS_PER_TARGET s"
   if ASAN_OPTIONS=detect_leaks=1 "$BUILD_DIR/bin/$target" "$corpus" "$ROOT/fuzz/seeds/$seeds" \
-      -dict="$ROOT/fuzz/xml.dict" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
+      -dict="$ROOT/fuzz/${DICTS[$target]:-xml.dict}" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$FINDINGS/$target-" -print_final_stats=1 >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units" "$log" | sed "s/^/$target: /"
   else

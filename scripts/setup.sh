@@ -11,6 +11,9 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-serialbus-dev libgl-dev
   fonts-dejavu-core xvfb xauth
 )
+# Callers add what only they need (test.sh: clang and its sanitizer runtime).
+read -r -a extra <<<"${TRELLIM_EXTRA_PACKAGES:-}"
+PACKAGES+=("${extra[@]}")
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

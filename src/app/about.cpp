@@ -1,4 +1,5 @@
 #include "about.h"
+#include "trellimversion.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>

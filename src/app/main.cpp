@@ -1,6 +1,7 @@
 #include "application.h"
 #include "mainwindow.h"
 #include "terminationsignals.h"
+#include "trellimversion.h"
 
 #include <QApplication>
 

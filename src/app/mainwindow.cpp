@@ -11,7 +11,7 @@
 #include "update/bootser.h"
 #include "workspace/folders.h"
 #include "editors/pargen.h"
-#include "workspace/saveproj.h"
+#include "editors/saveproj.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 
 #include "app/edspathasker.h"
 #include "eds/edswriter.h"
-#include "image/configurationimage.h"
-#include "workspace/folderchooser.h"
+#include "image/imagecomposer.h"
+#include "editors/folderchooser.h"
 #include "workspace/workspace.h"
 
 #include <QWidget>
@@ -35,8 +35,8 @@ public:
     const Workspace& workspace() const { return workspace_; }
     const ImageComposer& composer() const { return composer_; }
     TFBootSer* bootSer() const { return bootSer_; }
-    TFSetPdo* setPdo() const { return setPdo_; }
-    TFSetVar* setVar() const { return setVar_; }
+    TFSetPdo* setPdoDialog() const { return setPdo_; }
+    TFSetVar* setVarDialog() const { return setVar_; }
 
     // Replaces the folder chooser behind "Open project" (tests).
     void SetFolderChooser(std::unique_ptr<FolderChooser> chooser);

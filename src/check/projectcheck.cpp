@@ -9,7 +9,7 @@
 #include "documents/sdochecks.h"
 #include "documents/sdovariables.h"
 #include "eds/edswriter.h"
-#include "image/configurationimage.h"
+#include "image/imagecomposer.h"
 #include "workspace/projectpaths.h"
 
 #include <limits>

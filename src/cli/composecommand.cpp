@@ -2,7 +2,7 @@
 #include "subcommand.h"
 
 #include "documents/error.h"
-#include "image/configurationimage.h"
+#include "image/imagecomposer.h"
 #include "workspace/folders.h"
 #include "workspace/projectpaths.h"
 
@@ -32,7 +32,7 @@ int RunComposeCommand(const QStringList& arguments)
         return 1;
     const QString& folder = *projectFolder;
     const QString bankPath = parser.isSet(output)
-                                 ? WithNativeSeparators(parser.value(output))
+                                 ? PathArgument(parser.value(output))
                                  : ProjectPaths(folder).Bank;
 
     const auto composer = std::make_unique<ImageComposer>();

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "trellimversion.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,7 +1,6 @@
 #include "commands.h"
 #include "subcommand.h"
 
-#include "workspace/folders.h"
 #include "workspace/newproject.h"
 
 #include <QDir>
@@ -25,7 +24,8 @@ int RunNewCommand(const QStringList& arguments)
         return command.UsageError(QStringLiteral("PROJECT_FOLDER is empty"));
 
     // "Line3/" names the same folder as "Line3".
-    const QString folder = WithNativeSeparators(QDir::cleanPath(command.Positional()));
+    // QDir::cleanPath turns "\\" into "/" on Windows only.
+    const QString folder = PathArgument(QDir::cleanPath(command.Positional()));
     NewProjectSteps steps;
     steps.WritePdoDefaults = true;
     const NewProjectOutcome outcome = CreateProject(folder, steps);

@@ -6,7 +6,6 @@
 #include "documents/savefile.h"
 #include "documents/sdocsv.h"
 #include "documents/sdovariables.h"
-#include "workspace/folders.h"
 #include "workspace/projectpaths.h"
 
 #ifdef Q_OS_WIN
@@ -77,6 +76,16 @@ int RunExport(const QStringList& arguments)
         return 1;
     }
     const QByteArray csv = WriteSdoCsv(read.Rows).toUtf8();
+    // A var.xml written by hand may give a CSV (quotes doubled, one-byte characters of another
+    // encoding made UTF-8) that the import would refuse as too large.
+    if (csv.size() > SdoCsvMaxBytes) {
+        Print(stderr, QStringLiteral("%1: the CSV would take %2 bytes, more than the %3 MiB sdo import reads back; "
+                                     "nothing was exported\n")
+                          .arg(command.Name())
+                          .arg(csv.size())
+                          .arg(SdoCsvMaxBytes / (1024 * 1024)));
+        return 1;
+    }
     if (!parser.isSet(output)) {
 #ifdef Q_OS_WIN
         _setmode(_fileno(stdout), _O_BINARY); // CR LF as written, not CR CR LF
@@ -88,7 +97,7 @@ int RunExport(const QStringList& arguments)
         }
         return 0;
     }
-    const QString outputPath = WithNativeSeparators(parser.value(output));
+    const QString outputPath = PathArgument(parser.value(output));
     try {
         SaveFileWhole(outputPath, csv);
     } catch (const Error& error) {
@@ -118,10 +127,10 @@ int RunImport(const QStringList& arguments)
     const auto variablesPath = VariablesPathOf(command, command.Positionals().at(0));
     if (!variablesPath)
         return 1;
-    const QString csvPath = command.Positionals().at(1);
+    const QString csvPath = PathArgument(command.Positionals().at(1));
     QByteArray bytes;
     try {
-        bytes = ReadRegularFile(WithNativeSeparators(csvPath), SdoCsvMaxBytes);
+        bytes = ReadRegularFile(csvPath, SdoCsvMaxBytes);
     } catch (const Error& error) {
         Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), error.message()));
         return 1;
@@ -133,10 +142,13 @@ int RunImport(const QStringList& arguments)
             const QString place = failure.Row > 0 ? failure.Document + u':' + QString::number(failure.Row) : failure.Document;
             Print(stderr, QStringLiteral("%1: error: %2\n").arg(place, failure.Message.trimmed()));
         }
-        Print(stderr, QStringLiteral("%1: %2 error%3; var.xml was not changed\n")
+        const QString listed = imported.FailureCount > imported.Failures.size()
+                                   ? QStringLiteral(" (the first %1 listed)").arg(imported.Failures.size())
+                                   : QString();
+        Print(stderr, QStringLiteral("%1: %2 error%3%4; var.xml was not changed\n")
                           .arg(command.Name())
-                          .arg(imported.Failures.size())
-                          .arg(imported.Failures.size() == 1 ? "" : "s"));
+                          .arg(imported.FailureCount)
+                          .arg(imported.FailureCount == 1 ? "" : "s", listed));
         return 1;
     }
     try {

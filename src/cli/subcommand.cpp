@@ -11,6 +11,15 @@ void Print(std::FILE* stream, const QString& text)
     std::fputs(text.toUtf8().constData(), stream);
 }
 
+QString PathArgument(const QString& argument)
+{
+#ifdef Q_OS_WIN
+    return WithNativeSeparators(argument);
+#else
+    return argument;
+#endif
+}
+
 Subcommand::Subcommand(const QStringList& arguments)
     : arguments_(arguments),
       name_(arguments.value(0, QStringLiteral("trellim-cli"))),
@@ -52,7 +61,7 @@ int Subcommand::UsageError(const QString& reason) const
 
 std::optional<QString> Subcommand::ExistingProjectFolder(const QString& argument) const
 {
-    const QString folder = WithNativeSeparators(argument);
+    const QString folder = PathArgument(argument);
     if (!FolderExists(folder)) {
         Print(stderr, QStringLiteral("%1: the project folder \"%2\" does not exist\n").arg(name_, folder));
         return std::nullopt;

@@ -12,6 +12,12 @@ namespace trellim::cli {
 
 void Print(std::FILE* stream, const QString& text);
 
+// A file or folder named on the command line, as the system takes it. On
+// Windows "/" and "\\" both separate folders and become "\\"; elsewhere a
+// backslash is an ordinary character of a file name and the argument stays
+// as given.
+QString PathArgument(const QString& argument);
+
 // What every subcommand shares: -h/--help, a fixed number of positional
 // arguments, and usage errors that print the reason and the help and exit
 // with 2.
@@ -36,7 +42,7 @@ public:
     const QString& Positional() const { return positionals_.first(); }
     const QStringList& Positionals() const { return positionals_; }
     int UsageError(const QString& reason) const;
-    // The project folder named by argument, with native separators; nullopt,
+    // The project folder named by argument, as PathArgument gives it; nullopt,
     // after saying so on standard error, when there is no such folder.
     std::optional<QString> ExistingProjectFolder(const QString& argument) const;
     QString HelpText() const;

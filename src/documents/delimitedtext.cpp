@@ -24,8 +24,15 @@ QString WriteDelimited(const DelimitedRows& rows, QChar separator, const QString
                 text += separator;
             const QString& cell = row.at(i);
             if (NeedsQuotes(cell, separator)) {
+                // Inner quotes doubled, in one pass: QString::replace moves the tail per batch of matches.
                 text += u'"';
-                text += QString(cell).replace(QStringLiteral("\""), QStringLiteral("\"\""));
+                qsizetype from = 0;
+                for (qsizetype quote = cell.indexOf(u'"'); quote >= 0; quote = cell.indexOf(u'"', quote + 1)) {
+                    text += QStringView(cell).sliced(from, quote + 1 - from);
+                    text += u'"';
+                    from = quote + 1;
+                }
+                text += QStringView(cell).sliced(from);
                 text += u'"';
             } else {
                 text += cell;
@@ -36,67 +43,82 @@ QString WriteDelimited(const DelimitedRows& rows, QChar separator, const QString
     return text;
 }
 
+bool DelimitedReader::Next(QStringList& cells, int& line)
+{
+    cells.clear();
+    const qsizetype size = text_.size();
+    if (position_ >= size)
+        return false;
+    line = line_;
+    const auto isLineEnd = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    QString cell;
+    while (position_ < size) {
+        const QChar c = text_[position_];
+        if (c == u'"' && cell.isEmpty()) {
+            // A quoted part: up to the quote that is not doubled, line ends included.
+            ++position_;
+            for (;;) {
+                const qsizetype quote = text_.indexOf(u'"', position_);
+                const QStringView part = text_.sliced(position_, (quote < 0 ? size : quote) - position_);
+                line_ += static_cast<int>(part.count(u'\n'));
+                // A lone CR ends a line too; CR LF counts once.
+                for (qsizetype i = part.indexOf(u'\r'); i >= 0; i = part.indexOf(u'\r', i + 1)) {
+                    if (i + 1 == part.size() || part[i + 1] != u'\n')
+                        ++line_;
+                }
+                cell += part;
+                if (quote < 0) {
+                    position_ = size;
+                    error_ = QStringLiteral("line %1: a quoted cell is never closed").arg(line);
+                    cells.append(cell);
+                    return true;
+                }
+                position_ = quote + 1;
+                if (position_ < size && text_[position_] == u'"') {
+                    cell += u'"';
+                    ++position_;
+                    continue;
+                }
+                break;
+            }
+        } else if (c == separator_) {
+            ++position_;
+            cells.append(cell);
+            cell.clear();
+        } else if (isLineEnd(c)) {
+            ++position_;
+            if (c == u'\r' && position_ < size && text_[position_] == u'\n')
+                ++position_;
+            ++line_;
+            cells.append(cell);
+            return true;
+        } else {
+            // Plain text up to the next separator or line end; a quote in it is text.
+            const qsizetype from = position_;
+            while (position_ < size && text_[position_] != separator_ && !isLineEnd(text_[position_]))
+                ++position_;
+            cell += text_.sliced(from, position_ - from);
+        }
+    }
+    cells.append(cell);
+    return true;
+}
+
 DelimitedParse ReadDelimited(const QString& text, QChar separator)
 {
     DelimitedParse parse;
-    QStringList row;
-    QString cell;
-    bool quoted = false;     // inside a quoted cell
-    bool rowStarted = false; // the current row has content or a separator
-    int line = 1;
-    int rowLine = 1;
-    const auto endRow = [&] {
-        row.append(cell);
-        parse.Rows.append(row);
-        parse.Lines.append(rowLine);
-        row.clear();
-        cell.clear();
-        rowStarted = false;
-    };
-
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
-                    cell += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == u'\n' || (c == u'\r' && !(i + 1 < text.size() && text.at(i + 1) == u'\n')))
-                    ++line;
-                cell += c;
-            }
-            continue;
-        }
-        if (!rowStarted) {
-            rowStarted = true;
-            rowLine = line;
-        }
-        if (c == u'"' && cell.isEmpty()) {
-            quoted = true;
-        } else if (c == separator) {
-            row.append(cell);
-            cell.clear();
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            endRow();
-            ++line;
-        } else {
-            cell += c;
-        }
+    DelimitedReader reader(text, separator);
+    QStringList cells;
+    int line = 0;
+    while (reader.Next(cells, line)) {
+        parse.Rows.append(cells);
+        parse.Lines.append(line);
     }
-    if (quoted)
-        parse.Error = QStringLiteral("line %1: a quoted cell is never closed").arg(rowLine);
-    if (rowStarted)
-        endRow();
+    parse.Error = reader.Error();
     return parse;
 }
 
-QChar DetectSeparator(const QString& text)
+QChar DetectSeparator(QStringView text)
 {
     bool quoted = false;
     for (const QChar c : text) {

@@ -6,7 +6,42 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace trellim {
+
+namespace {
+
+// The new file is a fresh one renamed into place: give it what an in-place
+// write would have kept of the replaced file. On POSIX systems that is its
+// owner and group, where this process may set them (root may set any; others
+// their own groups), then its permission bits, set on the open file before it
+// takes the old one's place. Returns false when the replaced file's mode is
+// left for after the commit.
+bool KeepOwnerAndMode(QSaveFile& file, const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat replaced {};
+    const int descriptor = file.handle();
+    if (descriptor < 0 || ::stat(QFile::encodeName(path).constData(), &replaced) != 0)
+        return false;
+    if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0
+        && ::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+        // Neither the owner nor the group may be set: the file stays this process's.
+    }
+    // After the owner: changing it clears set-id bits.
+    return ::fchmod(descriptor, replaced.st_mode & 07777) == 0;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+} // namespace
 
 void SaveFileWhole(const QString& path, const QByteArray& bytes)
 {
@@ -30,14 +65,13 @@ void SaveFileWhole(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
     }
-    // The new file is a fresh one renamed into place: give it the replaced
-    // file's permission bits, as an in-place write would have kept them.
     const QFileInfo previous(path);
     const bool replacing = previous.exists();
+    const bool modeKept = replacing && KeepOwnerAndMode(file, path);
     const QFileDevice::Permissions permissions = replacing ? previous.permissions() : QFileDevice::Permissions();
     if (!file.commit())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
-    if (replacing && QFileInfo(path).permissions() != permissions)
+    if (replacing && !modeKept && QFileInfo(path).permissions() != permissions)
         QFile::setPermissions(path, permissions);
 }
 

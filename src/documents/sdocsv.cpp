@@ -3,8 +3,12 @@
 #include "delimitedtext.h"
 #include "error.h"
 #include "sdochecks.h"
+#include "utf8text.h"
+#include "xmldocument.h"
 
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -40,46 +44,64 @@ QString ColumnList()
     return names.join(u',');
 }
 
+// The 1-based line of a byte offset; CR LF, CR and LF each end a line, as the
+// delimited text reader counts them.
+int LineOfOffset(QByteArrayView bytes, qsizetype offset)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && !(i + 1 < bytes.size() && bytes[i + 1] == '\n')))
+            ++line;
+    }
+    return line;
+}
+
 class Importer {
 public:
     explicit Importer(const QString& fileName) : fileName_(fileName) {}
 
     SdoCsvImport Run(const QByteArray& bytes)
     {
-        const std::optional<QString> text = Decode(bytes);
-        if (!text)
-            return std::move(result_);
+        const std::optional<QString> decoded = Decode(bytes);
+        if (!decoded)
+            return Finish();
+        QStringView text(*decoded);
+        if (text.startsWith(QChar::ByteOrderMark))
+            text = text.sliced(1);
         // Blank lines before the header say nothing about the separator.
         qsizetype start = 0;
-        while (start < text->size() && (text->at(start) == u'\r' || text->at(start) == u'\n'))
+        while (start < text.size() && (text[start] == u'\r' || text[start] == u'\n'))
             ++start;
-        const QChar separator = DetectSeparator(text->mid(start));
-        const DelimitedParse parse = ReadDelimited(*text, separator);
-        if (!parse.Error.isEmpty()) {
-            // "line N: ..." names where the open quote starts; nothing after it can be trusted.
-            Fail(0, QString(), QStringLiteral("the file is not well-formed: %1").arg(parse.Error));
-            return std::move(result_);
-        }
-        qsizetype header = 0;
-        while (header < parse.Rows.size() && AllEmpty(parse.Rows[header]))
-            ++header;
-        if (header == parse.Rows.size()) {
+        DelimitedReader reader(text, DetectSeparator(text.sliced(start)));
+        QStringList cells;
+        int line = 0;
+        bool headerFound = false;
+        while (!headerFound && reader.Next(cells, line))
+            headerFound = !AllEmpty(cells);
+        if (!reader.Error().isEmpty())
+            return NotWellFormed(reader.Error());
+        if (!headerFound) {
             Fail(0, QString(), QStringLiteral("the file is empty; it needs the header line %1").arg(ColumnList()));
-            return std::move(result_);
+            return Finish();
         }
         std::array<int, 6> cellOfColumn{};
-        if (!ReadHeader(parse.Rows[header], parse.Lines[header], cellOfColumn))
-            return std::move(result_);
+        if (!ReadHeader(cells, line, cellOfColumn))
+            return Finish();
 
-        const qsizetype columns = parse.Rows[header].size();
-        for (qsizetype i = header + 1; i < parse.Rows.size(); ++i) {
-            const QStringList& cells = parse.Rows[i];
-            const int line = parse.Lines[i];
+        const qsizetype columns = cells.size();
+        int dataRows = 0;
+        while (reader.Next(cells, line)) {
+            if (!reader.Error().isEmpty())
+                return NotWellFormed(reader.Error());
             if (AllEmpty(cells))
                 continue;
-            ++dataRows_;
-            if (dataRows_ == SdoGridRowCount + 1)
-                firstLineBeyond_ = line;
+            // The table is full: whatever follows cannot be taken, so it is not read.
+            if (++dataRows > SdoGridRowCount) {
+                Fail(line, QString(), QStringLiteral("the file holds more than %1 rows, the most the SDO table takes; "
+                                                     "this line and the rest of the file were not read")
+                                          .arg(SdoGridRowCount));
+                break;
+            }
             if (cells.size() != columns) {
                 Fail(line, QString(), QStringLiteral("the line has %1 cells, the header %2").arg(cells.size()).arg(columns));
                 continue;
@@ -94,9 +116,7 @@ public:
             gridLines_ << line;
         }
         Check();
-        std::stable_sort(result_.Failures.begin(), result_.Failures.end(),
-                         [](const Finding& a, const Finding& b) { return a.Row < b.Row; });
-        return std::move(result_);
+        return Finish();
     }
 
 private:
@@ -105,14 +125,32 @@ private:
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decoder(bytes);
         if (decoder.hasError()) {
-            const qsizetype bad = text.indexOf(QChar::ReplacementCharacter);
-            const int line = static_cast<int>(text.left(bad < 0 ? text.size() : bad).count(u'\n')) + 1;
-            Fail(line, QString(), QStringLiteral("the file is not UTF-8 text; save it as CSV in UTF-8"));
+            // Not the first U+FFFD of the text: the file may hold that character itself.
+            const qsizetype bad = FirstInvalidUtf8(bytes);
+            Fail(bad < 0 ? 0 : LineOfOffset(bytes, bad), QString(),
+                 QStringLiteral("the file is not UTF-8 text; save it as CSV in UTF-8"));
             return std::nullopt;
         }
-        if (text.startsWith(QChar::ByteOrderMark))
-            text.remove(0, 1);
         return text;
+    }
+
+    // An open quote swallows the rest of the file: nothing read can be trusted.
+    SdoCsvImport NotWellFormed(const QString& error)
+    {
+        result_.Failures.clear();
+        Fail(0, QString(), QStringLiteral("the file is not well-formed: %1").arg(error));
+        return Finish();
+    }
+
+    // The failures in line order, the first SdoCsvMaxListedFailures of them.
+    SdoCsvImport Finish()
+    {
+        Findings& failures = result_.Failures;
+        std::stable_sort(failures.begin(), failures.end(), [](const Finding& a, const Finding& b) { return a.Row < b.Row; });
+        result_.FailureCount = failures.size();
+        if (failures.size() > SdoCsvMaxListedFailures)
+            failures.resize(SdoCsvMaxListedFailures);
+        return std::move(result_);
     }
 
     bool ReadHeader(const QStringList& header, int line, std::array<int, 6>& cellOfColumn)
@@ -153,10 +191,6 @@ private:
 
     void Check()
     {
-        if (dataRows_ > SdoGridRowCount)
-            Fail(firstLineBeyond_, QString(),
-                 QStringLiteral("the file holds %1 rows; the SDO table takes at most %2").arg(dataRows_).arg(SdoGridRowCount));
-
         // The grid holds only rows with an index, so CollectSdoRows reads every one of them.
         SdoCollection collection = CollectSdoRows(grid_);
         for (Finding failure : collection.Failures) {
@@ -177,12 +211,26 @@ private:
             failure.Document = fileName_;
             result_.Failures << failure;
         }
-        // A mnemonic with a character XML cannot hold would fail the save of the whole table.
+        // A mnemonic with a character XML cannot hold would fail the save of the whole table, and
+        // escaping may grow a mnemonic five-fold ("&" is "&amp;"): the document must stay one the
+        // tool reads back. A one-row table is the row between the table's start and end tags.
+        const qsizetype tableTags = 2 * qsizetype(qstrlen(SdoRootElement)) + 5; // <root></root>
+        qsizetype documentSize = tableTags;
+        bool sizeFailed = false;
         for (qsizetype i = 0; i < collection.SdoRows.size(); ++i) {
             try {
-                SdoVariablesBytes({collection.SdoRows[i]});
+                documentSize += SdoVariablesBytes({collection.SdoRows[i]}).size() - tableTags;
             } catch (const Error& error) {
                 Fail(gridLines_[i], SdoColumnTitles[SdoMnemonicColumn], error.message());
+                continue;
+            }
+            if (!sizeFailed && documentSize > XmlDocument::kMaxBytes) {
+                sizeFailed = true;
+                Fail(gridLines_[i], SdoColumnTitles[SdoMnemonicColumn],
+                     QStringLiteral("up to this row var.xml would take %1 bytes, more than the %2 MiB the tool reads "
+                                    "back; shorten the mnemonics (XML writes & < > and quotes as 4 to 6 characters)")
+                         .arg(documentSize)
+                         .arg(XmlDocument::kMaxBytes / (1024 * 1024)));
             }
         }
         result_.SdoRows = std::move(collection.SdoRows);
@@ -202,8 +250,6 @@ private:
     SdoCsvImport result_;
     QList<SdoGridRow> grid_;
     QList<int> gridLines_; // the file line of each grid row
-    int dataRows_ = 0;
-    int firstLineBeyond_ = 0;
 };
 
 } // namespace

@@ -23,13 +23,17 @@ inline constexpr qint64 SdoCsvMaxBytes = 16 * 1024 * 1024;
 // ends, a cell holding a comma, a double quote or a line end quoted.
 QString WriteSdoCsv(const QList<SdoGridRow>& rows);
 
+// The most failures an import lists; FailureCount tells how many there were.
+inline constexpr qsizetype SdoCsvMaxListedFailures = 100;
+
 struct SdoCsvImport {
     QList<TMyRec> SdoRows; // to be stored only when Failures is empty
-    // Every fault, in line order: Document the file name given, Row the
-    // 1-based line of the file the row starts on (0 for the whole file),
-    // Field the column, Message the SDO setting dialog's text where one of
-    // its checks fails.
+    // The first SdoCsvMaxListedFailures faults, in line order: Document the
+    // file name given, Row the 1-based line of the file the row starts on (0
+    // for the whole file), Field the column, Message the SDO setting dialog's
+    // text where one of its checks fails.
     Findings Failures;
+    qsizetype FailureCount = 0; // all faults, the ones not listed included
 };
 
 // Reads an SDO table file: UTF-8 (a byte order mark is skipped), cells
@@ -38,8 +42,10 @@ struct SdoCsvImport {
 // in any letter case. Lines whose cells are all empty are skipped. Each row
 // must have a cell per column and an index, and passes the SDO setting
 // dialog's row checks; two rows may not share an index, a mnemonic must be
-// storable in var.xml, and at most SdoGridRowCount rows are taken. Never
-// throws.
+// storable in var.xml, and the table's var.xml must stay within what the
+// tool reads back (XmlDocument::kMaxBytes). Reading stops at the row after
+// SdoGridRowCount rows, which is a failure: the time and memory taken follow
+// the rows kept, not the length of the file. Never throws.
 SdoCsvImport ImportSdoCsv(const QByteArray& bytes, const QString& fileName);
 
 } // namespace trellim

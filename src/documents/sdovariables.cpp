@@ -4,7 +4,6 @@
 #include "error.h"
 #include "fileaccess.h"
 #include "integertext.h"
-#include "savefile.h"
 #include "tablereader.h"
 #include "xmldocument.h"
 
@@ -170,7 +169,7 @@ QByteArray SdoVariablesBytes(const QList<TMyRec>& rows)
 
 void WriteSdoVariables(const QString& path, const QList<TMyRec>& rows)
 {
-    SaveFileWhole(path, SdoVariablesBytes(rows));
+    XmlDocument::SaveBytes(path, SdoVariablesBytes(rows));
 }
 
 } // namespace trellim

@@ -87,7 +87,8 @@ SdoReadResult SdoVariablesFromBytes(const QByteArray& bytes, int maxRows = SdoGr
 // order, numbers in decimal, as XmlDocument::ToBytes writes such a tree. Throws Error for a
 // mnemonic character XML cannot store.
 QByteArray SdoVariablesBytes(const QList<TMyRec>& rows);
-// Writes var.xml, replacing the file; throws Error on failure (the previous file stays whole).
+// Writes var.xml, replacing the file; throws Error on failure (the previous file stays whole),
+// a table too large for the tool to read back included.
 void WriteSdoVariables(const QString& path, const QList<TMyRec>& rows);
 
 } // namespace trellim

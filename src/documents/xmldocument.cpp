@@ -3,6 +3,8 @@
 #include "error.h"
 #include "fileaccess.h"
 #include "savefile.h"
+#include "utf8text.h"
+#include "xmlmarkupscan.h"
 
 #include <QDomNamedNodeMap>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
-#include <cstring>
 #include <functional>
 
 #include <algorithm>
@@ -45,55 +46,6 @@ SourceEncoding DetectEncoding(const QByteArray& bytes)
         }
     }
     return SourceEncoding::Utf8;
-}
-
-// Offset of the first byte that breaks strict UTF-8 (overlong forms, surrogates and values
-// above U+10FFFF included), or -1 when the bytes are valid.
-qsizetype FirstInvalidUtf8(const QByteArray& bytes)
-{
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        // Documents are mostly ASCII: skip it eight bytes at a time.
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, sizeof word);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = data[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        std::uint32_t value = 0;
-        std::uint32_t minimum = 0;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2; value = c & 0x1F; minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3; value = c & 0x0F; minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4; value = c & 0x07; minimum = 0x10000;
-        } else {
-            return i;
-        }
-        if (i + length > size)
-            return i;
-        for (int k = 1; k < length; ++k) {
-            const unsigned char next = data[i + k];
-            if ((next & 0xC0) != 0x80)
-                return i;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return i;
-        i += length;
-    }
-    return -1;
 }
 
 int LineOfOffset(const QByteArray& bytes, qsizetype offset)
@@ -216,6 +168,25 @@ std::optional<char16_t> FirstUnstorableCharOfToken(const QXmlStreamReader& reade
     }
 }
 
+[[noreturn]] void ThrowTooManyAttributes(int line, const QByteArray& bytes)
+{
+    ThrowParseError(QStringLiteral("An element has more than %1 attributes.").arg(XmlDocument::kMaxAttributes), line,
+                    bytes);
+}
+
+// Ahead of Qt's readers, which take time quadratic in the attributes of one element.
+void CheckAttributeCounts(const QByteArray& bytes)
+{
+    if (DetectEncoding(bytes) == SourceEncoding::Utf16or32) {
+        const QString text = DecodeForMessage(bytes);
+        if (const auto tag = FirstOverfullStartTag(QStringView(text), XmlDocument::kMaxAttributes))
+            ThrowTooManyAttributes(static_cast<int>(QStringView(text).first(*tag).count(u'\n')) + 1, bytes);
+        return;
+    }
+    if (const auto tag = FirstOverfullStartTag(QByteArrayView(bytes), XmlDocument::kMaxAttributes))
+        ThrowTooManyAttributes(LineOfOffset(bytes, *tag), bytes);
+}
+
 // A streaming pass ahead of the DOM: it refuses entity declarations (expansion bombs) and
 // absurd nesting or node counts, which the DOM would otherwise take minutes or gigabytes for,
 // and characters the writer could not write back.
@@ -251,6 +222,9 @@ void CheckStructure(const QByteArray& bytes, const std::function<void(const QXml
                                 static_cast<int>(reader.lineNumber()), bytes);
             break;
         case QXmlStreamReader::StartElement:
+            // The markup scan has refused these already where it can read the encoding.
+            if (reader.attributes().size() > XmlDocument::kMaxAttributes)
+                ThrowTooManyAttributes(static_cast<int>(reader.lineNumber()), bytes);
             if (++depth > XmlDocument::kMaxDepth)
                 ThrowParseError(QStringLiteral("The elements are nested more than %1 levels deep.")
                                     .arg(XmlDocument::kMaxDepth),
@@ -407,6 +381,7 @@ void XmlDocument::StreamChecked(const QByteArray& bytes, const std::function<voi
     if (bytes.size() > kMaxBytes)
         throw Error(QStringLiteral("The document is too large (more than %1 MiB).").arg(kMaxBytes / (1024 * 1024)));
     CheckBytes(bytes);
+    CheckAttributeCounts(bytes);
     CheckStructure(bytes, onToken);
 }
 
@@ -525,7 +500,18 @@ QByteArray XmlDocument::ToBytes() const
 
 void XmlDocument::Save(const QString& path) const
 {
-    SaveFileWhole(path, ToBytes());
+    SaveBytes(path, ToBytes());
+}
+
+void XmlDocument::SaveBytes(const QString& path, const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxBytes)
+        throw Error(QStringLiteral("Cannot write file \"%1\": the document would take %2 bytes, more than the %3 MiB "
+                                   "this tool reads back. Nothing was written.")
+                        .arg(path)
+                        .arg(bytes.size())
+                        .arg(kMaxBytes / (1024 * 1024)));
+    SaveFileWhole(path, bytes);
 }
 
 } // namespace trellim

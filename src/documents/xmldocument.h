@@ -22,6 +22,9 @@ public:
     static constexpr qint64 kMaxBytes = 32 * 1024 * 1024;
     static constexpr int kMaxDepth = 64;
     static constexpr qint64 kMaxNodes = 200000;
+    // The documents' elements carry at most nine attributes; Qt's readers take time quadratic
+    // in this number, so far beyond it a document is refused before they see it.
+    static constexpr int kMaxAttributes = 256;
 
     // Parses the file; throws Error when it cannot be opened, exceeds kMaxBytes or is not a
     // usable document. On failure the object is left empty.
@@ -29,8 +32,8 @@ public:
     // As Load, from bytes in memory. Parse errors read: reason, "\nLine: <n>\n", and the first
     // 40 characters of the offending line. Invalid UTF-8, NUL bytes, entity declarations,
     // references to undeclared entities, characters ToBytes could not write back (a lone
-    // surrogate of a UTF-16 source), nesting beyond kMaxDepth and more than kMaxNodes nodes
-    // are refused in the same form.
+    // surrogate of a UTF-16 source), nesting beyond kMaxDepth, more than kMaxNodes nodes and
+    // an element with more than kMaxAttributes attributes are refused in the same form.
     void LoadFromBytes(const QByteArray& bytes);
     // For readers that stream instead of building a DOM: one pass over bytes that refuses
     // exactly what LoadFromBytes refuses, with the same texts, and hands every token to onToken.
@@ -81,9 +84,13 @@ public:
     // The tree as UTF-8, without declaration and indentation; attributes in the order set by
     // SetAttributeOrder (QDom keeps none).
     QByteArray ToBytes() const;
-    // Writes ToBytes() through QSaveFile, creating or replacing the file: on failure the previous
-    // file stays whole and Error carries the path and the system's reason.
+    // Writes ToBytes() as SaveBytes does.
     void Save(const QString& path) const;
+    // Writes a document's bytes through QSaveFile, creating or replacing the file, but only
+    // bytes Load would take back: a document larger than kMaxBytes is refused before anything
+    // is written. On failure the previous file stays whole and Error carries the path and the
+    // reason.
+    static void SaveBytes(const QString& path, const QByteArray& bytes);
 
     const QDomDocument& dom() const { return doc_; }
 

@@ -3,7 +3,7 @@
 #include "documents/error.h"
 #include "documents/sdochecks.h"
 #include "editors/gridclipboard.h"
-#include "editors/gridundo.h"
+#include "editors/grideditcommand.h"
 #include "editors/sdodevicereader.h"
 #include "editors/sdotablemodel.h"
 #include "gui/messages.h"

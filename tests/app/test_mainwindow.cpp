@@ -3,7 +3,7 @@
 #include "editors/pargen.h"
 #include "editors/sdotablemodel.h"
 #include "editors/setvar.h"
-#include "workspace/saveproj.h"
+#include "editors/saveproj.h"
 #include "update/bootser.h"
 #include "editors/setpdo.h"
 #include "common/messagerecorder.h"
@@ -294,7 +294,7 @@ private Q_SLOTS:
         bool shown = false;
         QString firstAddress;
         QTimer::singleShot(0, window.get(), [&] {
-            TFSetPdo* dialog = window->setPdo();
+            TFSetPdo* dialog = window->setPdoDialog();
             shown = dialog->isVisible();
             firstAddress = dialog->Grid(PdoDirection::Transmit, 1)->item(0, 2)->text();
             dialog->findChild<QTableWidget*>("SG_TP1")->item(0, 3)->setText("12");
@@ -370,9 +370,9 @@ private Q_SLOTS:
         QString firstIndex;
         bool shown = false;
         QTimer::singleShot(0, window.get(), [&] {
-            shown = window->setVar()->isVisible();
-            firstIndex = window->setVar()->Model()->Text(0, 0);
-            window->setVar()->reject();
+            shown = window->setVarDialog()->isVisible();
+            firstIndex = window->setVarDialog()->Model()->Text(0, 0);
+            window->setVarDialog()->reject();
         });
         ScopedMessageRecorder messages;
 

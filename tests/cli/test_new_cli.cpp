@@ -38,15 +38,21 @@ private Q_SLOTS:
     void New_FreshFolder_ProjectThatChecksCleanAndComposes_data()
     {
         QTest::addColumn<QString>("argument");
-        QTest::newRow("plain") << "Line3";
-        QTest::newRow("trailing separator") << "Line3/";
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Line3" << "Line3";
+        QTest::newRow("trailing separator") << "Line3/" << "Line3";
+#ifndef Q_OS_WIN
+        // An ordinary character of a file name here, not a separator.
+        QTest::newRow("backslash") << "Line\\3" << "Line\\3";
+#endif
     }
 
     void New_FreshFolder_ProjectThatChecksCleanAndComposes()
     {
         QFETCH(QString, argument);
+        QFETCH(QString, name);
         QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("Line3"));
+        const QString folder = dir.filePath(name);
 
         const auto run = RunCli({QStringLiteral("new"), dir.filePath(argument)});
 
@@ -55,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(run.out),
                  QStringLiteral("Created project %1: bin, pargen.xml (defaults), var.xml (empty SDO table), "
                                 "pdo.xml (defaults)\n").arg(folder));
-        QCOMPARE(Tree(dir.path()), (QStringList{"Line3", "Line3/bin", "Line3/pargen.xml", "Line3/pdo.xml", "Line3/var.xml"}));
+        QCOMPARE(Tree(dir.path()), (QStringList{name, name + "/bin", name + "/pargen.xml", name + "/pdo.xml", name + "/var.xml"}));
         QCOMPARE(ReadFile(folder + QStringLiteral("/pargen.xml")), trellim::kDefaultPargenBytes);
         QCOMPARE(ReadFile(folder + QStringLiteral("/var.xml")), QByteArray("<C_TO_Customer_Protocol/>"));
 

@@ -182,7 +182,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("1401 rows") << ExportedTable(1401)
                                    // 400 of the rows before it span two lines
-                                   << "PATH:1802: error: the file holds 1401 rows; the SDO table takes at most 1400\n";
+                                   << "PATH:1802: error: the file holds more than 1400 rows, the most the SDO table "
+                                      "takes; this line and the rest of the file were not read\n";
         QTest::newRow("no header") << ExportedTable(2).mid(kHeader.size())
                                    << "PATH:1: error: the header line must name the columns Index,Address,AddressWord,"
                                       "Quantity,ReadWrite,Mnemonic (no column Index, Address, AddressWord, Quantity, "
@@ -192,6 +193,15 @@ private Q_SLOTS:
                                             << "PATH: error: the file is not well-formed: line 2: a quoted cell is never closed\n";
         QTest::newRow("not UTF-8") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),Druck \xb0" "C\r\n"
                                    << "PATH:2: error: the file is not UTF-8 text; save it as CSV in UTF-8\n";
+        // The file may hold U+FFFD itself: the line is the bad byte's.
+        QTest::newRow("not UTF-8, after a U+FFFD")
+            << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),\xef\xbf\xbd\r\n"
+                         "$2001,10.0.0.1,0,1,RO - Holding Register (Fun 3),\"two\r\nlines\"\r\n"
+                         "$2002,10.0.0.1,0,1,RO - Holding Register (Fun 3),Druck \xb0" "C\r\n"
+            << "PATH:5: error: the file is not UTF-8 text; save it as CSV in UTF-8\n";
+        QTest::newRow("not UTF-8, CR line ends")
+            << QByteArray(kHeader).replace("\r\n", "\r") + "\r$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),\xff\r"
+            << "PATH:3: error: the file is not UTF-8 text; save it as CSV in UTF-8\n";
         QTest::newRow("control character") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),bell\x07\r\n"
                                            << "PATH:2: error: The value of attribute Mnemonic holds the character U+0007, which cannot be "
                                               "stored in an XML document.\n";
@@ -218,6 +228,89 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), before);
     }
 
+    void Import_TooManyRowsAndErrors_StopsAndListsTheFirst100_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("1500 rows") << 1500;
+        // Used to take half a minute and gigabytes; the benchmark bench_sdo_csv_import times it.
+        QTest::newRow("a million rows") << 1000000;
+    }
+
+    void Import_TooManyRowsAndErrors_StopsAndListsTheFirst100()
+    {
+        QFETCH(int, rows);
+        Fixture f;
+        const QString project = f.NewProject();
+        const QByteArray before = ReadFile(project + QStringLiteral("/var.xml"));
+        // One error a row: a single cell.
+        const QString csv = f.Csv(kHeader + QByteArray("x\n").repeated(rows));
+
+        const CliRun run = Import(project, csv);
+
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 101);
+        QCOMPARE(lines.first(), csv + QStringLiteral(":2: error: the line has 1 cells, the header 6"));
+        QCOMPARE(lines.at(99), csv + QStringLiteral(":101: error: the line has 1 cells, the header 6"));
+        QCOMPARE(lines.last(), QStringLiteral("trellim-cli sdo import: 1401 errors (the first 100 listed); var.xml was not changed"));
+        QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), before);
+    }
+
+    void Import_TableVarXmlCannotHold_RefusedAtTheBoundary()
+    {
+        Fixture f;
+        const QString project = f.NewProject();
+        const QByteArray row = "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),";
+        QCOMPARE(Import(project, f.Csv(kHeader + row + "\r\n")).exitCode, 0);
+        // The documents' read limit; "&" is written as "&amp;".
+        const qint64 oneRowTable = ReadFile(project + QStringLiteral("/var.xml")).size();
+        const qint64 rowBytes = oneRowTable - QByteArray("<C_TO_Customer_Protocol></C_TO_Customer_Protocol>").size();
+        const qint64 room = 32 * 1024 * 1024 - oneRowTable;
+        const QByteArray largest = QByteArray(room / 5, '&') + QByteArray(room % 5, 'x');
+
+        const CliRun fits = Import(project, f.Csv(kHeader + row + largest + "\r\n"));
+
+        QCOMPARE(fits.err, QByteArray());
+        QCOMPARE(fits.exitCode, 0);
+        QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")).size(), 32 * 1024 * 1024);
+        const CliRun readBack = Export(project);
+        QCOMPARE(readBack.err, QByteArray());
+        QCOMPARE(readBack.exitCode, 0);
+
+        const QString csv = f.Csv(kHeader + "$2001,10.0.0.1,0,1,RO - Holding Register (Fun 3),small\r\n" + row + largest
+                                  + "x\r\n");
+        const CliRun tooLarge = Import(project, csv);
+
+        QCOMPARE(tooLarge.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(tooLarge.err),
+                 QStringLiteral("%1:3: error: up to this row var.xml would take %2 bytes, more than the 32 MiB the tool "
+                                "reads back; shorten the mnemonics (XML writes & < > and quotes as 4 to 6 characters)\n"
+                                "trellim-cli sdo import: 1 error; var.xml was not changed\n")
+                     .arg(csv)
+                     .arg(32 * 1024 * 1024 + 1 + rowBytes + 5)); // and row 2, "small"
+        QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")).size(), 32 * 1024 * 1024);
+    }
+
+#ifndef Q_OS_WIN
+    void Import_BackslashInNames_IsPartOfTheName()
+    {
+        Fixture f;
+        const QString project = f.NewProject(QStringLiteral("pro\\ject"));
+        // What the names would mean with "\\" as a separator.
+        QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("pro/ject")));
+        QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("x")));
+        f.Csv(ExportedTable(1), QStringLiteral("x/y.csv"));
+        const QString csv = f.Csv(ExportedTable(2), QStringLiteral("x\\y.csv"));
+
+        const CliRun run = Import(project, csv);
+
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(Export(project).out, ExportedTable(2));
+        QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("pro/ject/var.xml"))));
+    }
+#endif
+
     void Export_ToFile_AndRefusedWhenReadingStops()
     {
         Fixture f;
@@ -240,6 +333,31 @@ private Q_SLOTS:
         QCOMPARE(stopped.err, QByteArray("trellim-cli sdo export: var.xml row 2: Row 2 of the SDO table has no attribute "
                                          "Quantity. Nothing was exported: the rows from there on would be missing.\n"));
         QCOMPARE(ReadFile(output), ExportedTable(2));
+    }
+
+    void Export_CsvTheImportWouldRefuse_NothingExported()
+    {
+        Fixture f;
+        const QString project = f.NewProject();
+        const QString output = f.dir.filePath(QStringLiteral("out.csv"));
+        WriteFile(output, "keep");
+        // 9 MB of quotes in a single-quoted value: each one doubled in the CSV, past the import's 16 MiB.
+        const QByteArray quotes(9 * 1000 * 1000, '"');
+        WriteFile(project + QStringLiteral("/var.xml"),
+                  "<C_TO_Customer_Protocol><row Index=\"8192\" IP_Add_B1=\"10\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" "
+                  "IP_Add_B4=\"1\" Address_Word=\"0\" Quantity=\"1\" Read_Write=\"0\" Mnemonic='" + quotes
+                      + "'/></C_TO_Customer_Protocol>");
+
+        const CliRun toFile = RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
+        const CliRun toOutput = Export(project);
+
+        const QByteArray message = "trellim-cli sdo export: the CSV would take 18000108 bytes, more than the 16 MiB sdo "
+                                   "import reads back; nothing was exported\n";
+        QCOMPARE(toFile.err, message);
+        QCOMPARE(toFile.exitCode, 1);
+        QCOMPARE(ReadFile(output), QByteArray("keep"));
+        QCOMPARE(toOutput.err, message);
+        QCOMPARE(toOutput.out, QByteArray());
     }
 
     void Sdo_UsageErrors_Exit2_data()

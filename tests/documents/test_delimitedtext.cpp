@@ -27,6 +27,11 @@ private Q_SLOTS:
         QTest::newRow("empty cells and blank row") << ",,\n\n" << "," << DelimitedRows{{"", "", ""}, {""}}
                                                    << QList<int>{1, 2};
         QTest::newRow("tab") << "a\tb\n" << "\t" << DelimitedRows{{"a", "b"}} << QList<int>{1};
+        QTest::newRow("quote inside a plain cell is text") << "a\"b,\"c\"d\n" << "," << DelimitedRows{{"a\"b", "cd"}}
+                                                           << QList<int>{1};
+        QTest::newRow("lone CR ends lines, in quotes too") << "a\r\"b\rc\r\n\"\rd" << ","
+                                                           << DelimitedRows{{"a"}, {"b\rc\r\n"}, {"d"}}
+                                                           << QList<int>{1, 2, 5};
     }
 
     void ReadDelimited_Cases()
@@ -48,6 +53,26 @@ private Q_SLOTS:
         const DelimitedParse parse = ReadDelimited(QStringLiteral("a\n\"never closed,b\n"), u',');
 
         QCOMPARE(parse.Error, QStringLiteral("line 2: a quoted cell is never closed"));
+    }
+
+    void DelimitedReader_OneRowAtATime_OpenQuoteGivesTheLastRow()
+    {
+        const QString text = QStringLiteral("a,b\n\nc,\"open\nd");
+        DelimitedReader reader(text, u',');
+        QStringList cells;
+        int line = 0;
+
+        QVERIFY(reader.Next(cells, line));
+        QCOMPARE(cells, (QStringList{"a", "b"}));
+        QCOMPARE(line, 1);
+        QVERIFY(reader.Next(cells, line));
+        QCOMPARE(cells, QStringList{""});
+        QVERIFY(reader.Error().isEmpty());
+        QVERIFY(reader.Next(cells, line));
+        QCOMPARE(cells, (QStringList{"c", "open\nd"}));
+        QCOMPARE(line, 3);
+        QCOMPARE(reader.Error(), QStringLiteral("line 3: a quoted cell is never closed"));
+        QVERIFY(!reader.Next(cells, line));
     }
 
     void WriteDelimited_QuotesOnlyWhereNeeded_AndRoundTrips()

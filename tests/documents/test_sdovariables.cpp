@@ -1,3 +1,4 @@
+#include "documents/error.h"
 #include "documents/sdovariables.h"
 #include "documents/xmldocument.h"
 
@@ -59,6 +60,26 @@ private slots:
                             "<row Index=\"8193\" IP_Add_B1=\"192\" IP_Add_B2=\"168\" IP_Add_B3=\"1\" IP_Add_B4=\"125\" "
                             "Address_Word=\"10\" Quantity=\"1\" Read_Write=\"1\" Mnemonic=\"\"/>"
                             "</C_TO_Customer_Protocol>"));
+    }
+
+    void Write_TableTooLargeToReadBack_RefusedPreviousKept()
+    {
+        // The dialog's save: 1400 rows of mnemonics that escaping makes five times longer.
+        QList<TMyRec> rows;
+        for (int i = 0; i < SdoGridRowCount; ++i)
+            rows.append({static_cast<std::uint16_t>(8192 + i), 10, 0, 0, 1, 0, 1, 0, QString(5000, u'&')});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("var.xml");
+        WriteFile(path, "<C_TO_Customer_Protocol/>");
+
+        try {
+            WriteSdoVariables(path, rows);
+            QFAIL("no error");
+        } catch (const Error& error) {
+            QVERIFY2(error.message().contains("more than the 32 MiB this tool reads back"), qPrintable(error.message()));
+        }
+
+        QCOMPARE(ReadFile(path), QByteArray("<C_TO_Customer_Protocol/>"));
     }
 
     void Write_Empty_RootAlone()

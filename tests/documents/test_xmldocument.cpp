@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace trellim;
 using trellim::fixtures::ReadFile;
 using trellim::fixtures::WriteFile;
@@ -46,6 +51,15 @@ QByteArray QuadraticBlowup()
     for (int i = 0; i < 100000; ++i)
         bytes += "&e;";
     return bytes + "</r>";
+}
+
+// A start tag with count attributes a0="v" a1="v" ...
+QByteArray TagWithAttributes(const QByteArray& name, int count, const QByteArray& end = "/>")
+{
+    QByteArray tag = '<' + name;
+    for (int i = 0; i < count; ++i)
+        tag += " a" + QByteArray::number(i) + "=\"v\"";
+    return tag + end;
 }
 
 // The text as UTF-16 (this machine's byte order) after a byte order mark,
@@ -112,6 +126,13 @@ private slots:
         QTest::newRow("quadratic blowup") << QuadraticBlowup() << "declares entities";
         QTest::newRow("deep nesting") << QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) << "nested more than 64";
         QTest::newRow("too many nodes") << "<r>" + QByteArray("<row/>").repeated(250000) + "</r>" << "more than 200000 nodes";
+        // Qt's readers compare every attribute with every other: refused before they see it.
+        QTest::newRow("too many attributes") << "<r>\n" + TagWithAttributes("row", 257) + "</r>"
+                                             << "An element has more than 256 attributes.\nLine: 2\n<row a0=";
+        QTest::newRow("100,000 attributes") << TagWithAttributes("r", 100000) << "more than 256 attributes";
+        QTest::newRow("too many attributes, UTF-16")
+            << Utf16WithMark(QString::fromLatin1("<r>\n\n" + TagWithAttributes("row", 300) + "</r>"))
+            << "An element has more than 256 attributes.\nLine: 3\n";
         QTest::newRow("two roots") << QByteArray("<a/><b/>") << "\nLine: 1\n<a/><b/>";
         QTest::newRow("text only") << QByteArray("hello") << "\nLine: 1\nhello";
         // Loaded, these would be lost or garbled by the next save.
@@ -141,6 +162,22 @@ private slots:
 
         QVERIFY2(message.contains(expected), qPrintable(message));
         QVERIFY(!message.contains(QChar(u'\0')));
+    }
+
+    void Load_AttributeBound_CountsOnlyAttributes()
+    {
+        // "=" in values, text, comments, CDATA, instructions and the document type is no attribute.
+        const QByteArray many(300, '=');
+        const QByteArray bytes = "<?xml version=\"1.0\"?><?p " + many + "?>\n"
+                                 "<!DOCTYPE r [<!-- it's " + many + " --><!ATTLIST r b CDATA \"" + many + ">\">]>\n"
+                                 "<r x='" + many + "' y=\"'\"><!-- " + many + " --><![CDATA[<c " + many + ">]]>"
+                                 + many + "&gt;" + TagWithAttributes("full", 256, "></full>") + "</r>";
+        XmlDocument document;
+
+        document.LoadFromBytes(bytes);
+
+        const QDomElement full = XmlDocument::FirstChildElement(document.FirstTopLevelElement("r"), "full");
+        QCOMPARE(full.attributes().count(), 256);
     }
 
     void Load_OtherEncodings_Accepted()
@@ -375,6 +412,61 @@ private slots:
 
         QCOMPARE(QFileInfo(path).permissions(), permissions);
     }
+
+    void Save_LargerThanTheReaderTakes_RefusedPreviousKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("pargen.xml");
+        WriteFile(path, "<previous/>");
+        XmlDocument document;
+        QDomElement root = document.AddTopLevelElement("R");
+        // "&amp;": five bytes a character.
+        document.SetText(root, QString(XmlDocument::kMaxBytes / 5, u'&'));
+
+        try {
+            document.Save(path);
+            QFAIL("no error");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("Cannot write file \"%1\": the document would take %2 bytes, more than the 32 MiB "
+                                    "this tool reads back. Nothing was written.")
+                         .arg(path)
+                         .arg(document.ToBytes().size()));
+        }
+        QCOMPARE(ReadFile(path), QByteArray("<previous/>"));
+
+        // The largest document that loads is written.
+        XmlDocument::SaveBytes(path, "<R>" + QByteArray(XmlDocument::kMaxBytes - 7, 'x') + "</R>");
+        XmlDocument loaded;
+        loaded.Load(path);
+        QCOMPARE(XmlDocument::ElementText(loaded.FirstTopLevelElement("R")).size(), XmlDocument::kMaxBytes - 7);
+    }
+
+#ifdef Q_OS_UNIX
+    void Save_ReplacingKeepsOwnerAndGroup()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root may give a file to another user");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("var.xml"));
+        WriteFile(path, "<old/>");
+        const uid_t nobody = 65534;
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+        XmlDocument document;
+        document.AddTopLevelElement(QStringLiteral("C_TO_Customer_Protocol"));
+
+        document.Save(path);
+
+        struct stat saved {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &saved), 0);
+        QCOMPARE(saved.st_uid, nobody);
+        QCOMPARE(saved.st_gid, nobody);
+        QCOMPARE(saved.st_mode & 07777, 0644u);
+        QCOMPARE(ReadFile(path), QByteArray("<C_TO_Customer_Protocol/>"));
+    }
+#endif
 
     void Save_ReplacesExistingFile()
     {

@@ -1,4 +1,4 @@
-#include "image/configurationimage.h"
+#include "image/imagecomposer.h"
 
 #include "common/testfiles.h"
 

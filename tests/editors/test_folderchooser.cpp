@@ -1,4 +1,4 @@
-#include "workspace/folderchooser.h"
+#include "editors/folderchooser.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "configurationimage.h"
+#include "imagecomposer.h"
 
 #include "documents/documentnames.h"
 #include "documents/integertext.h"

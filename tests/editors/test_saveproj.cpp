@@ -1,4 +1,4 @@
-#include "workspace/saveproj.h"
+#include "editors/saveproj.h"
 
 #include "common/defaultpargen.h"
 #include "common/messagerecorder.h"

@@ -1,4 +1,4 @@
-#include "gridundo.h"
+#include "grideditcommand.h"
 
 #include <QAbstractItemModel>
 

@@ -1,4 +1,4 @@
-#include "image/configurationimage.h"
+#include "image/imagecomposer.h"
 #include "image/imagedecoder.h"
 
 #include "common/testfiles.h"
@@ -665,4 +665,4 @@ void ConfigurationImageTest::DecodeImage_DamagedFiles()
 }
 
 QTEST_GUILESS_MAIN(ConfigurationImageTest)
-#include "test_configurationimage.moc"
+#include "test_imagecomposer.moc"

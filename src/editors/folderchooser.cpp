@@ -1,6 +1,6 @@
 #include "folderchooser.h"
 
-#include "folders.h"
+#include "workspace/folders.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
