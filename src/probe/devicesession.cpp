@@ -1,10 +1,8 @@
 #include "probe/devicesession.h"
 
-#include <QModbusDataUnit>
-#include <QModbusReply>
-#include <QModbusTcpClient>
-#include <QTcpSocket>
-#include <QTimer>
+#include "probe/modbustcplink.h"
+
+#include <QObject>
 
 #include <algorithm>
 
@@ -24,10 +22,6 @@ DeviceSession::DeviceSession(const QList<ProbeRequest>& requests, QList<int> ind
 DeviceSession::~DeviceSession()
 {
     Stop();
-    // Ends the handlers and drops the queued calls before the client goes;
-    // pending replies are the client's children and go with it.
-    context_.reset();
-    delete client_;
 }
 
 void DeviceSession::Start()
@@ -48,92 +42,30 @@ void DeviceSession::Stop()
 {
     if (stopped_)
         return;
-    // Every handler checks stopped_ first, so closing the client calls nothing
-    // back. context_ stays until the destructor: this may run inside one of
-    // its handlers.
+    // The link calls nothing back once closed, and every queued call checks
+    // stopped_ first.
     stopped_ = true;
-    connecting_ = false;
-    if (connectTimer_)
-        connectTimer_->stop();
-    if (client_)
-        client_->disconnectDevice();
+    if (link_)
+        link_->Close();
 }
 
 void DeviceSession::Connect()
 {
-    if (!client_) {
-        client_ = new QModbusTcpClient;
+    if (!link_) {
         const ProbeRequest& first = requests_.at(indexes_.first());
-        client_->setConnectionParameter(QModbusDevice::NetworkAddressParameter, first.Device);
-        client_->setConnectionParameter(QModbusDevice::NetworkPortParameter, first.Port ? first.Port : settings_.Port);
-        client_->setTimeout(std::max(settings_.TimeoutMs, 10));
-        // A retry would multiply the time-out, and the probe reports the first one.
-        client_->setNumberOfRetries(0);
-        QObject::connect(client_, &QModbusDevice::stateChanged, context_.get(), [this](QModbusDevice::State state) {
-            if (!stopped_ && connecting_ && state == QModbusDevice::ConnectedState) {
-                connecting_ = false;
-                connectTimer_->stop();
-                NextRow();
-            }
-        });
-        QObject::connect(client_, &QModbusDevice::errorOccurred, context_.get(), [this](QModbusDevice::Error error) {
-            if (!stopped_ && connecting_ && error == QModbusDevice::ConnectionError)
-                ConnectionFailed(ConnectionError());
-        });
-        // The client has no time-out for opening a connection: without one an
-        // unreachable device would hold the probe for the system's minutes.
-        connectTimer_ = new QTimer(context_.get());
-        connectTimer_->setSingleShot(true);
-        QObject::connect(connectTimer_, &QTimer::timeout, context_.get(), [this] {
-            if (!connecting_)
-                return;
-            ProbeResult result;
-            result.Status = ProbeStatus::TimedOut;
-            result.Reason = QStringLiteral("time-out after %1 ms (no connection)").arg(settings_.TimeoutMs);
-            ConnectionFailed(result);
-        });
+        link_ = std::make_unique<ModbusTcpLink>(first.Device, first.Port ? first.Port : settings_.Port,
+                                                settings_.TimeoutMs);
     }
-    connecting_ = true;
-    connectTimer_->start(settings_.TimeoutMs);
-    if (!client_->connectDevice() && connecting_)
-        ConnectionFailed(ConnectionError());
-}
-
-ProbeResult DeviceSession::ConnectionError() const
-{
-    ProbeResult result;
-    result.Status = ProbeStatus::Failed;
-    // The client reports socket faults as text only; its socket (a child)
-    // says which fault it was.
-    const auto* socket = client_->findChild<QTcpSocket*>();
-    switch (socket ? socket->error() : QAbstractSocket::UnknownSocketError) {
-    case QAbstractSocket::ConnectionRefusedError:
-        result.Status = ProbeStatus::ConnectionRefused;
-        result.Reason = QStringLiteral("connection refused");
-        break;
-    case QAbstractSocket::NetworkError:
-    case QAbstractSocket::HostNotFoundError:
-        result.Status = ProbeStatus::NoRoute;
-        result.Reason = QStringLiteral("no route (%1)").arg(socket->errorString());
-        break;
-    case QAbstractSocket::SocketTimeoutError:
-        result.Status = ProbeStatus::TimedOut;
-        result.Reason = QStringLiteral("time-out after %1 ms (no connection)").arg(settings_.TimeoutMs);
-        break;
-    default:
-        result.Reason = QStringLiteral("no connection (%1)").arg(client_->errorString());
-        break;
-    }
-    return result;
+    link_->Open([this](const std::optional<ProbeResult>& failure) {
+        if (failure)
+            ConnectionFailed(*failure);
+        else
+            NextRow();
+    });
 }
 
 void DeviceSession::ConnectionFailed(const ProbeResult& why)
 {
-    connecting_ = false;
-    if (connectTimer_)
-        connectTimer_->stop();
-    // Closing emits state changes that must not be taken for a new attempt.
-    client_->disconnectDevice();
     // Every row still waiting goes to the same closed door.
     while (!stopped_ && next_ < indexes_.size())
         FinishRow(why, false);
@@ -146,7 +78,8 @@ void DeviceSession::NextRow()
     if (next_ >= indexes_.size()) {
         if (!finished_) {
             finished_ = true;
-            client_->disconnectDevice();
+            if (link_)
+                link_->Close();
             done_();
         }
         return;
@@ -158,8 +91,9 @@ void DeviceSession::NextRow()
         FinishRow(result);
         return;
     }
-    // The device may have closed the connection after an earlier row.
-    if (client_->state() != QModbusDevice::ConnectedState) {
+    // The device may have closed the connection after an earlier row, or
+    // the link dropped it after a fault.
+    if (!link_->IsOpen()) {
         Connect();
         return;
     }
@@ -171,72 +105,41 @@ void DeviceSession::SendRead()
     const ProbeRequest& request = requests_.at(indexes_.at(next_));
     const auto done = static_cast<int>(values_.size());
     const int count = std::min(request.Quantity - done, ModbusMaxReadWords);
-    const QModbusDataUnit unit(request.Function() == 4 ? QModbusDataUnit::InputRegisters
-                                                       : QModbusDataUnit::HoldingRegisters,
-                               request.Address + done, static_cast<quint16>(count));
-    QModbusReply* reply = client_->sendReadRequest(unit, settings_.Unit);
-    if (!reply) {
-        ProbeResult result;
-        result.Reason = QStringLiteral("the request could not be sent (%1)").arg(client_->errorString());
+    link_->Read(settings_.Unit, request.Function(), static_cast<std::uint16_t>(request.Address + done),
+                static_cast<std::uint16_t>(count), [this](const ProbeResult& read) {
+                    if (!stopped_)
+                        ReadFinished(read);
+                });
+}
+
+void DeviceSession::ReadFinished(const ProbeResult& read)
+{
+    const ProbeRequest& request = requests_.at(indexes_.at(next_));
+    if (read.Status == ProbeStatus::TimedOut)
+        ++timeoutsInARow_;
+    else
+        timeoutsInARow_ = 0;
+    if (!read.Answered()) {
+        FinishRow(read);
+        return;
+    }
+    values_ << read.Values;
+    // A device may send fewer registers than asked: the rest is asked for next.
+    if (values_.size() < request.Quantity && !read.Values.isEmpty()) {
+        if (link_->IsOpen())
+            SendRead();
+        else
+            Connect(); // goes on with the rest once open
+        return;
+    }
+    ProbeResult result;
+    if (values_.size() != request.Quantity) {
+        result.Reason = QStringLiteral("the device sent %1 of %2 words").arg(values_.size()).arg(request.Quantity);
         FinishRow(result);
         return;
     }
-    if (reply->isFinished()) {
-        ReadFinished(reply);
-        return;
-    }
-    QObject::connect(reply, &QModbusReply::finished, context_.get(), [this, reply] {
-        if (!stopped_)
-            ReadFinished(reply);
-    });
-}
-
-void DeviceSession::ReadFinished(QModbusReply* reply)
-{
-    reply->deleteLater();
-    const ProbeRequest& request = requests_.at(indexes_.at(next_));
-    ProbeResult result;
-    switch (reply->error()) {
-    case QModbusDevice::NoError: {
-        const QModbusDataUnit unit = reply->result();
-        for (qsizetype i = 0; i < unit.valueCount(); ++i)
-            values_ << unit.value(i);
-        timeoutsInARow_ = 0;
-        if (values_.size() < request.Quantity && unit.valueCount() > 0) {
-            SendRead();
-            return;
-        }
-        if (values_.size() != request.Quantity) {
-            result.Reason = QStringLiteral("the device sent %1 of %2 words").arg(values_.size()).arg(request.Quantity);
-            FinishRow(result);
-            return;
-        }
-        result.Status = ProbeStatus::Answered;
-        result.Values = values_;
-        break;
-    }
-    case QModbusDevice::ProtocolError:
-        timeoutsInARow_ = 0;
-        if (reply->rawResult().isException()) {
-            result.Status = ProbeStatus::Exception;
-            result.ExceptionCode = reply->rawResult().exceptionCode();
-            result.Reason = ModbusExceptionText(result.ExceptionCode);
-        } else {
-            result.Reason = QStringLiteral("an answer that is no Modbus reply (%1)").arg(reply->errorString());
-        }
-        break;
-    case QModbusDevice::TimeoutError:
-        ++timeoutsInARow_;
-        result.Status = ProbeStatus::TimedOut;
-        result.Reason = QStringLiteral("time-out after %1 ms").arg(settings_.TimeoutMs);
-        break;
-    case QModbusDevice::ReplyAbortedError:
-        result.Reason = QStringLiteral("the device closed the connection");
-        break;
-    default:
-        result.Reason = reply->errorString();
-        break;
-    }
+    result.Status = ProbeStatus::Answered;
+    result.Values = values_;
     FinishRow(result);
 }
 

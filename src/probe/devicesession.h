@@ -9,17 +9,17 @@
 #include <functional>
 #include <memory>
 
-class QModbusReply;
-class QModbusTcpClient;
 class QObject;
-class QTimer;
 
 namespace trellim {
 
-// One device of a probe: one connection, opened once and reused, and the
-// device's requests read one after another (devices often serve a single
-// request at a time). A connection that cannot be opened answers every
-// request of the device with the same reason.
+class ModbusTcpLink;
+
+// One device of a probe: one connection, reused while the device keeps to
+// the protocol, and the device's requests read one after another (devices
+// often serve a single request at a time, and a single read in work is the
+// only one whose reply can be told apart). A connection that cannot be
+// opened answers every request of the device with the same reason.
 class DeviceSession {
 public:
     using RowDone = std::function<void(int index, const ProbeResult& result)>;
@@ -46,10 +46,9 @@ private:
     void ConnectionFailed(const ProbeResult& why);
     void NextRow();
     void SendRead();
-    void ReadFinished(QModbusReply* reply);
+    void ReadFinished(const ProbeResult& read);
     void FinishRow(const ProbeResult& result, bool goOn = true);
     void ScheduleNextRow();
-    ProbeResult ConnectionError() const;
 
     const QList<ProbeRequest>& requests_;
     QList<int> indexes_;
@@ -57,11 +56,9 @@ private:
     RowDone rowDone_;
     Done done_;
 
-    // The context of every connection and timer: deleting it ends them all.
+    // The context of the queued calls: deleting it drops them.
     std::unique_ptr<QObject> context_;
-    QModbusTcpClient* client_ = nullptr; // owned; see the destructor
-    QTimer* connectTimer_ = nullptr;     // child of context_
-    bool connecting_ = false;
+    std::unique_ptr<ModbusTcpLink> link_;
     bool stopped_ = false;
     bool finished_ = false;
     qsizetype next_ = 0;                 // position in indexes_ of the row in work

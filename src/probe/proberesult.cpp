@@ -14,7 +14,7 @@ QString RegistersText(const ProbeRequest& request)
 QString ModbusExceptionText(int code)
 {
     const char* name = nullptr;
-    switch (code) {
+    switch (code & 0xFF) {
     case 0x01: name = "illegal function"; break;
     case 0x02: name = "illegal data address"; break;
     case 0x03: name = "illegal data value"; break;
@@ -27,7 +27,8 @@ QString ModbusExceptionText(int code)
     case 0x0B: name = "gateway target device failed to respond"; break;
     default: name = "unknown exception"; break;
     }
-    return QString::number(code, 16).toUpper().rightJustified(2, u'0') + u' ' + QLatin1String(name);
+    // A byte: a code kept sign-extended somewhere on its way must not read "-1".
+    return QString::number(code & 0xFF, 16).toUpper().rightJustified(2, u'0') + u' ' + QLatin1String(name);
 }
 
 QString ProbeStatusKey(ProbeStatus status)

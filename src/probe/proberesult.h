@@ -25,7 +25,7 @@ enum class ProbeStatus {
 struct ProbeResult {
     ProbeStatus Status = ProbeStatus::Failed;
     QList<std::uint16_t> Values; // Answered: Quantity registers in order
-    int ExceptionCode = 0;       // Exception: the code the device sent
+    int ExceptionCode = 0;       // Exception: the code the device sent, 0 to 255
     QString Reason;              // why not, for the user: "connection refused", "02 illegal data address"
 
     bool Answered() const { return Status == ProbeStatus::Answered; }

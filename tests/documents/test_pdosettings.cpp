@@ -254,7 +254,7 @@ private slots:
             QCOMPARE(settings, expected);
         } else {
             QVERIFY2(result.Stop->Message.contains(element), qPrintable(result.Stop->Message));
-            QCOMPARE(settings.Pdo(R, 4), PdoCells({}, 0, 0)); // not reached: emptied, length kept
+            QCOMPARE(settings.Pdo(R, 4), (PdoCells{{}, 0, 0})); // not reached: emptied, length kept
         }
     }
 

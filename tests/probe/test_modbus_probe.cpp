@@ -191,7 +191,9 @@ private slots:
         const Outcome outcome = RunProbe(requests, settings);
 
         QVERIFY(outcome.finished);
-        QCOMPARE(server.connections, 1);
+        // A time-out drops the connection: the late reply must not be taken
+        // for the next row's.
+        QCOMPARE(server.connections, 2);
         for (const int i : {0, 1}) {
             QCOMPARE(outcome.results[i]->Status, ProbeStatus::TimedOut);
             QCOMPARE(outcome.results[i]->Reason, QStringLiteral("time-out after 150 ms"));

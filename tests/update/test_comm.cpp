@@ -132,7 +132,8 @@ void TestComm::Open_RefusedDevices()
 void TestComm::Open_PseudoTerminal_OpensAndCloses()
 {
     PortOnTerminal port;
-    auto& [terminal, comm] = port;
+    PseudoTerminal& terminal = port.terminal;
+    TComm& comm = port.comm;
     QVERIFY(terminal.IsValid());
 
     comm.Open();
@@ -150,7 +151,8 @@ void TestComm::Open_PseudoTerminal_OpensAndCloses()
 void TestComm::Open_Twice_IsRefused()
 {
     PortOnTerminal port;
-    auto& [terminal, comm] = port;
+    PseudoTerminal& terminal = port.terminal;
+    TComm& comm = port.comm;
     QVERIFY(terminal.IsValid());
     comm.Open();
 
@@ -166,7 +168,8 @@ void TestComm::Open_Twice_IsRefused()
 void TestComm::DeviceName_ChangeWhileOpen()
 {
     PortOnTerminal port;
-    auto& [terminal, comm] = port;
+    PseudoTerminal& terminal = port.terminal;
+    TComm& comm = port.comm;
     QVERIFY(terminal.IsValid());
     comm.Open();
 
@@ -197,7 +200,8 @@ void TestComm::SetDTR_OnPseudoTerminal_ReportsSystemCode()
 {
     // A pseudo-terminal has no modem lines: the system refuses DTR.
     PortOnTerminal port;
-    auto& [terminal, comm] = port;
+    PseudoTerminal& terminal = port.terminal;
+    TComm& comm = port.comm;
     QVERIFY(terminal.IsValid());
     comm.Open();
 
@@ -211,7 +215,8 @@ void TestComm::SetDTR_OnPseudoTerminal_ReportsSystemCode()
 void TestComm::LineSettings_QtCannotApply_AreRefused()
 {
     PortOnTerminal port;
-    auto& [terminal, comm] = port;
+    PseudoTerminal& terminal = port.terminal;
+    TComm& comm = port.comm;
     QVERIFY(terminal.IsValid());
     comm.SetDatabits(TDatabits::da4);
 
@@ -249,7 +254,8 @@ void TestComm::Destructor_ReleasesThePort()
 void TestComm::Notifications_ReachHandlersUntilClose()
 {
     PortOnTerminal port('\n');
-    auto& [terminal, comm] = port;
+    PseudoTerminal& terminal = port.terminal;
+    TComm& comm = port.comm;
     QVERIFY(terminal.IsValid());
     qint64 received = 0;
     int flags = 0;
@@ -274,7 +280,8 @@ void TestComm::Notifications_ReachHandlersUntilClose()
 void TestComm::Notifications_HandlerClosingThePort_StopsTheRest()
 {
     PortOnTerminal port('x');
-    auto& [terminal, comm] = port;
+    PseudoTerminal& terminal = port.terminal;
+    TComm& comm = port.comm;
     QVERIFY(terminal.IsValid());
     bool flagged = false;
     comm.OnRxChar = [&](qint64) { comm.Close(); };

@@ -1,0 +1,172 @@
+// The probe against devices that break the protocol on purpose: whatever a
+// device sends, every row ends within its time-out, is reported with what
+// went wrong, and carries no value the device did not send.
+
+#include "rawmodbusserver.h"
+
+#include "probe/modbusprobe.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace trellim;
+using trellim::test::RawModbusServer;
+using Behaviour = trellim::test::RawModbusServer::Behaviour;
+
+Q_DECLARE_METATYPE(trellim::test::RawModbusServer::Behaviour)
+
+namespace {
+
+constexpr int TimeoutMs = 300;
+
+ProbeRequest Read(int row, quint16 port, int address, int quantity)
+{
+    ProbeRequest request;
+    request.Place.Document = QStringLiteral("var.xml");
+    request.Place.Row = row;
+    request.Device = QStringLiteral("127.0.0.1");
+    request.Port = port;
+    request.Address = static_cast<std::uint16_t>(address);
+    request.Quantity = quantity;
+    return request;
+}
+
+} // namespace
+
+class TestProbeHostileDevices : public QObject {
+    Q_OBJECT
+
+private slots:
+    void Probe_HostileDevice_data()
+    {
+        // Two rows against one device: words 0 and 1 (holding 100 and 101),
+        // then word 5 (105). Each expected line is the row's status key and
+        // result text; a trailing "*" matches any rest. connections: how many
+        // times the device was connected; a connection is dropped after any
+        // fault, time-out or surplus byte and opened again for the next row.
+        QTest::addColumn<Behaviour>("behaviour");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("connections");
+
+        const auto both = [](const QString& status, const QString& reason) {
+            return QStringList{status + " error: 127.0.0.1 word 0: " + reason,
+                               status + " error: 127.0.0.1 word 5: " + reason};
+        };
+        const QStringList honest{QStringLiteral("ok ok: 127.0.0.1 word 0 x2: 100 101"),
+                                 QStringLiteral("ok ok: 127.0.0.1 word 5 x1: 105")};
+        const QStringList timedOut{"time-out error: 127.0.0.1 word 0: time-out after 300 ms",
+                                   "time-out error: 127.0.0.1 word 5: time-out after 300 ms"};
+
+        QTest::newRow("honest") << Behaviour::Honest << honest << 1;
+        QTest::newRow("one word per read") << Behaviour::OneWordPerRead << honest << 1;
+        QTest::newRow("reply twice") << Behaviour::ReplyTwice << honest << 2;
+        QTest::newRow("stale reply first")
+            << Behaviour::StaleReplyFirst
+            << QStringList{honest[0], "failed error: 127.0.0.1 word 5: reply for transaction 1, asked 2"} << 1;
+        QTest::newRow("length too long")
+            << Behaviour::LengthTooLong
+            << QStringList{"failed error: 127.0.0.1 word 0: reply length 9, expected 7",
+                           "failed error: 127.0.0.1 word 5: reply length 7, expected 5"}
+            << 2;
+        QTest::newRow("length 0")
+            << Behaviour::LengthZero
+            << QStringList{"failed error: 127.0.0.1 word 0: reply length 0, expected 7",
+                           "failed error: 127.0.0.1 word 5: reply length 0, expected 5"}
+            << 2;
+        QTest::newRow("length FFFF")
+            << Behaviour::LengthFFFF
+            << QStringList{"failed error: 127.0.0.1 word 0: reply length 65535, expected 7",
+                           "failed error: 127.0.0.1 word 5: reply length 65535, expected 5"}
+            << 2;
+        QTest::newRow("more words than asked")
+            << Behaviour::MoreWordsThanAsked
+            << QStringList{"failed error: 127.0.0.1 word 0: reply length 9, expected 7",
+                           "failed error: 127.0.0.1 word 5: reply length 7, expected 5"}
+            << 2;
+        QTest::newRow("byte count wrong")
+            << Behaviour::ByteCountWrong
+            << QStringList{"failed error: 127.0.0.1 word 0: reply byte count 6, expected 4",
+                           "failed error: 127.0.0.1 word 5: reply byte count 4, expected 2"}
+            << 2;
+        QTest::newRow("no words")
+            << Behaviour::NoWords
+            << QStringList{"failed error: 127.0.0.1 word 0: the device sent 0 of 2 words",
+                           "failed error: 127.0.0.1 word 5: the device sent 0 of 1 words"}
+            << 1;
+        QTest::newRow("header only") << Behaviour::HeaderOnly
+                                     << QStringList{timedOut[0] + " (reply incomplete, 7 of 13 bytes)",
+                                                    timedOut[1] + " (reply incomplete, 7 of 11 bytes)"}
+                                     << 2;
+        QTest::newRow("all but the last byte") << Behaviour::AllButLastByte
+                                               << QStringList{timedOut[0] + " (reply incomplete, 12 of 13 bytes)",
+                                                              timedOut[1] + " (reply incomplete, 10 of 11 bytes)"}
+                                               << 2;
+        QTest::newRow("trickle") << Behaviour::Trickle
+                                 << QStringList{timedOut[0] + " (reply incomplete, *", timedOut[1] + " (reply incomplete, *"}
+                                 << 2;
+        QTest::newRow("silent") << Behaviour::Silent << timedOut << 2;
+        QTest::newRow("close after header") << Behaviour::CloseAfterHeader
+                                            << both("failed", "the device closed the connection") << 2;
+        QTest::newRow("wrong unit") << Behaviour::WrongUnit << both("failed", "reply for unit 7, asked 255") << 2;
+        QTest::newRow("wrong protocol") << Behaviour::WrongProtocol
+                                        << both("failed", "reply for protocol identifier 1, asked 0") << 2;
+        QTest::newRow("wrong function") << Behaviour::WrongFunction
+                                        << both("failed", "reply for function 4, asked 3") << 2;
+        QTest::newRow("exception 02") << Behaviour::Exception02 << both("exception", "02 illegal data address") << 1;
+        QTest::newRow("exception FF") << Behaviour::ExceptionFF << both("exception", "FF unknown exception") << 1;
+        QTest::newRow("exception length wrong") << Behaviour::ExceptionLengthWrong
+                                                << both("failed", "reply length 4, expected 3") << 2;
+    }
+
+    void Probe_HostileDevice()
+    {
+        QFETCH(Behaviour, behaviour);
+        QFETCH(QStringList, expected);
+        QFETCH(int, connections);
+        RawModbusServer server(behaviour);
+        QVERIFY(server.Listening());
+        const QList<ProbeRequest> requests{Read(1, server.Port(), 0, 2), Read(2, server.Port(), 5, 1)};
+        ProbeSettings settings;
+        settings.TimeoutMs = TimeoutMs;
+        ModbusProbe probe;
+        QList<ProbeResult> results;
+        QList<qint64> rowTimes;
+        QElapsedTimer clock;
+        connect(&probe, &ModbusProbe::RowProbed, &probe, [&](int index, const ProbeResult& result) {
+            QCOMPARE(index, results.size());
+            results << result;
+            rowTimes << clock.restart();
+        });
+        QSignalSpy finished(&probe, &ModbusProbe::Finished);
+
+        clock.start();
+        probe.Start(requests, settings);
+
+        // A row held past its time-out would hang here: the device never
+        // closes the connection by itself.
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(results.size(), 2);
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            const ProbeResult& result = results[i];
+            const QString text = ProbeStatusKey(result.Status) + u' ' + ProbeResultText(requests[i], result);
+            if (expected[i].endsWith(u'*'))
+                QVERIFY2(text.startsWith(expected[i].chopped(1)), qPrintable(text));
+            else
+                QCOMPARE(text, expected[i]);
+            // Bounded by the time-out, not by the device: the slack is for a
+            // loaded machine.
+            QVERIFY2(rowTimes[i] < TimeoutMs + 2000, qPrintable(QString::number(rowTimes[i])));
+            if (!result.Answered())
+                QVERIFY(result.Values.isEmpty());
+            if (result.Status == ProbeStatus::Exception) {
+                QVERIFY(result.ExceptionCode >= 0 && result.ExceptionCode <= 255);
+                QCOMPARE(result.Reason, ModbusExceptionText(result.ExceptionCode));
+            }
+        }
+        QCOMPARE(server.connections, connections);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProbeHostileDevices)
+#include "test_probe_hostile_devices.moc"
