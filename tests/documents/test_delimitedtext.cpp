@@ -69,11 +69,13 @@ private Q_SLOTS:
         QCOMPARE(line, 1);
         QVERIFY(reader.Next(cells, line));
         QCOMPARE(cells, QStringList{""});
-        QVERIFY(reader.Error().isEmpty());
+        QVERIFY(!reader.Error());
         QVERIFY(reader.Next(cells, line));
         QCOMPARE(cells, (QStringList{"c", "open\nd"}));
         QCOMPARE(line, 3);
-        QCOMPARE(reader.Error(), QStringLiteral("line 3: a quoted cell is never closed"));
+        QVERIFY(reader.Error());
+        QCOMPARE(reader.Error()->Place.Row, 3);
+        QCOMPARE(reader.Error()->Message, QStringLiteral("a quoted cell is never closed"));
         QVERIFY(!reader.Next(cells, line));
     }
 
