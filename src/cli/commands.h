@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+#include <memory>
+
+class QCoreApplication;
+
 namespace trellim::cli {
 
 // Each subcommand gets its own argument list: the first entry is the
@@ -14,6 +18,11 @@ int RunDumpCommand(const QStringList& arguments);
 int RunEdsCommand(const QStringList& arguments);
 int RunNewCommand(const QStringList& arguments);
 int RunProbeCommand(const QStringList& arguments);
+int RunReportCommand(const QStringList& arguments);
 int RunSdoCommand(const QStringList& arguments);
+
+// The application the command in argv[1] runs under: a GUI one without a
+// display for "report", which lays out text, a core one for every other.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]);
 
 } // namespace trellim::cli

@@ -32,6 +32,9 @@ const char* const kUsage =
     "  probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--json]\n"
     "                                           read the mapped registers from the\n"
     "                                           devices (Modbus TCP, reads only)\n"
+    "  report PROJECT_FOLDER --output FILE [--format html|pdf] [--page a4|letter]\n"
+    "                                           write the project's report, HTML or PDF\n"
+    "                                           (from FILE's extension or --format)\n"
     "  sdo export PROJECT_FOLDER [--output FILE.csv]\n"
     "                                           write the SDO table as CSV\n"
     "  sdo import PROJECT_FOLDER FILE.csv       replace the SDO table from CSV\n"
@@ -107,7 +110,7 @@ namespace {
 
 int Run(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const auto app = trellim::cli::MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trellim-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TRELLIM_VERSION));
 
@@ -135,6 +138,7 @@ int Run(int argc, char* argv[])
         {QStringLiteral("eds"), trellim::cli::RunEdsCommand},
         {QStringLiteral("new"), trellim::cli::RunNewCommand},
         {QStringLiteral("probe"), trellim::cli::RunProbeCommand},
+        {QStringLiteral("report"), trellim::cli::RunReportCommand},
         {QStringLiteral("sdo"), trellim::cli::RunSdoCommand},
     };
     const auto found = commands.find(command);
