@@ -342,7 +342,12 @@ ReportSection CheckSection(const ReportContent& content)
 void AddComposedFile(ReportFields& fields, const QString& name, const ComposedFile& file, const QString& stopping)
 {
     if (file.Stop) {
-        fields.append({name, QStringLiteral("%1 at %2: %3").arg(stopping, PlaceText(*file.Stop), OneLine(file.Stop->Message))});
+        // Messages written to stand alone begin with their place.
+        QString message = OneLine(file.Stop->Message);
+        const QString place = file.Stop->Place() + QStringLiteral(": ");
+        if (message.startsWith(place))
+            message.remove(0, place.size());
+        fields.append({name, QStringLiteral("%1 at %2: %3").arg(stopping, PlaceText(*file.Stop), message)});
         return;
     }
     fields.append({name, Counted(file.Size, QStringLiteral("byte"), QStringLiteral("bytes"))});

@@ -23,7 +23,8 @@ const QColor kHeading(0x1f, 0x3c, 0x5e);
 const QColor kRule(0x3a, 0x5f, 0x8a);
 const QColor kGrid(0xb8, 0xc2, 0xcc);
 const QColor kHeaderFill(0xdd, 0xe6, 0xef);
-const QColor kGroupFill(0xee, 0xf2, 0xf6);
+const QColor kGroupFill(0xe6, 0xec, 0xf2);
+const QColor kZebraFill(0xf3, 0xf5, 0xf7);
 const QColor kMuted(0x4a, 0x4a, 0x4a);
 const QColor kWarningText(0x7a, 0x4a, 0x00);
 const QColor kErrorText(0xa4, 0x00, 0x00);
@@ -265,9 +266,9 @@ private:
             const QStringList& cells = table.Rows.at(r);
             for (int c = 0; c < columns; ++c) {
                 QTextTableCell cell = target.cellAt(row, c);
-                if (tone != RowTone::Plain) {
+                if (tone != RowTone::Plain || row % 2 == 0) {
                     QTextTableCellFormat toned;
-                    toned.setBackground(tone == RowTone::Error ? kErrorFill : kWarningFill);
+                    toned.setBackground(tone == RowTone::Error ? kErrorFill : tone == RowTone::Warning ? kWarningFill : kZebraFill);
                     cell.setFormat(toned);
                 }
                 if (!cells.value(c).isEmpty())
@@ -310,8 +311,10 @@ private:
         QTextTableFormat format;
         format.setCellSpacing(0);
         format.setCellPadding(Dots(lines ? 1.5 : 1.2));
-        format.setBorderCollapse(true);
-        format.setBorder(lines ? Dots(0.5) : 0);
+        format.setBorderCollapse(false);
+        // Row shading instead of cell borders: Qt paints collapsed borders
+        // cell edge by cell edge, which makes a long table slow to print.
+        format.setBorder(0);
         format.setBorderBrush(kGrid);
         format.setBorderStyle(lines ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
         format.setTopMargin(Dots(2));

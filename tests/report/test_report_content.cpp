@@ -124,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(pdo.contains(Cells({"2", "6001", "192.168.1.1", "40", "5", "Flow"})));
         QVERIFY(pdo.contains("<h3>Receive PDO 5</h3>"));
         const QString devices = SectionOf(html, "Device Summary");
-        QVERIFY(devices.contains("<h3>Device 192.168.1.1</h3>\n<p>4 registers in all: 4 holding, 0 input.</p>"));
+        QVERIFY(devices.contains("<tr class=\"group\"><th colspan=\"5\">Device 192.168.1.1: 4 registers in all, 4 holding, 0 input</th></tr>"));
         QVERIFY(devices.contains(Cells({"40", "holding", "read", "Transmit PDO 1 word 2", "Flow"})));
         QVERIFY(SectionOf(html, "Project Check").contains("<p>No problems found</p>"));
     }
