@@ -3,6 +3,9 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
+
+class QCoreApplication;
 
 namespace trellim::cli {
 
@@ -16,6 +19,7 @@ int RunDumpCommand(const QStringList& arguments);
 int RunEdsCommand(const QStringList& arguments);
 int RunNewCommand(const QStringList& arguments);
 int RunProbeCommand(const QStringList& arguments);
+int RunReportCommand(const QStringList& arguments);
 int RunSdoCommand(const QStringList& arguments);
 
 // One line of the usage text and the command it runs: a command with several
@@ -28,7 +32,7 @@ struct CommandForm {
 };
 
 // Every command, in the order the usage text lists them.
-inline constexpr std::array<CommandForm, 8> CommandForms{{
+inline constexpr std::array<CommandForm, 9> CommandForms{{
     {"check", "check PROJECT_FOLDER [--json]", "list every fault of a project", RunCheckCommand},
     {"compose", "compose PROJECT_FOLDER [--output FILE]", "write bin/bank.bin (or FILE)", RunComposeCommand},
     {"dump", "dump FILE [--json]", "list an image's contents", RunDumpCommand},
@@ -36,8 +40,14 @@ inline constexpr std::array<CommandForm, 8> CommandForms{{
     {"new", "new PROJECT_FOLDER", "create a project with default documents", RunNewCommand},
     {"probe", "probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--json]",
      "read the mapped registers from the\ndevices (Modbus TCP, reads only)", RunProbeCommand},
+    {"report", "report PROJECT_FOLDER --output FILE [--format html|pdf] [--page a4|letter]",
+     "write the project's report, HTML or PDF\n(from FILE's extension or --format)", RunReportCommand},
     {"sdo", "sdo export PROJECT_FOLDER [--output FILE.csv]", "write the SDO table as CSV", RunSdoCommand},
     {"sdo", "sdo import PROJECT_FOLDER FILE.csv", "replace the SDO table from CSV", RunSdoCommand},
 }};
+
+// The application the command in argv[1] runs under: a GUI one without a
+// display for "report", which lays out text, a core one for every other.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]);
 
 } // namespace trellim::cli

@@ -120,7 +120,7 @@ namespace {
 
 int Run(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const auto app = trellim::cli::MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trellim-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TRELLIM_VERSION));
 

@@ -1,0 +1,189 @@
+#include "reportcontent.h"
+
+#include "check/projectcheck.h"
+#include "documents/documentnames.h"
+#include "documents/fileaccess.h"
+#include "eds/edswriter.h"
+#include "image/imagecomposer.h"
+#include "workspace/folders.h"
+#include "workspace/projectpaths.h"
+
+#if __has_include("trellimversion.h")
+#include "trellimversion.h"
+#endif
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace trellim {
+
+namespace {
+
+QByteArray Sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+ComposedFile Composed(const QByteArray& bytes)
+{
+    ComposedFile file;
+    file.Size = bytes.size();
+    file.Sha256 = Sha256Hex(bytes);
+    return file;
+}
+
+Finding DocumentStop(const QString& document, const QString& message)
+{
+    Finding finding;
+    finding.Document = document;
+    finding.Message = message;
+    return finding;
+}
+
+void ReadGeneral(const QString& path, ReportContent& content)
+{
+    DocumentRead& read = content.GeneralParametersDocument;
+    read.Name = GeneralParametersFileName;
+    read.Found = !NothingAt(path);
+    if (!read.Found)
+        return;
+    GeneralParameters values = GeneralParameterDefaults();
+    const GeneralParametersRead result = ReadGeneralParameters(path, values);
+    read.Stop = result.Stop;
+    if (!result.Stop) {
+        content.General = values;
+        read.GaveValues = true;
+    }
+}
+
+void ReadVariables(const QString& path, ReportContent& content)
+{
+    DocumentRead& read = content.VariablesDocument;
+    read.Name = VariablesFileName;
+    read.Found = !NothingAt(path);
+    if (!read.Found)
+        return;
+    const SdoReadResult result = ReadSdoVariables(path);
+    QList<SdoGridRow> rows = result.Rows;
+    // The row in hand at a stop holds only the cells read before it.
+    if (result.Stop && result.Stop->Row > 0 && result.Stop->Row == rows.size())
+        rows.removeLast();
+    // Rows past the grid are a finding of the check, not part of the table.
+    if (result.Stop && result.Stop->Row <= SdoGridRowCount)
+        read.Stop = result.Stop;
+    read.GaveValues = !rows.isEmpty() || !result.Stop;
+    content.SdoRows.reserve(rows.size());
+    for (const SdoGridRow& row : rows)
+        content.SdoRows << SdoReportRow{row, 0, 0};
+}
+
+// The EDS as "Create EDS File" would write it, and the sub-indexes it gives
+// each row's words.
+void ComposeEds(const QString& variablesPath, ReportContent& content)
+{
+    EdsWriter writer;
+    try {
+        writer.LoadEdsVariables(variablesPath);
+    } catch (const FindingError& error) {
+        content.Eds.Stop = error.where();
+        return;
+    } catch (const Error& error) {
+        content.Eds.Stop = DocumentStop(VariablesFileName, error.message());
+        return;
+    }
+    content.Eds = Composed(EdsWriter::BuildEdsText(writer.Variables()));
+    const std::size_t rows = std::min<std::size_t>(writer.Variables().size(), static_cast<std::size_t>(content.SdoRows.size()));
+    for (std::size_t i = 0; i < rows; ++i) {
+        const EdsVariable& variable = writer.Variables()[i];
+        if (variable.Quantity > 1) {
+            SdoReportRow& row = content.SdoRows[static_cast<qsizetype>(i)];
+            row.FirstSubIndex = 1;
+            row.LastSubIndex = variable.Quantity;
+        }
+    }
+}
+
+void ReadPdo(const QString& path, ReportContent& content)
+{
+    DocumentRead& read = content.PdoDocument;
+    read.Name = PdoFileName;
+    read.Found = !NothingAt(path);
+    if (!read.Found)
+        return;
+    PdoSettings settings = PdoDefaults();
+    const PdoLoadResult result = ReadPdoSettings(path, settings);
+    read.Stop = result.Stop;
+    // A stop before any PDO (not well-formed, no PDO_Setting) leaves nothing read.
+    read.GaveValues = !result.Stop || result.Stop->Pdo > 0;
+    if (read.GaveValues)
+        content.Pdo = settings;
+}
+
+void ComposeImageFile(const ProjectPaths& paths, ReportContent& content)
+{
+    const auto composer = std::make_unique<ImageComposer>();
+    const CompositionOutcome outcome = composer->ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters);
+    if (outcome.Stop)
+        content.Image.Stop = outcome.Stop;
+    else
+        content.Image = Composed(composer->Image());
+}
+
+QString ToolVersionText()
+{
+#ifdef TRELLIM_VERSION
+    return QStringLiteral(TRELLIM_VERSION);
+#else
+    return QString();
+#endif
+}
+
+} // namespace
+
+bool ReportContent::AnyDocumentRead() const
+{
+    return GeneralParametersDocument.GaveValues || VariablesDocument.GaveValues || PdoDocument.GaveValues;
+}
+
+QString ReportContent::UnreadableReason() const
+{
+    QStringList reasons;
+    for (const DocumentRead* read : {&GeneralParametersDocument, &VariablesDocument, &PdoDocument}) {
+        if (read->GaveValues)
+            continue;
+        if (!read->Found)
+            reasons << QStringLiteral("%1 is missing.").arg(read->Name);
+        else if (read->Stop)
+            reasons << QStringLiteral("%1 cannot be read: %2").arg(read->Name, read->Stop->Message.simplified());
+    }
+    return reasons.join(u' ');
+}
+
+ReportContent GatherReportContent(const QString& folder, const QDateTime& created)
+{
+    ReportContent content;
+    const QFileInfo info(folder);
+    content.ProjectFolder = WithNativeSeparators(info.absoluteFilePath());
+    content.ProjectName = QFileInfo(QDir::cleanPath(info.absoluteFilePath())).fileName();
+    content.Created = created;
+    content.ToolVersion = ToolVersionText();
+
+    const ProjectPaths paths(folder);
+    ReadGeneral(paths.GeneralParameters, content);
+    ReadVariables(paths.Variables, content);
+    ReadPdo(paths.Pdo, content);
+    ComposeEds(paths.Variables, content);
+    QList<SdoGridRow> rows;
+    rows.reserve(content.SdoRows.size());
+    for (const SdoReportRow& row : content.SdoRows)
+        rows << row.Cells;
+    content.Devices = SummariseDevices(rows, content.Pdo);
+    content.Check = CheckProject(folder);
+    ComposeImageFile(paths, content);
+    return content;
+}
+
+} // namespace trellim

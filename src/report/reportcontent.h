@@ -1,0 +1,79 @@
+#pragma once
+
+#include "documents/finding.h"
+#include "documents/generalparameters.h"
+#include "documents/pdosettings.h"
+#include "documents/sdovariables.h"
+#include "report/devicesummary.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace trellim {
+
+// How far one project document could be read.
+struct DocumentRead {
+    QString Name;                // "pargen.xml"
+    bool Found = false;          // something is at its path
+    std::optional<Finding> Stop; // why reading failed or ended early
+    bool GaveValues = false;     // the report shows values read from it
+};
+
+// One var.xml row as the SDO setting dialog shows it, with the sub-indexes
+// the EDS gives its words (both 0 when it gives none: Quantity 1, or an EDS
+// that cannot be written).
+struct SdoReportRow {
+    SdoGridRow Cells;
+    int FirstSubIndex = 0;
+    int LastSubIndex = 0;
+};
+
+// A file the project composes to: its size and SHA-256, or where composing
+// it would stop.
+struct ComposedFile {
+    std::optional<Finding> Stop; // set when it would not be written
+    qsizetype Size = 0;
+    QByteArray Sha256; // lower-case hexadecimal digits
+
+    bool Complete() const { return !Stop; }
+};
+
+// Everything a project report shows, in plain values.
+struct ReportContent {
+    QString ProjectName;   // the folder's name
+    QString ProjectFolder; // absolute, native separators
+    QDateTime Created;
+    QString ToolVersion;
+
+    DocumentRead GeneralParametersDocument;
+    std::optional<GeneralParameters> General; // nullopt when pargen.xml gave no values
+
+    DocumentRead VariablesDocument;
+    QList<SdoReportRow> SdoRows; // the rows the gateway takes, at most 1400
+
+    DocumentRead PdoDocument;
+    std::optional<PdoSettings> Pdo; // nullopt when pdo.xml is missing or gave no values
+
+    QList<DeviceSummary> Devices;
+    Findings Check; // the project check's findings, in its order
+    ComposedFile Image;
+    ComposedFile Eds;
+
+    // False when none of the three documents gave any values: there is
+    // nothing to report on.
+    bool AnyDocumentRead() const;
+    // Why no document could be read: one sentence per document.
+    QString UnreadableReason() const;
+};
+
+// Gathers the report of the project in folder through the documents'
+// readers, the image composer, the EDS writer and the project check. Never
+// throws for a faulty project: what cannot be read is in the DocumentRead
+// parts and in Check.
+ReportContent GatherReportContent(const QString& folder, const QDateTime& created);
+
+} // namespace trellim

@@ -1,0 +1,382 @@
+#include "reportoutline.h"
+
+#include "documents/documentnames.h"
+#include "documents/sdochecks.h"
+
+#include <QLocale>
+
+#include <array>
+
+namespace trellim {
+
+namespace {
+
+using Kind = ReportBlock::Kind;
+
+ReportBlock Subheading(const QString& text)
+{
+    ReportBlock block;
+    block.Type = Kind::Subheading;
+    block.Text = text;
+    return block;
+}
+
+ReportBlock Paragraph(const QString& text, RowTone tone = RowTone::Plain)
+{
+    ReportBlock block;
+    block.Type = Kind::Paragraph;
+    block.Text = text;
+    block.Tone = tone;
+    return block;
+}
+
+ReportBlock FieldsBlock(ReportFields fields)
+{
+    ReportBlock block;
+    block.Type = Kind::Fields;
+    block.Fields = std::move(fields);
+    return block;
+}
+
+ReportBlock TableBlock(ReportTable table)
+{
+    ReportBlock block;
+    block.Type = Kind::Table;
+    block.Table = std::move(table);
+    return block;
+}
+
+QString Number(qsizetype value)
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(static_cast<qlonglong>(value));
+}
+
+QString Counted(qsizetype count, const QString& singular, const QString& plural)
+{
+    return Number(count) + u' ' + (count == 1 ? singular : plural);
+}
+
+QString YesNo(bool value)
+{
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+// A parser's message spans lines ("...\nLine: 2\n"): one line for a cell.
+QString OneLine(const QString& message)
+{
+    QStringList parts;
+    for (const QString& part : message.split(u'\n')) {
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    }
+    return parts.join(u' ');
+}
+
+QString PlaceText(const Finding& finding)
+{
+    QString place = finding.Place();
+    if (!finding.Field.isEmpty())
+        place += QStringLiteral(", ") + finding.Field;
+    return place;
+}
+
+// "2024-05-01 14:03:07 (UTC+02:00)"
+QString DateTimeText(const QDateTime& when)
+{
+    const int offset = when.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+           + QStringLiteral(" (UTC%1%2:%3)")
+                 .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                 .arg(minutes / 60, 2, 10, QChar(u'0'))
+                 .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+QString DocumentState(const DocumentRead& read)
+{
+    if (!read.Found)
+        return QStringLiteral("missing");
+    if (!read.Stop)
+        return QStringLiteral("read");
+    return (read.GaveValues ? QStringLiteral("read in part: ") : QStringLiteral("cannot be read: "))
+           + OneLine(read.Stop->Message);
+}
+
+// The paragraph that says why a section shows nothing or only part of a
+// document; empty when the document was read whole.
+QList<ReportBlock> DocumentNotes(const DocumentRead& read, const QString& nothing)
+{
+    if (!read.Found)
+        return {Paragraph(QStringLiteral("%1 is missing: %2").arg(read.Name, nothing), RowTone::Warning)};
+    if (!read.Stop)
+        return {};
+    if (!read.GaveValues)
+        return {Paragraph(QStringLiteral("%1 cannot be read: %2 %3").arg(read.Name, OneLine(read.Stop->Message), nothing),
+                          RowTone::Error)};
+    return {Paragraph(QStringLiteral("%1 could be read only in part: %2 What was read before is shown.")
+                          .arg(read.Name, OneLine(read.Stop->Message)),
+                      RowTone::Error)};
+}
+
+ReportSection ProjectSection(const ReportContent& content)
+{
+    ReportSection section{QStringLiteral("project"), QStringLiteral("Project"), {}};
+    section.Blocks << FieldsBlock({
+        {QStringLiteral("Project"), content.ProjectName},
+        {QStringLiteral("Folder"), content.ProjectFolder},
+        {QStringLiteral("Report created"), DateTimeText(content.Created)},
+        {QStringLiteral("Tool version"), QStringLiteral("Trellim %1").arg(content.ToolVersion)},
+        {GeneralParametersFileName, DocumentState(content.GeneralParametersDocument)},
+        {VariablesFileName, DocumentState(content.VariablesDocument)},
+        {PdoFileName, DocumentState(content.PdoDocument)},
+    });
+    return section;
+}
+
+QString DottedAddress(const std::array<QString, 4>& parts)
+{
+    return QStringList(parts.begin(), parts.end()).join(u'.');
+}
+
+ReportSection GeneralSection(const ReportContent& content)
+{
+    ReportSection section{QStringLiteral("general-parameters"), QStringLiteral("General Parameters"), {}};
+    section.Blocks << DocumentNotes(content.GeneralParametersDocument,
+                                    QStringLiteral("there are no general parameters to show."));
+    if (!content.General)
+        return section;
+    const GeneralParameters& values = *content.General;
+    const QString baud = values.CanBaud >= 0 && values.CanBaud < static_cast<int>(BaudRateTable.size())
+                             ? QStringLiteral("%1 kbit/s").arg(QLatin1String(BaudRateTable[static_cast<std::size_t>(values.CanBaud)]))
+                             : QStringLiteral("none selected");
+    section.Blocks << Subheading(QStringLiteral("CANopen"));
+    section.Blocks << FieldsBlock({
+        {QStringLiteral("Device ID"), QString::number(values.CanDevId)},
+        {QStringLiteral("Baud Rate"), baud},
+        {QStringLiteral("Set Operational State at Start-Up"), YesNo(values.CanStart)},
+        {QStringLiteral("Network Start at Start-Up"), YesNo(values.CanNetStart)},
+        {QStringLiteral("Delay"), QStringLiteral("%1 sec.").arg(values.CanNsDelay)},
+    });
+    section.Blocks << Subheading(QStringLiteral("TPDO Type"));
+    section.Blocks << FieldsBlock({
+        {QStringLiteral("Send TPDOs on SYNC"), YesNo(values.CanTpdoSync)},
+        {QStringLiteral("Transmission Type"), QString::number(values.CanTpdoTransType)},
+        {QStringLiteral("Send TPDOs on Change"), YesNo(values.CanTpdoOnChange)},
+    });
+    section.Blocks << Subheading(QStringLiteral("Ethernet"));
+    section.Blocks << FieldsBlock({
+        {QStringLiteral("IP Address"), DottedAddress(values.TcpIp)},
+        {QStringLiteral("SubNet Mask"), DottedAddress(values.TcpSub)},
+        {QStringLiteral("Gateway"), values.EnableGat
+                                        ? DottedAddress(values.TcpGat)
+                                        : QStringLiteral("not used (address %1 kept)").arg(DottedAddress(values.TcpGat))},
+        {QStringLiteral("Port"), values.Port},
+        {QStringLiteral("TimeOut (ms)"), values.TimeOut},
+        {QStringLiteral("Delay TPDO ModReq"), QStringLiteral("%1 ms").arg(values.DelayTcpMr)},
+    });
+    return section;
+}
+
+QString SubIndexRange(const SdoReportRow& row)
+{
+    if (row.FirstSubIndex == 0)
+        return {};
+    return QStringLiteral("sub%1\u2013sub%2")
+        .arg(QString::number(row.FirstSubIndex, 16).toUpper(), QString::number(row.LastSubIndex, 16).toUpper());
+}
+
+ReportSection SdoSection(const ReportContent& content)
+{
+    ReportSection section{QStringLiteral("sdo-table"), QStringLiteral("SDO Table"), {}};
+    section.Blocks << DocumentNotes(content.VariablesDocument, QStringLiteral("the project has no SDO variables."));
+    if (!content.VariablesDocument.GaveValues)
+        return section;
+    if (content.SdoRows.isEmpty()) {
+        section.Blocks << Paragraph(QStringLiteral("The SDO table has no rows."));
+        return section;
+    }
+    section.Blocks << Paragraph(QStringLiteral("%1. EDS sub-indexes are those of the words of a row whose Quantity is "
+                                               "above 1; a row of one word is an object of its own.")
+                                    .arg(Counted(content.SdoRows.size(), QStringLiteral("row"), QStringLiteral("rows"))));
+    ReportTable table;
+    table.Header << QStringLiteral("Row");
+    for (const QString& title : SdoColumnTitles)
+        table.Header << title;
+    table.Header << QStringLiteral("EDS Sub-Indexes");
+    table.ColumnPercents = {5, 8, 14, 7, 7, 26, 21, 12};
+    table.Rows.reserve(content.SdoRows.size());
+    int number = 0;
+    for (const SdoReportRow& row : content.SdoRows) {
+        const SdoGridRow& cells = row.Cells;
+        table.Rows << QStringList{QString::number(++number), cells.Index, cells.Address, cells.AddressWord,
+                                  cells.Quantity, cells.Access, cells.Mnemonic, SubIndexRange(row)};
+    }
+    section.Blocks << TableBlock(std::move(table));
+    return section;
+}
+
+QString Hex(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 16, QChar(u'0')).toUpper();
+}
+
+// The COB-ID, the objects and the length of one PDO, as the EDS describes them.
+QString PdoLine(const ReportContent& content, PdoDirection direction, int pdo, const PdoCells& cells)
+{
+    const bool transmit = direction == PdoDirection::Transmit;
+    const int base = (transmit ? 0x180 : 0x200) + (pdo - 1) * 0x100;
+    const int communication = (transmit ? 0x1800 : 0x1400) + pdo - 1;
+    const int mapping = (transmit ? 0x1A00 : 0x1600) + pdo - 1;
+    QString cobId = QStringLiteral("0x%1 + Device ID").arg(Hex(base, 3));
+    if (content.General)
+        cobId = QStringLiteral("0x%1 (%2 %3)").arg(Hex(base + content.General->CanDevId, 3), cobId).arg(content.General->CanDevId);
+    const QString length = cells.Length >= 0 && cells.Length < PdoLengthPositionCount
+                               ? QStringLiteral("%1 bytes (words 1 to %2)").arg(2 * (cells.Length + 1)).arg(cells.Length + 1)
+                               : QStringLiteral("none selected");
+    return QStringLiteral("COB-ID %1. Length %2. Objects %3h and %4h.")
+        .arg(cobId, length, Hex(communication, 4), Hex(mapping, 4));
+}
+
+ReportSection PdoSection(const ReportContent& content)
+{
+    ReportSection section{QStringLiteral("pdo-mapping"), QStringLiteral("PDO Mapping"), {}};
+    section.Blocks << DocumentNotes(content.PdoDocument, QStringLiteral("no PDO is mapped."));
+    if (!content.Pdo)
+        return section;
+    for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
+        const bool transmit = direction == PdoDirection::Transmit;
+        for (int pdo = 1; pdo <= PdoCount; ++pdo) {
+            const PdoCells& cells = content.Pdo->Pdo(direction, pdo);
+            section.Blocks << Subheading(PdoCaption(direction, pdo));
+            section.Blocks << Paragraph(PdoLine(content, direction, pdo, cells));
+            ReportTable table;
+            table.Header << QStringLiteral("Word") << QStringLiteral("Index") << QStringLiteral("Add Dev")
+                         << QStringLiteral("Add Data");
+            if (transmit)
+                table.Header << QStringLiteral("Delta Send");
+            table.Header << QStringLiteral("Mnemonic");
+            table.ColumnPercents = transmit ? QList<int>{8, 10, 20, 14, 14, 34} : QList<int>{8, 10, 20, 14, 48};
+            const int group = (transmit ? 0x6000 : 0x6100) + (pdo - 1) * 0x10;
+            for (int word = 1; word <= PdoWordCount; ++word) {
+                const PdoWordCells& cell = cells.Words[static_cast<std::size_t>(word - 1)];
+                QStringList row{QString::number(word), Hex(group + word - 1, 4), cell.AddDev, cell.AddData};
+                if (transmit)
+                    row << cell.DeltaSend;
+                row << cell.Mnemonic;
+                table.Rows << row;
+            }
+            section.Blocks << TableBlock(std::move(table));
+        }
+    }
+    return section;
+}
+
+QString AccessText(const RegisterUse& use)
+{
+    if (use.Read && use.Written)
+        return QStringLiteral("read, write");
+    return use.Written ? QStringLiteral("write") : QStringLiteral("read");
+}
+
+ReportSection DeviceSection(const ReportContent& content)
+{
+    ReportSection section{QStringLiteral("device-summary"), QStringLiteral("Device Summary"), {}};
+    if (content.Devices.isEmpty()) {
+        section.Blocks << Paragraph(QStringLiteral("No SDO row or PDO word names a Modbus device."));
+        return section;
+    }
+    section.Blocks << Paragraph(QStringLiteral("%1 on Modbus TCP. Under each device, the registers the gateway reads or "
+                                               "writes and the SDO rows and PDO words that use them.")
+                                    .arg(Counted(content.Devices.size(), QStringLiteral("device"), QStringLiteral("devices"))));
+    ReportTable table;
+    table.Header = {QStringLiteral("Registers"), QStringLiteral("Type"), QStringLiteral("Access"), QStringLiteral("Used by"),
+                    QStringLiteral("Mnemonic")};
+    table.ColumnPercents = {16, 12, 12, 28, 32};
+    for (const DeviceSummary& device : content.Devices) {
+        table.Rows << QStringList{QStringLiteral("Device %1: %2 in all, %3 holding, %4 input")
+                                      .arg(device.Address,
+                                           Counted(device.TotalRegisters(), QStringLiteral("register"), QStringLiteral("registers")),
+                                           Number(device.HoldingRegisters), Number(device.InputRegisters))};
+        table.Tones << RowTone::Group;
+        for (const RegisterUse& use : device.Uses) {
+            const QString registers = use.Count == 1 ? QString::number(use.First)
+                                                     : QStringLiteral("%1\u2013%2").arg(use.First).arg(use.First + use.Count - 1);
+            table.Rows << QStringList{registers,
+                                      use.Kind == RegisterKind::Input ? QStringLiteral("input") : QStringLiteral("holding"),
+                                      AccessText(use), use.Source, use.Mnemonic};
+            table.Tones << RowTone::Plain;
+        }
+    }
+    section.Blocks << TableBlock(std::move(table));
+    return section;
+}
+
+ReportSection CheckSection(const ReportContent& content)
+{
+    ReportSection section{QStringLiteral("project-check"), QStringLiteral("Project Check"), {}};
+    if (content.Check.isEmpty()) {
+        section.Blocks << Paragraph(QStringLiteral("No problems found"));
+        return section;
+    }
+    qsizetype errors = 0;
+    for (const Finding& finding : content.Check)
+        errors += finding.Level == Severity::Error ? 1 : 0;
+    section.Blocks << Paragraph(QStringLiteral("%1, %2.")
+                                    .arg(Counted(errors, QStringLiteral("error"), QStringLiteral("errors")),
+                                         Counted(content.Check.size() - errors, QStringLiteral("warning"), QStringLiteral("warnings"))),
+                                errors > 0 ? RowTone::Error : RowTone::Warning);
+    ReportTable table;
+    table.Header = {QStringLiteral("Severity"), QStringLiteral("Place"), QStringLiteral("Message")};
+    table.ColumnPercents = {11, 25, 64};
+    for (const Finding& finding : content.Check) {
+        const bool error = finding.Level == Severity::Error;
+        table.Rows << QStringList{error ? QStringLiteral("error") : QStringLiteral("warning"), PlaceText(finding),
+                                  OneLine(finding.Message)};
+        table.Tones << (error ? RowTone::Error : RowTone::Warning);
+    }
+    section.Blocks << TableBlock(std::move(table));
+    return section;
+}
+
+void AddComposedFile(ReportFields& fields, const QString& name, const ComposedFile& file, const QString& stopping)
+{
+    if (file.Stop) {
+        // Messages written to stand alone begin with their place.
+        QString message = OneLine(file.Stop->Message);
+        const QString place = file.Stop->Place() + QStringLiteral(": ");
+        if (message.startsWith(place))
+            message.remove(0, place.size());
+        fields.append({name, QStringLiteral("%1 at %2: %3").arg(stopping, PlaceText(*file.Stop), message)});
+        return;
+    }
+    fields.append({name, Counted(file.Size, QStringLiteral("byte"), QStringLiteral("bytes"))});
+    fields.append({QStringLiteral("SHA-256"), QString::fromLatin1(file.Sha256)});
+}
+
+ReportSection OutputSection(const ReportContent& content)
+{
+    ReportSection section{QStringLiteral("image-and-eds"), QStringLiteral("Image and EDS"), {}};
+    section.Blocks << Paragraph(QStringLiteral("What \"Update Device\" and \"Create EDS File\" would write from the "
+                                               "documents as they are now."));
+    ReportFields fields;
+    AddComposedFile(fields, QStringLiteral("Configuration image (%1)").arg(BankFileName), content.Image,
+                    QStringLiteral("Composing would stop"));
+    AddComposedFile(fields, QStringLiteral("EDS file"), content.Eds, QStringLiteral("Writing would stop"));
+    section.Blocks << FieldsBlock(std::move(fields));
+    return section;
+}
+
+} // namespace
+
+ReportOutline BuildReportOutline(const ReportContent& content)
+{
+    ReportOutline outline;
+    outline.Title = QStringLiteral("Project Report: %1").arg(content.ProjectName);
+    outline.ProjectName = content.ProjectName;
+    outline.Sections = {ProjectSection(content), GeneralSection(content), SdoSection(content), PdoSection(content),
+                        DeviceSection(content), CheckSection(content), OutputSection(content)};
+    return outline;
+}
+
+} // namespace trellim

@@ -1,0 +1,484 @@
+#include "reportpdf.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <cmath>
+#include <optional>
+
+namespace trellim {
+
+namespace {
+
+const QColor kText(0x1a, 0x1a, 0x1a);
+const QColor kHeading(0x1f, 0x3c, 0x5e);
+const QColor kRule(0x3a, 0x5f, 0x8a);
+const QColor kGrid(0xb8, 0xc2, 0xcc);
+const QColor kHeaderFill(0xdd, 0xe6, 0xef);
+const QColor kGroupFill(0xe6, 0xec, 0xf2);
+const QColor kZebraFill(0xf3, 0xf5, 0xf7);
+const QColor kMuted(0x4a, 0x4a, 0x4a);
+const QColor kWarningText(0x7a, 0x4a, 0x00);
+const QColor kErrorText(0xa4, 0x00, 0x00);
+const QColor kWarningFill(0xff, 0xf3, 0xd4);
+const QColor kErrorFill(0xfd, 0xe0, 0xe0);
+
+// The band under the body that holds the footer: 10 mm.
+double FooterBand(int dotsPerInch)
+{
+    return 10.0 / 25.4 * dotsPerInch;
+}
+
+QStringList FontFamilies()
+{
+    return {QStringLiteral("DejaVu Sans"), QStringLiteral("Verdana"), QStringLiteral("Arial"), QStringLiteral("Sans Serif")};
+}
+
+// Where the headings and the contents' page cells are, to number the
+// contents once the document is laid out.
+struct DocumentMarks {
+    QList<QTextCursor> Headings; // one per section, kept in place by later edits
+    QTextTable* Contents = nullptr;
+};
+
+// Appends blocks and tables at the document's end; lengths in points are
+// turned into the device's dots. Each addition is one edit, laid out once.
+//
+// QTextDocument lays a table out in time that grows faster than its rows, so
+// a long table goes in as page-sized tables, each after the first starting a
+// page and each with the header row: the reader sees one table whose header
+// repeats on every page.
+class DocumentBuilder {
+public:
+    DocumentBuilder(QTextDocument& document, int dotsPerInch, double pageHeight)
+        : document_(document), cursor_(&document), dpi_(dotsPerInch), pageHeight_(pageHeight)
+    {
+        QFont font;
+        font.setFamilies(FontFamilies());
+        font.setPointSizeF(8.5);
+        document.setDefaultFont(font);
+        document.setDocumentMargin(0);
+        cursor_.movePosition(QTextCursor::End);
+        cursor_.beginEditBlock();
+    }
+    ~DocumentBuilder() { cursor_.endEditBlock(); }
+
+    double Dots(double points) const { return points * dpi_ / 72.0; }
+
+    // A new block at the end, or the empty one that starts the document or
+    // follows a table.
+    void Block(const QTextBlockFormat& block, const QTextCharFormat& chars)
+    {
+        cursor_.movePosition(QTextCursor::End);
+        if (endReusable_) {
+            cursor_.setBlockFormat(block);
+            cursor_.setBlockCharFormat(chars);
+            cursor_.setCharFormat(chars);
+        } else {
+            cursor_.insertBlock(block, chars);
+        }
+        endReusable_ = false;
+    }
+
+    void Text(const QString& text, const QTextCharFormat& chars) { cursor_.insertText(text, chars); }
+
+    QTextCharFormat Chars(double points, bool bold = false, const QColor& color = kText) const
+    {
+        QTextCharFormat format;
+        format.setFontFamilies(FontFamilies());
+        format.setFontPointSize(points);
+        format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        format.setForeground(color);
+        return format;
+    }
+
+    QTextBlockFormat Spaced(double before, double after) const
+    {
+        QTextBlockFormat format;
+        format.setTopMargin(Dots(before));
+        format.setBottomMargin(Dots(after));
+        return format;
+    }
+
+    void Title(const QString& text)
+    {
+        Block(Spaced(0, 6), Chars(17, true, kHeading));
+        Text(text, Chars(17, true, kHeading));
+    }
+
+    // A section's heading; every one after the first starts a page.
+    QTextCursor Heading(const QString& text, bool newPage)
+    {
+        QTextBlockFormat format = Spaced(0, 2);
+        if (newPage)
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        Block(format, Chars(13, true, kHeading));
+        Text(text, Chars(13, true, kHeading));
+        QTextCursor position = cursor_;
+        position.movePosition(QTextCursor::StartOfBlock);
+        // A rule under the heading: an empty block with a horizontal ruler.
+        QTextBlockFormat rule = Spaced(0, 6);
+        rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+        Block(rule, Chars(4));
+        return position;
+    }
+
+    void Subheading(const QString& text)
+    {
+        Block(Spaced(10, 3), Chars(10, true, kHeading));
+        groupStart_ = cursor_.block().position();
+        Text(text, Chars(10, true, kHeading));
+    }
+
+    void Paragraph(const QString& text, RowTone tone)
+    {
+        const QColor color = tone == RowTone::Error ? kErrorText : tone == RowTone::Warning ? kWarningText : kText;
+        Block(Spaced(2, 4), Chars(8.5, tone != RowTone::Plain, color));
+        if (!groupStart_ && tone == RowTone::Plain)
+            groupStart_ = cursor_.block().position();
+        Text(text, Chars(8.5, tone != RowTone::Plain, color));
+    }
+
+    void Table(const ReportTable& table)
+    {
+        const double room = pageHeight_ - std::fmod(EndY(), pageHeight_) - Dots(8);
+        const double header = TableHeight(table, 0, 0);
+        const qsizetype sample = std::min<qsizetype>(table.Rows.size(), kPageSizedRows);
+        const double sampled = TableHeight(table, 0, sample);
+        if (table.Rows.size() <= kPageSizedRows) {
+            // A short table moves to the next page whole rather than break.
+            const bool newPage = sampled > room && sampled <= pageHeight_ - Dots(8);
+            if (newPage)
+                BreakBeforeGroup();
+            InsertTable(table, 0, table.Rows.size(), newPage && !groupStart_, true);
+            groupStart_.reset();
+            return;
+        }
+        // Rows of one page, from the height a sample of them takes, with a
+        // little room to spare: a row above the average height then still fits.
+        const double row = std::max(1.0, (sampled - header) / static_cast<double>(sample));
+        const auto rowsIn = [&](double height) { return static_cast<qsizetype>(std::floor((height - header) * 0.94 / row)); };
+        const qsizetype perPage = std::max<qsizetype>(1, rowsIn(pageHeight_ - Dots(8)));
+        qsizetype first = rowsIn(room);
+        bool newPage = first < 3;
+        if (newPage) {
+            first = perPage;
+            BreakBeforeGroup();
+        }
+        for (qsizetype start = 0; start < table.Rows.size();) {
+            const qsizetype count = std::min(table.Rows.size() - start, start == 0 ? first : perPage);
+            InsertTable(table, start, count, newPage && (start > 0 || !groupStart_), start + count == table.Rows.size());
+            start += count;
+            newPage = true;
+        }
+        groupStart_.reset();
+    }
+
+    QTextTable* Fields(const ReportFields& fields)
+    {
+        groupStart_.reset();
+        cursor_.movePosition(QTextCursor::End);
+        QTextTableFormat format = GridFormat(false);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 34),
+                                          QTextLength(QTextLength::PercentageLength, 66)});
+        QTextTable* table = cursor_.insertTable(static_cast<int>(fields.size()), 2, format);
+        const QTextCharFormat labelChars = Chars(8.5, false, kMuted);
+        const QTextCharFormat valueChars = Chars(8.5);
+        for (int r = 0; r < fields.size(); ++r) {
+            table->cellAt(r, 0).firstCursorPosition().insertText(fields.at(r).first, labelChars);
+            table->cellAt(r, 1).firstCursorPosition().insertText(fields.at(r).second, valueChars);
+        }
+        cursor_.movePosition(QTextCursor::End);
+        endReusable_ = true;
+        return table;
+    }
+
+private:
+    // Rows [start, start + count) of table as one QTextTable with its header.
+    void InsertTable(const ReportTable& table, qsizetype start, qsizetype count, bool newPage, bool last)
+    {
+        QTextTableFormat format = TableFormat(table);
+        if (newPage)
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (!last)
+            format.setBottomMargin(0);
+        if (start > 0)
+            format.setTopMargin(0);
+        cursor_.movePosition(QTextCursor::End);
+        const int columns = static_cast<int>(table.Header.size());
+        QTextTable* inserted = cursor_.insertTable(static_cast<int>(count) + 1, columns, format);
+        FillTable(*inserted, table, start, count);
+        cursor_.movePosition(QTextCursor::End);
+        endReusable_ = true;
+    }
+
+    QTextTableFormat TableFormat(const ReportTable& table) const
+    {
+        QTextTableFormat format = GridFormat(true);
+        // Each page-sized part has the header as its first row. Qt 6.4 lays out
+        // repeated header rows (QTextTableFormat::setHeaderRowCount) across
+        // pages wrongly: rows overlap and the document's height comes out
+        // negative.
+        if (table.ColumnPercents.size() == table.Header.size()) {
+            QList<QTextLength> widths;
+            for (const int percent : table.ColumnPercents)
+                widths << QTextLength(QTextLength::PercentageLength, percent);
+            format.setColumnWidthConstraints(widths);
+        }
+        return format;
+    }
+
+    // Cells are addressed one by one: a cursor's NextCell does not move
+    // through a table inserted in the same edit block.
+    void FillTable(QTextTable& target, const ReportTable& table, qsizetype start, qsizetype count) const
+    {
+        QTextTableCellFormat headerCell;
+        headerCell.setBackground(kHeaderFill);
+        const QTextCharFormat headerChars = Chars(7.5, true);
+        const int columns = static_cast<int>(table.Header.size());
+        for (int c = 0; c < columns; ++c) {
+            QTextTableCell cell = target.cellAt(0, c);
+            cell.setFormat(headerCell);
+            cell.firstCursorPosition().insertText(table.Header.at(c), headerChars);
+        }
+        const QTextCharFormat cellChars = Chars(7.5);
+        for (qsizetype r = start; r < start + count; ++r) {
+            const int row = static_cast<int>(r - start) + 1;
+            const RowTone tone = table.Tones.value(r, RowTone::Plain);
+            if (tone == RowTone::Group) {
+                target.mergeCells(row, 0, 1, columns);
+                QTextTableCell cell = target.cellAt(row, 0);
+                QTextTableCellFormat group;
+                group.setBackground(kGroupFill);
+                cell.setFormat(group);
+                cell.firstCursorPosition().insertText(table.Rows.at(r).value(0), Chars(7.5, true, kHeading));
+                continue;
+            }
+            const QStringList& cells = table.Rows.at(r);
+            for (int c = 0; c < columns; ++c) {
+                QTextTableCell cell = target.cellAt(row, c);
+                if (tone != RowTone::Plain || row % 2 == 0) {
+                    QTextTableCellFormat toned;
+                    toned.setBackground(tone == RowTone::Error ? kErrorFill : tone == RowTone::Warning ? kWarningFill : kZebraFill);
+                    cell.setFormat(toned);
+                }
+                if (!cells.value(c).isEmpty())
+                    cell.firstCursorPosition().insertText(cells.value(c), cellChars);
+            }
+        }
+    }
+
+    // The height the header and rows [0, count) of table take at this width.
+    double TableHeight(const ReportTable& table, qsizetype start, qsizetype count) const
+    {
+        QTextDocument probe;
+        probe.setDefaultFont(document_.defaultFont());
+        probe.setDocumentMargin(0);
+        QTextCursor cursor(&probe);
+        QTextTableFormat format = TableFormat(table);
+        format.setTopMargin(0);
+        format.setBottomMargin(0);
+        QTextTable* inserted = cursor.insertTable(static_cast<int>(count) + 1, static_cast<int>(table.Header.size()), format);
+        FillTable(*inserted, table, start, count);
+        probe.documentLayout()->setPaintDevice(document_.documentLayout()->paintDevice());
+        probe.setTextWidth(document_.pageSize().width());
+        QAbstractTextDocumentLayout* layout = probe.documentLayout();
+        return layout->frameBoundingRect(inserted).height();
+    }
+
+    // Where the content so far ends, from the top of the first page: the
+    // edit so far is laid out.
+    double EndY()
+    {
+        cursor_.endEditBlock();
+        QAbstractTextDocumentLayout* layout = document_.documentLayout();
+        const double y = layout->blockBoundingRect(document_.lastBlock()).top();
+        cursor_.beginEditBlock();
+        return y;
+    }
+
+    QTextTableFormat GridFormat(bool lines) const
+    {
+        QTextTableFormat format;
+        format.setCellSpacing(0);
+        format.setCellPadding(Dots(lines ? 1.5 : 1.2));
+        format.setBorderCollapse(false);
+        // Row shading instead of cell borders: Qt paints collapsed borders
+        // cell edge by cell edge, which makes a long table slow to print.
+        format.setBorder(0);
+        format.setBorderBrush(kGrid);
+        format.setBorderStyle(lines ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+        format.setTopMargin(Dots(2));
+        format.setBottomMargin(Dots(6));
+        if (lines)
+            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        return format;
+    }
+
+    // A subheading and the paragraphs under it go to the next page with the
+    // table they introduce.
+    void BreakBeforeGroup()
+    {
+        if (!groupStart_)
+            return;
+        QTextCursor start(&document_);
+        start.setPosition(*groupStart_);
+        QTextBlockFormat format;
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        start.mergeBlockFormat(format);
+    }
+
+    // Tables of more rows are set as page-sized tables.
+    static constexpr qsizetype kPageSizedRows = 40;
+
+    QTextDocument& document_;
+    std::optional<int> groupStart_; // the subheading the next table belongs to
+    QTextCursor cursor_;
+    int dpi_;
+    double pageHeight_;
+    bool endReusable_ = true;
+};
+
+DocumentMarks Build(const ReportOutline& outline, QTextDocument& document, int dotsPerInch)
+{
+    DocumentBuilder builder(document, dotsPerInch, document.pageSize().height());
+    DocumentMarks marks;
+    builder.Title(outline.Title);
+    ReportFields contents;
+    for (const ReportSection& section : outline.Sections)
+        contents.append({section.Title, QString()});
+    builder.Subheading(QStringLiteral("Contents"));
+    marks.Contents = builder.Fields(contents);
+    bool first = true;
+    for (const ReportSection& section : outline.Sections) {
+        marks.Headings << builder.Heading(section.Title, !first);
+        first = false;
+        for (const ReportBlock& block : section.Blocks) {
+            switch (block.Type) {
+            case ReportBlock::Kind::Subheading:
+                builder.Subheading(block.Text);
+                break;
+            case ReportBlock::Kind::Paragraph:
+                builder.Paragraph(block.Text, block.Tone);
+                break;
+            case ReportBlock::Kind::Fields:
+                builder.Fields(block.Fields);
+                break;
+            case ReportBlock::Kind::Table:
+                builder.Table(block.Table);
+                break;
+            }
+        }
+    }
+    return marks;
+}
+
+// The 1-based page of each section's heading.
+QList<int> SectionPages(const QTextDocument& document, const DocumentMarks& marks)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const double pageHeight = document.pageSize().height();
+    QList<int> pages;
+    for (const QTextCursor& heading : marks.Headings) {
+        // The bottom, not the top: a page break before a block is space above
+        // its (one) line.
+        const double bottom = layout->blockBoundingRect(heading.block()).bottom() - 1;
+        pages << static_cast<int>(std::floor(bottom / pageHeight)) + 1;
+    }
+    return pages;
+}
+
+// The body of a page: the paint area less the footer's band.
+QSizeF BodySize(const QPagedPaintDevice& device, int dotsPerInch)
+{
+    const QRectF paintArea = device.pageLayout().paintRectPixels(dotsPerInch);
+    return {paintArea.width(), paintArea.height() - FooterBand(dotsPerInch)};
+}
+
+} // namespace
+
+QList<int> LayOutReportDocument(const ReportOutline& outline, QTextDocument& document, QPagedPaintDevice& device)
+{
+    const int dpi = device.logicalDpiY();
+    document.documentLayout()->setPaintDevice(&device);
+    document.setPageSize(BodySize(device, dpi));
+    return SectionPages(document, Build(outline, document, dpi));
+}
+
+RenderedPdf RenderReportPdf(const ReportOutline& outline, ReportPageSize pageSize)
+{
+    RenderedPdf rendered;
+    QBuffer buffer(&rendered.Bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    writer.setTitle(outline.Title);
+    writer.setCreator(QStringLiteral("Trellim"));
+    writer.setPageSize(QPageSize(pageSize == ReportPageSize::Letter ? QPageSize::Letter : QPageSize::A4));
+    writer.setPageMargins(QMarginsF(16, 14, 16, 10), QPageLayout::Millimeter);
+
+    QTextDocument document;
+    const int dpi = writer.resolution();
+    document.documentLayout()->setPaintDevice(&writer);
+    document.setPageSize(BodySize(writer, dpi));
+    const DocumentMarks marks = Build(outline, document, dpi);
+    const QSizeF body = document.pageSize();
+    const int pageCount = document.pageCount();
+    rendered.SectionPages = SectionPages(document, marks);
+
+    QFont font;
+    font.setFamilies(FontFamilies());
+    font.setPointSizeF(7.5);
+    QFont contentsFont = font;
+    contentsFont.setPointSizeF(8.5);
+    QPainter painter(&writer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFontMetricsF metrics(font, &writer);
+    const double ruleY = body.height() + FooterBand(dpi) * 0.35;
+    const QRectF footerText(0, ruleY + dpi * 0.04, body.width(), metrics.height());
+    for (int page = 0; page < pageCount; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.save();
+        painter.setClipRect(QRectF(QPointF(0, 0), body));
+        painter.translate(0, -page * body.height());
+        document.drawContents(&painter, QRectF(QPointF(0, page * body.height()), body));
+        painter.restore();
+        if (page == 0) {
+            // The contents' page numbers are painted, not written into the
+            // document: an edit there would lay the whole document out again.
+            painter.setFont(contentsFont);
+            painter.setPen(kText);
+            for (qsizetype i = 0; i < rendered.SectionPages.size(); ++i) {
+                const QTextBlock cell = marks.Contents->cellAt(static_cast<int>(i), 1).firstCursorPosition().block();
+                const QRectF place = document.documentLayout()->blockBoundingRect(cell);
+                painter.drawText(place, Qt::AlignLeft | Qt::AlignVCenter,
+                                 QStringLiteral("page %1").arg(rendered.SectionPages.at(i)));
+            }
+        }
+
+        const QString number = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount);
+        const QString name = metrics.elidedText(QStringLiteral("Trellim project report: %1").arg(outline.ProjectName),
+                                                Qt::ElideMiddle, body.width() - metrics.horizontalAdvance(number) - dpi * 0.3);
+        painter.setPen(QPen(kGrid, dpi / 300.0));
+        painter.drawLine(QPointF(0, ruleY), QPointF(body.width(), ruleY));
+        painter.setFont(font);
+        painter.setPen(kMuted);
+        painter.drawText(footerText, Qt::AlignLeft | Qt::AlignVCenter, name);
+        painter.drawText(footerText, Qt::AlignRight | Qt::AlignVCenter, number);
+        rendered.Footers << name + QStringLiteral(" \u00b7 ") + number;
+    }
+    painter.end();
+    return rendered;
+}
+
+} // namespace trellim
