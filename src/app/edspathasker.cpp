@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace trellim {
 
@@ -11,6 +12,10 @@ std::optional<QString> EdsSaveDialogAsker::Ask(QWidget* parent, const QString& f
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("eds"));
+    // The project folder is named after the project: propose <project>.eds.
+    const QString project = QFileInfo(folder).fileName();
+    if (!project.isEmpty())
+        dialog.selectFile(project + QStringLiteral(".eds"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());

@@ -16,7 +16,8 @@ public:
     virtual std::optional<QString> Ask(QWidget* parent, const QString& folder) = 0;
 };
 
-// The save-file dialog: filter "Electronic Data Sheet (*.eds)", default suffix eds.
+// The save-file dialog: filter "Electronic Data Sheet (*.eds)", default suffix
+// eds, proposing <folder name>.eds in the folder.
 class EdsSaveDialogAsker : public EdsPathAsker {
 public:
     std::optional<QString> Ask(QWidget* parent, const QString& folder) override;
