@@ -13,7 +13,7 @@ std::optional<QString> EdsSaveDialogAsker::Ask(QWidget* parent, const QString& f
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("eds"));
     // The project folder is named after the project: propose <project>.eds.
-    const QString project = QFileInfo(folder).fileName();
+    const QString project = QDir(folder).dirName();
     if (!project.isEmpty())
         dialog.selectFile(project + QStringLiteral(".eds"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

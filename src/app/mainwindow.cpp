@@ -13,10 +13,17 @@
 #include "workspace/folders.h"
 #include "editors/pargen.h"
 #include "editors/saveproj.h"
+#include "report/reportcontent.h"
+#include "report/reportwriter.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -41,7 +48,9 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent) : TFMainWi
 TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       folderChooser_(std::make_unique<TreeFolderChooser>()),
-      edsPathAsker_(std::make_unique<EdsSaveDialogAsker>())
+      edsPathAsker_(std::make_unique<EdsSaveDialogAsker>()),
+      reportPathAsker_(std::make_unique<ReportSaveDialogAsker>()),
+      reportOpener_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
     setObjectName(QStringLiteral("TFMainWindow"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -74,6 +83,12 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
     AddStepHint(QStringLiteral("Words carried by the PDOs"), 4);
     AddStepHint(QStringLiteral("Data sheet for the CANopen master"), 5);
     AddStepHint(QStringLiteral("Write the image and program over RS232"), 6);
+
+    auto* report = new QPushButton(QStringLiteral("Report..."), this);
+    report->setObjectName(QStringLiteral("ReportButton"));
+    report->setToolTip(QStringLiteral("Write the project's report (PDF or HTML) for the commissioning records"));
+    report->setGeometry(kClientWidth - 186, 8, 76, 24);
+    OnClicked(report, [this] { ReportClick(); });
 
     auto* about = new QPushButton(QStringLiteral("About"), this);
     about->setObjectName(QStringLiteral("about"));
@@ -292,6 +307,46 @@ void TFMainWindow::CreateBinaClick()
         return;
     }
     bootSer_->exec();
+}
+
+void TFMainWindow::SetReportPathAsker(std::unique_ptr<ReportPathAsker> asker)
+{
+    reportPathAsker_ = std::move(asker);
+}
+
+void TFMainWindow::SetReportOpener(std::function<void(const QString& path)> opener)
+{
+    reportOpener_ = std::move(opener);
+}
+
+void TFMainWindow::ReportClick()
+{
+    if (!RequireProjectFolder())
+        return;
+    const QString folder = workspace_.ProjectFolder;
+    const QString proposed = QDir(folder).filePath(QDir(folder).dirName() + QStringLiteral("-report.pdf"));
+    const auto request = reportPathAsker_->Ask(this, proposed);
+    if (!request)
+        return;
+    const std::optional<ReportFormat> format = ReportFormatOfPath(request->Path);
+    if (!format) {
+        Messages::Error(QStringLiteral("The report can be written as PDF (.pdf) or HTML (.html, .htm), not as %1.")
+                            .arg(request->Path));
+        return;
+    }
+    const ReportPageSize pageSize = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
+                                        ? ReportPageSize::Letter
+                                        : ReportPageSize::A4;
+    try {
+        // A faulty project is reported too: the report lists its faults.
+        WriteReportFile(BuildReportOutline(GatherReportContent(folder, QDateTime::currentDateTime())), request->Path,
+                        *format, pageSize);
+    } catch (const Error& error) {
+        Messages::Error(error.message());
+        return;
+    }
+    if (request->OpenWhenWritten)
+        reportOpener_(request->Path);
 }
 
 void TFMainWindow::AboutClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/edspathasker.h"
+#include "app/reportpathasker.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
 #include "editors/folderchooser.h"
@@ -8,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -45,6 +47,10 @@ public:
     void SetFolderChooser(std::unique_ptr<FolderChooser> chooser);
     // Replaces the save dialog behind "Create EDS File" (tests).
     void SetEdsPathAsker(std::unique_ptr<EdsPathAsker> asker);
+    // Replaces the save dialog behind "Report..." and what opens a written
+    // report (the desktop's viewer) (tests).
+    void SetReportPathAsker(std::unique_ptr<ReportPathAsker> asker);
+    void SetReportOpener(std::function<void(const QString& path)> opener);
 
 public Q_SLOTS:
     void NewaClick();
@@ -56,6 +62,8 @@ public Q_SLOTS:
     void Btn_EDSClick();
     void CreateBinaClick();
     void AboutClick();
+    // The project report, PDF or HTML, where the user saves it.
+    void ReportClick();
     void LbButton1Click();
     void CreateEdsFile();
 
@@ -77,6 +85,8 @@ private:
     Workspace workspace_;
     std::unique_ptr<FolderChooser> folderChooser_;
     std::unique_ptr<EdsPathAsker> edsPathAsker_;
+    std::unique_ptr<ReportPathAsker> reportPathAsker_;
+    std::function<void(const QString& path)> reportOpener_;
     EdsWriter edsWriter_;
     ImageComposer composer_;
     QLabel* projectLine_ = nullptr;

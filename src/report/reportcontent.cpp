@@ -37,10 +37,7 @@ ComposedFile Composed(const QByteArray& bytes)
 
 Finding DocumentStop(const QString& document, const QString& message)
 {
-    Finding finding;
-    finding.Document = document;
-    finding.Message = message;
-    return finding;
+    return Finding(Severity::Error, FindingPlace::In(document), message);
 }
 
 void ReadGeneral(const QString& path, ReportContent& content)
@@ -69,10 +66,10 @@ void ReadVariables(const QString& path, ReportContent& content)
     const SdoReadResult result = ReadSdoVariables(path);
     QList<SdoGridRow> rows = result.Rows;
     // The row in hand at a stop holds only the cells read before it.
-    if (result.Stop && result.Stop->Row > 0 && result.Stop->Row == rows.size())
+    if (result.Stop && result.Stop->Place.Row > 0 && result.Stop->Place.Row == rows.size())
         rows.removeLast();
     // Rows past the grid are a finding of the check, not part of the table.
-    if (result.Stop && result.Stop->Row <= SdoGridRowCount)
+    if (result.Stop && result.Stop->Place.Row <= SdoGridRowCount)
         read.Stop = result.Stop;
     read.GaveValues = !rows.isEmpty() || !result.Stop;
     content.SdoRows.reserve(rows.size());
@@ -117,7 +114,7 @@ void ReadPdo(const QString& path, ReportContent& content)
     const PdoLoadResult result = ReadPdoSettings(path, settings);
     read.Stop = result.Stop;
     // A stop before any PDO (not well-formed, no PDO_Setting) leaves nothing read.
-    read.GaveValues = !result.Stop || result.Stop->Pdo > 0;
+    read.GaveValues = !result.Stop || result.Stop->Place.Pdo > 0;
     if (read.GaveValues)
         content.Pdo = settings;
 }

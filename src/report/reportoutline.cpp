@@ -62,22 +62,12 @@ QString YesNo(bool value)
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-// A parser's message spans lines ("...\nLine: 2\n"): one line for a cell.
-QString OneLine(const QString& message)
+// "var.xml row 812, Address Device TCP"
+QString PlaceInWords(const Finding& finding)
 {
-    QStringList parts;
-    for (const QString& part : message.split(u'\n')) {
-        if (!part.trimmed().isEmpty())
-            parts << part.trimmed();
-    }
-    return parts.join(u' ');
-}
-
-QString PlaceText(const Finding& finding)
-{
-    QString place = finding.Place();
-    if (!finding.Field.isEmpty())
-        place += QStringLiteral(", ") + finding.Field;
+    QString place = PlaceWords(finding.Place);
+    if (!finding.Place.Field.isEmpty())
+        place += QStringLiteral(", ") + finding.Place.Field;
     return place;
 }
 
@@ -331,7 +321,7 @@ ReportSection CheckSection(const ReportContent& content)
     table.ColumnPercents = {11, 25, 64};
     for (const Finding& finding : content.Check) {
         const bool error = finding.Level == Severity::Error;
-        table.Rows << QStringList{error ? QStringLiteral("error") : QStringLiteral("warning"), PlaceText(finding),
+        table.Rows << QStringList{error ? QStringLiteral("error") : QStringLiteral("warning"), PlaceInWords(finding),
                                   OneLine(finding.Message)};
         table.Tones << (error ? RowTone::Error : RowTone::Warning);
     }
@@ -342,12 +332,8 @@ ReportSection CheckSection(const ReportContent& content)
 void AddComposedFile(ReportFields& fields, const QString& name, const ComposedFile& file, const QString& stopping)
 {
     if (file.Stop) {
-        // Messages written to stand alone begin with their place.
-        QString message = OneLine(file.Stop->Message);
-        const QString place = file.Stop->Place() + QStringLiteral(": ");
-        if (message.startsWith(place))
-            message.remove(0, place.size());
-        fields.append({name, QStringLiteral("%1 at %2: %3").arg(stopping, PlaceText(*file.Stop), message)});
+        const QString message = OneLine(file.Stop->Message);
+        fields.append({name, QStringLiteral("%1 at %2: %3").arg(stopping, PlaceInWords(*file.Stop), message)});
         return;
     }
     fields.append({name, Counted(file.Size, QStringLiteral("byte"), QStringLiteral("bytes"))});

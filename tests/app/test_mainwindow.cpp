@@ -117,6 +117,23 @@ struct Fixture {
     }
 };
 
+// Answers the report's save dialog with a fixed request or cancels.
+class FakeReportAsker : public ReportPathAsker {
+public:
+    explicit FakeReportAsker(std::optional<ReportRequest> answer) : answer_(std::move(answer)) {}
+
+    std::optional<ReportRequest> Ask(QWidget*, const QString& proposedPath) override
+    {
+        proposed = proposedPath;
+        return answer_;
+    }
+
+    QString proposed;
+
+private:
+    std::optional<ReportRequest> answer_;
+};
+
 // Answers the EDS save dialog with a fixed path or cancels.
 class FakeEdsAsker : public EdsPathAsker {
 public:
@@ -381,6 +398,52 @@ private Q_SLOTS:
         QVERIFY(shown);
         QCOMPARE(firstIndex, QStringLiteral("$2000"));
         QCOMPARE(messages->Texts(), QStringList());
+    }
+
+    void Report_SavedWhereAsked_OpenedWhenAsked_data()
+    {
+        QTest::addColumn<bool>("answered"); // false: the user cancels
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QByteArray>("starts");  // the written file's start; empty: nothing written
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("cancelled") << false << "line3.pdf" << true << QByteArray() << QString();
+        QTest::newRow("html, opened") << true << "line3.html" << true << QByteArray("<!DOCTYPE html>") << QString();
+        QTest::newRow("pdf, not opened") << true << "line3.pdf" << false << QByteArray("%PDF") << QString();
+        QTest::newRow("other extension")
+            << true << "line3.txt" << true << QByteArray()
+            << "The report can be written as PDF (.pdf) or HTML (.html, .htm), not as %1.";
+    }
+
+    void Report_SavedWhereAsked_OpenedWhenAsked()
+    {
+        QFETCH(bool, answered);
+        QFETCH(QString, fileName);
+        QFETCH(bool, open);
+        QFETCH(QByteArray, starts);
+        QFETCH(QString, message);
+        Fixture f;
+        auto window = f.Start();
+        const QString output = QDir::toNativeSeparators(f.exe.filePath("PROJECTS/" + fileName));
+        std::optional<ReportRequest> answer;
+        if (answered)
+            answer = ReportRequest{output, open};
+        auto asker = std::make_unique<FakeReportAsker>(answer);
+        FakeReportAsker* asked = asker.get();
+        window->SetReportPathAsker(std::move(asker));
+        QStringList opened;
+        window->SetReportOpener([&](const QString& path) { opened << path; });
+        ScopedMessageRecorder messages;
+
+        QTest::mouseClick(Button(*window, "ReportButton"), Qt::LeftButton);
+
+        QCOMPARE(asked->proposed, QDir(f.Projects()).filePath("PROJECTS-report.pdf"));
+        QCOMPARE(messages->Texts(), message.isEmpty() ? QStringList() : QStringList{message.arg(output)});
+        QCOMPARE(QFile::exists(output), !starts.isEmpty());
+        if (!starts.isEmpty())
+            QVERIFY(ReadFile(output).startsWith(starts));
+        QCOMPARE(opened, open && !starts.isEmpty() ? QStringList{output} : QStringList());
     }
 
     void CreateEds_CancelWritesNothing_ConfirmWritesFile()

@@ -9,6 +9,7 @@
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
 #include "report/reportproject.h"
+#include "trellimversion.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 #include "report/reportoutline.h"
 #include "report/reportpdf.h"
 
-#include "cli/clirun.h"
+#include "common/clirun.h"
 #include "report/reportproject.h"
 
 #include <QAbstractTextDocumentLayout>
