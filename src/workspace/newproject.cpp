@@ -17,7 +17,8 @@ namespace trellim {
 
 bool IsProjectFolderName(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    // A name of blanks alone would make a folder nobody can see in a list.
+    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     if (name.contains(u'/') || name.contains(u'\\') || QDir::isAbsolutePath(name))
         return false;

@@ -147,6 +147,7 @@ private Q_SLOTS:
 
         const QString notValid = "Name project not valid";
         QTest::newRow("empty") << "" << notValid;
+        QTest::newRow("blanks alone") << "   " << notValid;
         QTest::newRow("parent") << ".." << notValid;
         QTest::newRow("itself") << "." << notValid;
         QTest::newRow("up and over") << "../x" << notValid;
