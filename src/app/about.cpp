@@ -1,8 +1,6 @@
 #include "about.h"
 #include "trellimversion.h"
 
-#include "application.h"
-
 #include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
@@ -19,7 +17,8 @@ namespace {
 
 QPixmap Logo()
 {
-    return ApplicationIcon().pixmap(72, 72);
+    return QPixmap(QStringLiteral(":/icons/128x128/trellim.png"))
+        .scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QLabel* Line(const QString& text, QWidget* parent, bool bold = false)
@@ -36,12 +35,17 @@ QLabel* Line(const QString& text, QWidget* parent, bool bold = false)
 } // namespace
 
 TFAbout::TFAbout(const QString& workspaceFolder, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : FramedDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint,
+                   Placement::OverParent),
+      workspaceFolder_(workspaceFolder)
 {
     setObjectName(QStringLiteral("TFAbout"));
     setWindowTitle(QStringLiteral("About..."));
     setModal(true);
+}
 
+void TFAbout::BuildContents()
+{
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("Logo"));
     logo->setPixmap(Logo());
@@ -55,7 +59,7 @@ TFAbout::TFAbout(const QString& workspaceFolder, QWidget* parent)
     details->addWidget(Line(QStringLiteral("Version :"), this), 3, 0);
     details->addWidget(Line(QStringLiteral(TRELLIM_VERSION), this), 3, 1);
     details->addWidget(Line(QStringLiteral("Workspace :"), this), 4, 0);
-    auto* workspace = Line(QDir::toNativeSeparators(workspaceFolder), this);
+    auto* workspace = Line(QDir::toNativeSeparators(workspaceFolder_), this);
     workspace->setObjectName(QStringLiteral("WorkspaceFolder"));
     workspace->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->addWidget(workspace, 4, 1);

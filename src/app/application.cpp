@@ -19,7 +19,9 @@ bool TrellimApplication::notify(QObject* receiver, QEvent* event)
 QIcon ApplicationIcon()
 {
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    // The sizes a window manager shows; the larger ones come from the icon
+    // theme through the desktop entry, and decoding them would slow start-up.
+    for (const int size : {16, 22, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/%1x%1/trellim.png").arg(size), QSize(size, size));
     return icon;
 }

@@ -127,7 +127,6 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
 
     lbButton5_ = new QToolButton(portPage_);
     lbButton5_->setObjectName(QStringLiteral("LbButton5"));
-    lbButton5_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     lbButton5_->setToolTip(QStringLiteral("Update COM Port List"));
     lbButton5_->setGeometry(146, 86, 24, 24);
 
@@ -160,6 +159,12 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
     connect(lbButton3_, &QPushButton::clicked, this, &QDialog::reject);
     OnClicked(lbButton4_, [this] { LbButton4Click(); });
     OnClicked(lbButton5_, [this] { LbButton5Click(); });
+}
+
+// The icon comes from the icon theme, slow to look up: at the first showing.
+void TFBootSer::BuildContents()
+{
+    lbButton5_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
 }
 
 TFBootSer::~TFBootSer() = default; // the port object closes its port itself

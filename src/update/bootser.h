@@ -82,6 +82,7 @@ public slots:
     void LbButton5Click(); // refresh the port list
 
 protected:
+    void BuildContents() override;
     void done(int result) override;
 
 private:
