@@ -27,6 +27,14 @@ inline QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+#ifdef TRELLIM_TEST_DATA
+// A file of tests/data/documents.
+inline QString Fixture(const char* name)
+{
+    return QStringLiteral(TRELLIM_TEST_DATA "/documents/") + QLatin1String(name);
+}
+#endif
+
 // Creates or replaces the file with bytes.
 inline void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -105,7 +113,8 @@ inline QString Element(const QString& name, const Overrides& overrides, const QS
 // A full pdo.xml as the PDO dialog writes it: every word cell empty, every
 // Delta_Send "1000", every dimension "3", plus the filler words 5 to 8.
 // An override of a PDO element's name (or of PDO_Setting) with nullopt
-// leaves that element out.
+// leaves that element out. "ComboBox" sets every PDO's selector,
+// "Recive_PDO1/ComboBox" one PDO's.
 inline QByteArray PdoXml(const Overrides& overrides = {})
 {
     const bool noRoot = overrides.contains(QStringLiteral("PDO_Setting"))
@@ -119,7 +128,12 @@ inline QByteArray PdoXml(const Overrides& overrides = {})
                 continue;
             const QString prefix = (transmit ? QStringLiteral("TP") : QStringLiteral("RP")) + QString::number(n);
             xml += QStringLiteral("<%1>").arg(pdo);
-            xml += Element(QStringLiteral("ComboBox"), overrides, n <= 2 ? QStringLiteral("0") : QString());
+            const QString comboBox = pdo + QStringLiteral("/ComboBox");
+            const QString comboBoxText = n <= 2 ? QStringLiteral("0") : QString();
+            xml += overrides.contains(comboBox)
+                       ? Element(QStringLiteral("ComboBox"), {{QStringLiteral("ComboBox"), overrides.value(comboBox)}},
+                                 comboBoxText)
+                       : Element(QStringLiteral("ComboBox"), overrides, comboBoxText);
             const int words = n <= 2 ? 8 : 4;
             for (int w = 1; w <= words; ++w) {
                 const QString word = prefix + QStringLiteral("_W") + QString::number(w);
@@ -137,6 +151,43 @@ inline QByteArray PdoXml(const Overrides& overrides = {})
     }
     xml += noRoot ? QStringLiteral("</Other_Setting>") : QStringLiteral("</PDO_Setting>");
     return xml.toUtf8();
+}
+
+// PdoXml overrides for a pdo.xml with a mix of what users type: full and
+// partial addresses, "$", "0x" and decimal numbers, accents and CJK in
+// mnemonics, an empty Delta_Send, dimensions 0, 1, 2, 7 and "x", selector
+// values 2, 9 and "$1".
+inline Overrides MixedPdoOverrides()
+{
+    Overrides overrides;
+    const auto word = [&overrides](const QString& prefix, int w, const QStringList& address, const QString& data,
+                                   const QString& mnemonic = QString()) {
+        const QString name = prefix + QStringLiteral("_W") + QString::number(w);
+        for (int b = 0; b < address.size(); ++b)
+            overrides[name + QStringLiteral("_Add_Dev_IP_B") + QString::number(b + 1)] = address[b];
+        overrides[name + QStringLiteral("_Add_Data")] = data;
+        if (!mnemonic.isNull())
+            overrides[name + QStringLiteral("_Add_Mnemonic")] = mnemonic;
+    };
+    word(QStringLiteral("TP1"), 1, {"192", "168", "1", "125"}, QStringLiteral("$FFFF"), QString::fromUtf8("Température"));
+    overrides[QStringLiteral("TP1_W1_Delta_Send")] = QStringLiteral("0x10");
+    word(QStringLiteral("TP1"), 2, {"10", "0", "0", "1"}, QStringLiteral("31"));
+    word(QStringLiteral("TP2"), 3, {"192", "168", "1", "125"}, QStringLiteral("100"), QStringLiteral("Pressure"));
+    word(QStringLiteral("TP3"), 4, {"10", "1", "2", "3"}, QStringLiteral("7"));
+    overrides[QStringLiteral("TP3_W4_Delta_Send")] = QString();
+    word(QStringLiteral("RP1"), 1, {"172", "16", "0", "9"}, QStringLiteral("0"), QString::fromUtf8("Valve 温度"));
+    word(QStringLiteral("RP2"), 2, {"172", "16", "0", "10"}, QStringLiteral("65535"), QStringLiteral("Motor"));
+    overrides[QStringLiteral("RP3_W1_Add_Mnemonic")] = QStringLiteral("r3");
+    for (int b = 1; b <= 4; ++b)
+        overrides[QStringLiteral("RP4_W4_Add_Dev_IP_B%1").arg(b)] = QString::number(b);
+    overrides[QStringLiteral("Trasmite_PDO1/ComboBox")] = QStringLiteral("2");
+    overrides[QStringLiteral("Trasmite_PDO2/ComboBox")] = QStringLiteral("9");
+    overrides[QStringLiteral("Recive_PDO1/ComboBox")] = QStringLiteral("$1");
+    const QList<std::pair<QString, QString>> dimensions = {
+        {"TP1", "7"}, {"TP2", "1"}, {"TP3", "0"}, {"TP4", "x"}, {"RP1", "0"}, {"RP2", "2"}, {"RP4", "1"}};
+    for (const auto& [prefix, dimension] : dimensions)
+        overrides[prefix + QStringLiteral("_Dimension")] = dimension;
+    return overrides;
 }
 
 // pargen.xml with the tool's defaults; an override of General_Parameter with

@@ -15,11 +15,6 @@ namespace {
 constexpr auto T = PdoDirection::Transmit;
 constexpr auto R = PdoDirection::Receive;
 
-QString Fixture(const char* name)
-{
-    return QStringLiteral(TRELLIM_TEST_DATA "/documents/") + QLatin1String(name);
-}
-
 QString Text(const XmlDocument& document, const QString& pdo, const QString& name)
 {
     const QDomElement pdoElement = XmlDocument::FirstChildElement(document.FirstTopLevelElement("PDO_Setting"), pdo);
@@ -178,8 +173,11 @@ private slots:
     void Read_Fixture_CellsAndSelectors()
     {
         PdoSettings settings = WithLengths(0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pdo.xml"));
+        fixtures::WriteFile(path, fixtures::PdoXml(fixtures::MixedPdoOverrides()));
 
-        const PdoLoadResult result = ReadPdoSettings(Fixture("pdo_full.xml"), settings);
+        const PdoLoadResult result = ReadPdoSettings(path, settings);
 
         QVERIFY2(result.Complete(), qPrintable(result.Stop ? result.Stop->Message : QString()));
         QCOMPARE(settings.Pdo(T, 1).Words[0], (PdoWordCells{"192.168.1.125", "$FFFF", "0x10", QString::fromUtf8("Température")}));

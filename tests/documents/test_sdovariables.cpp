@@ -9,15 +9,11 @@
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::Fixture;
 using trellim::fixtures::ReadFile;
 using trellim::fixtures::WriteFile;
 
 namespace {
-
-QString Fixture(const char* name)
-{
-    return QStringLiteral(TRELLIM_TEST_DATA "/documents/") + QLatin1String(name);
-}
 
 SdoReadResult FromBytes(const QByteArray& bytes, int maxRows = SdoGridRowCount)
 {

@@ -2,6 +2,7 @@
 
 #include "common/defaultpargen.h"
 #include "common/messagerecorder.h"
+#include "common/testfiles.h"
 #include "documents/generalparameters.h"
 #include "workspace/workspace.h"
 
@@ -17,21 +18,10 @@
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 template <typename T>
 T* Child(QWidget& dialog, const QString& name)

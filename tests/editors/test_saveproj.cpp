@@ -2,6 +2,7 @@
 
 #include "common/defaultpargen.h"
 #include "common/messagerecorder.h"
+#include "common/testfiles.h"
 #include "editors/pargen.h"
 #include "workspace/folders.h"
 #include "workspace/workspace.h"
@@ -15,14 +16,9 @@
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Every file and folder under root, relative, sorted.
 QStringList Tree(const QString& root)

@@ -1,5 +1,6 @@
 #include "editors/setpdo.h"
 #include "common/messagerecorder.h"
+#include "common/testfiles.h"
 #include "workspace/workspace.h"
 
 #include <QApplication>
@@ -17,25 +18,35 @@
 #include <QUndoStack>
 
 using namespace trellim;
+using namespace trellim::fixtures;
 
 namespace {
 
-QString Fixture(const char* name)
+Overrides WithoutDeltaSend(Overrides overrides)
 {
-    return QStringLiteral(TRELLIM_TEST_DATA "/documents/") + QLatin1String(name);
+    for (int pdo = 1; pdo <= 4; ++pdo) {
+        for (int word = 1; word <= 4; ++word)
+            overrides[QStringLiteral("TP%1_W%2_Delta_Send").arg(pdo).arg(word)] = std::nullopt;
+    }
+    return overrides;
 }
 
-QByteArray ReadFile(const QString& path)
+// Word 1 of the PDO has the address bytes 10, 30 and 40: B2 is missing.
+Overrides WithFirstAddressLackingB2(Overrides overrides, const QString& prefix)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QString address = prefix + QStringLiteral("_W1_Add_Dev_IP_B");
+    overrides[address + "1"] = QStringLiteral("10");
+    overrides[address + "2"] = std::nullopt;
+    overrides[address + "3"] = QStringLiteral("30");
+    overrides[address + "4"] = QStringLiteral("40");
+    return overrides;
 }
 
 const QStringList kGrids = {"SG_TP1", "SG_TP2", "SG_TP3", "SG_TP4", "SG_RP1", "SG_RP2", "SG_RP3", "SG_RP4"};
 const QStringList kLengths = {"CB_DIM_T1", "CB_DIM_T2", "CB_DIM_T3", "CB_DIM_T4",
                               "CB_DIM_R1", "CB_DIM_R2", "CB_DIM_R3", "CB_DIM_R4"};
 
-// A project folder with the dialog over it; pdo.xml is copied in on request.
+// A project folder with the dialog over it; pdo.xml is written on request.
 struct Project {
     QTemporaryDir dir;
     Workspace workspace;
@@ -49,12 +60,7 @@ struct Project {
         dialog.EnsureContents();
     }
 
-    void Use(const char* fixture)
-    {
-        QFile::remove(workspace.PdoPath);
-        if (!QFile::copy(Fixture(fixture), workspace.PdoPath))
-            qFatal("cannot copy %s", fixture);
-    }
+    void Use(const QByteArray& pdoXml) { WriteFile(workspace.PdoPath, pdoXml); }
 
     QTableWidget* Grid(const QString& name) const
     {
@@ -224,7 +230,7 @@ private slots:
     void Show_FullDocument_CellsAndSelectors()
     {
         Project p;
-        p.Use("pdo_full.xml");
+        p.Use(PdoXml(MixedPdoOverrides()));
         ScopedMessageRecorder messages;
 
         p.dialog.show();
@@ -253,7 +259,7 @@ private slots:
     void Show_NoDeltaSend_All1000()
     {
         Project p;
-        p.Use("pdo_no_delta_send.xml");
+        p.Use(PdoXml(WithoutDeltaSend(MixedPdoOverrides())));
 
         p.dialog.show();
 
@@ -266,7 +272,7 @@ private slots:
     void Show_PartialAddressInPdo3_GoesOn()
     {
         Project p;
-        p.Use("pdo_tp3_b2_missing.xml");
+        p.Use(PdoXml(WithFirstAddressLackingB2(MixedPdoOverrides(), "TP3")));
         ScopedMessageRecorder messages;
 
         p.dialog.show();
@@ -281,7 +287,7 @@ private slots:
     void Show_PartialAddressInPdo1_StopsWithMessage()
     {
         Project p;
-        p.Use("pdo_tp1_b2_missing.xml");
+        p.Use(PdoXml(WithFirstAddressLackingB2(MixedPdoOverrides(), "TP1")));
         // Set as a previous showing would have left them: an early stop keeps them.
         p.Combo("CB_DIM_T1")->setCurrentIndex(1);
         p.Combo("CB_DIM_R4")->setCurrentIndex(0);
@@ -438,7 +444,7 @@ private slots:
     void Ok_FullDocument_RoundTrip()
     {
         Project p;
-        p.Use("pdo_full.xml");
+        p.Use(PdoXml(MixedPdoOverrides()));
         p.dialog.show();
         const QStringList cells = p.EditableCells();
 
@@ -456,7 +462,7 @@ private slots:
     void Cancel_WritesNothing()
     {
         Project p;
-        p.Use("pdo_full.xml");
+        p.Use(PdoXml(MixedPdoOverrides()));
         const QByteArray before = p.Saved();
         p.dialog.show();
         p.SetCell("SG_TP1", 2, 3, "7");
@@ -471,7 +477,7 @@ private slots:
     void Keys_CopyFromOneGrid_PasteIntoAnother_DeleteKeepsFixedColumns()
     {
         Project p;
-        p.Use("pdo_full.xml");
+        p.Use(PdoXml(MixedPdoOverrides()));
         p.dialog.show();
         QTableWidget* from = p.Grid("SG_TP1");
         from->setRangeSelected(QTableWidgetSelectionRange(0, 2, 1, 3), true);
@@ -500,7 +506,7 @@ private slots:
     void Keys_CutAndTyping_UndoRedoAcrossGrids()
     {
         Project p;
-        p.Use("pdo_full.xml");
+        p.Use(PdoXml(MixedPdoOverrides()));
         p.dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&p.dialog));
         const QString mnemonic = p.Cell("SG_RP2", 1, 4);
@@ -547,7 +553,7 @@ private slots:
     void Ok_ProjectFolderGone_ShowsPathAndReason()
     {
         Project p;
-        p.Use("pdo_full.xml");
+        p.Use(PdoXml(MixedPdoOverrides()));
         p.dialog.show();
         p.SetCell("SG_RP2", 1, 4, "kept");
         QVERIFY(QDir(p.workspace.ProjectFolder).removeRecursively());
