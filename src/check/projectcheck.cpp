@@ -73,7 +73,8 @@ void CheckPdoDocument(const QString& path, Findings& findings)
     if (NothingAt(path)) {
         findings << Finding(Severity::Warning, FindingPlace::In(PdoFileName),
                             QStringLiteral("The document is missing: the PDO setting dialog shows its defaults "
-                                           "and \"Update Device\" cannot compose the image until it is saved"));
+                                           "and \"Update Device\" cannot compose the image until it is saved: open PDO "
+                                           "Setting and press OK once"));
         return;
     }
     PdoSettings settings = PdoDefaults();

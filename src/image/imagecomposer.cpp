@@ -7,6 +7,7 @@
 #include "documents/xmldocument.h"
 
 #include <QDomElement>
+#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -80,7 +81,9 @@ QString CauseText(const QString& message)
     return OneLine(message);
 }
 
-void LoadDocument(XmlDocument& document, const QString& path, const QString& documentName)
+// whenMissing, when given, tells the user how the document comes to be.
+void LoadDocument(XmlDocument& document, const QString& path, const QString& documentName,
+                  const QString& whenMissing = QString())
 {
     try {
         document.Load(path);
@@ -88,6 +91,9 @@ void LoadDocument(XmlDocument& document, const QString& path, const QString& doc
         QString reason = CauseText(error.message());
         if (reason.endsWith(u'.'))
             reason.chop(1);
+        const QFileInfo file(path);
+        if (!whenMissing.isEmpty() && !file.exists() && !file.isSymLink())
+            reason += QStringLiteral(" (%1)").arg(whenMissing);
         throw FailureAt(FindingPlace::In(documentName), reason);
     }
 }
@@ -184,7 +190,8 @@ CompositionOutcome ImageComposer::ComposeImage(const QString& variablesPath, con
         // pdo.xml is read once for both PDO blocks.
         Put32(4, static_cast<std::uint32_t>(position_));
         XmlDocument pdoDocument;
-        LoadDocument(pdoDocument, pdoPath, PdoFileName);
+        LoadDocument(pdoDocument, pdoPath, PdoFileName,
+                     QStringLiteral("PDO Setting writes it: open PDO Setting and press OK once"));
         position_ = ComposePdoBlock(pdoDocument, position_, true);
 
         Put32(8, static_cast<std::uint32_t>(position_));

@@ -204,8 +204,9 @@ private Q_SLOTS:
         p.pdo = std::nullopt;
         add("pdo.xml missing", p,
             "pdo.xml: warning: The document is missing: the PDO setting dialog shows its defaults and \"Update Device\" "
-            "cannot compose the image until it is saved\n"
-            + stopsPdo + "Cannot open file \"PROJECT/pdo.xml\": it does not exist; the image stops at byte 46\n"
+            "cannot compose the image until it is saved: open PDO Setting and press OK once\n"
+            + stopsPdo + "Cannot open file \"PROJECT/pdo.xml\": it does not exist (PDO Setting writes it: open PDO "
+            "Setting and press OK once); the image stops at byte 46\n"
             "1 error, 1 warning\n", 1);
         p = {};
         p.pdo = PdoXml({{"TP1_W1_Add_Data", std::nullopt}});
