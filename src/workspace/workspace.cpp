@@ -101,7 +101,8 @@ QString ApplyOpenedProject(Workspace& workspace)
 QString ProjectLineText(const Workspace& workspace)
 {
     if (workspace.ProjectFolder.isEmpty() || workspace.ProjectFolder == workspace.ProjectsFolder)
-        return QStringLiteral("No project open");
+        return QStringLiteral("No project chosen: the documents are read and written directly in %1")
+            .arg(workspace.ProjectsFolder);
     QString name = workspace.ProjectName;
     if (name.startsWith(PathSeparator()))
         name.remove(0, 1);

@@ -63,8 +63,9 @@ void UpdateDocumentPaths(Workspace& workspace);
 QString ApplyOpenedProject(Workspace& workspace);
 
 // The line under the steps that names the current project and its folder:
-// "No project open" when the documents would go to PROJECTS itself or no
-// folder is open, and a note when the project's folder has gone.
+// When no project is chosen the editors still read and write their documents,
+// in PROJECTS itself: the line says so. A note when the project's folder has
+// gone.
 QString ProjectLineText(const Workspace& workspace);
 
 // Stores ProjectName in the settings file; false when it cannot be written.

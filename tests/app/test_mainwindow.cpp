@@ -590,7 +590,8 @@ private Q_SLOTS:
 
         f.Answer(*window, f.Projects());
         window->OpenaClick();
-        QCOMPARE(line->toolTip(), QStringLiteral("No project open"));
+        QCOMPARE(line->toolTip(), "No project chosen: the documents are read and written directly in "
+                                      + QDir::toNativeSeparators(f.Projects()));
     }
 
     void EnterKey_PressesTheFocusedStepButton()

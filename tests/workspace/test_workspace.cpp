@@ -228,9 +228,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder"); // relative to PROJECTS; "-" = no folder at all
         QTest::addColumn<bool>("exists");
-        QTest::addColumn<QString>("line");   // %1 = the project's folder
-        QTest::newRow("PROJECTS itself") << "" << true << "No project open";
-        QTest::newRow("no folder") << "-" << true << "No project open";
+        QTest::addColumn<QString>("line");   // %1 = the project's folder, %2 = PROJECTS
+        const QString noProject = QStringLiteral("No project chosen: the documents are read and written directly in %2");
+        QTest::newRow("PROJECTS itself") << "" << true << noProject;
+        QTest::newRow("no folder") << "-" << true << noProject;
         QTest::newRow("open") << "Line3" << true << "Project Line3 in %1";
         QTest::newRow("deleted") << "Line3" << false << "Project Line3: its folder %1 no longer exists";
     }
@@ -251,7 +252,7 @@ private Q_SLOTS:
         }
         ApplyOpenedProject(ws);
 
-        QCOMPARE(ProjectLineText(ws), line.contains(u"%1") ? line.arg(ws.ProjectFolder) : line);
+        QCOMPARE(ProjectLineText(ws), QString(line).replace("%1", ws.ProjectFolder).replace("%2", ws.ProjectsFolder));
     }
 
     void ApplyOpenedProject_Captions_data()
