@@ -52,6 +52,10 @@ public:
     {
         qFatal("unexpected message: %s", qPrintable(text));
     }
+    UnsavedChangesAnswer AskAboutUnsavedChanges(const QString&, const QString& text) override
+    {
+        qFatal("unexpected question: %s", qPrintable(text));
+    }
 };
 
 void Report(const char* what, int runs, const std::function<void()>& prepare, const std::function<void()>& action)

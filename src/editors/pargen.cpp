@@ -87,6 +87,7 @@ TFpargen::TFpargen(const Workspace* workspace, QWidget* parent)
     connect(cbSync_, &QCheckBox::clicked, this, &TFpargen::CB_SyncClick);
     OnClicked(bitbtn1_, [this] { BitBtn1Click(); });
     connect(bitbtn2_, &QPushButton::clicked, this, &QDialog::reject);
+    SetOkButton(bitbtn1_, true);
 }
 
 TFpargen::~TFpargen() = default;
@@ -197,10 +198,12 @@ void TFpargen::FormShow()
     if (read.Stop) {
         // The defaults stay; OK would replace the unreadable file. The Sync rule stays off
         // for this showing.
+        shownValues_ = Values();
         Messages::Error(read.Stop->Message);
         return;
     }
     ShowValues(values);
+    shownValues_ = values;
     syncRuleArmed_ = true;
 }
 

@@ -49,6 +49,7 @@ public Q_SLOTS:
 
 protected:
     void BuildContents() override;
+    bool HasUnsavedChanges() override { return Values() != shownValues_; }
 
 private:
     void BuildLayout();
@@ -57,6 +58,7 @@ private:
     const Workspace* workspace_;
     FindingPlaces places_;
     bool syncRuleArmed_ = false;
+    GeneralParameters shownValues_;
 
     ClampingSpinBox* seDevId_ = nullptr;
     QComboBox* cbCanBaud_ = nullptr;

@@ -50,6 +50,7 @@ TFsaveproj::TFsaveproj(Workspace* workspace, QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
 
     OnClicked(bitbtn1_, [this] { BitBtn1Click(); });
+    SetOkButton(bitbtn1_, false);
     connect(bitbtn2_, &QPushButton::clicked, this, &TFsaveproj::BitBtn2Click);
 }
 

@@ -150,6 +150,7 @@ TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
     cancelButton_ = buttons.Cancel;
     OnClicked(okButton_, [this] { LbButton1Click(); });
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    SetOkButton(okButton_, true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
@@ -255,6 +256,7 @@ void TFSetPdo::FormShow()
     undoStack_->clear();
     SetUpPdoGrids();
     LoadPdoDocument();
+    shownValues_ = Values();
 }
 
 void TFSetPdo::SetUpPdoGrids()

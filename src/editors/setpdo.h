@@ -46,6 +46,7 @@ public Q_SLOTS:
 protected:
     // The two pages with their eight grids.
     void BuildContents() override;
+    bool HasUnsavedChanges() override { return Values() != shownValues_; }
 
 private:
     struct PdoWidgets {
@@ -66,6 +67,7 @@ private:
     std::array<PdoWidgets, 2 * PdoCount> pdos_; // transmit 1..4, receive 1..4
     QPushButton* okButton_;
     QPushButton* cancelButton_;
+    PdoSettings shownValues_;
 };
 
 } // namespace trellim

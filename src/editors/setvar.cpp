@@ -221,6 +221,7 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     bitbtn2_ = buttons.Cancel;
     OnClicked(bitbtn1_, [this] { bitbtn1Click(); });
     connect(bitbtn2_, &QPushButton::clicked, this, &TFSetVar::reject);
+    SetOkButton(bitbtn1_, true);
     strip->setLayout(buttons.Layout);
     buttons.Layout->setContentsMargins(8, 0, 8, 0);
 
@@ -270,6 +271,11 @@ void TFSetVar::FormShow()
         QTimer::singleShot(0, this, [warning] { Messages::Plain(warning); });
     else
         Messages::Plain(warning);
+}
+
+bool TFSetVar::HasUnsavedChanges()
+{
+    return !undoStack_->isClean();
 }
 
 void TFSetVar::bitbtn1Click()

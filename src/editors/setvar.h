@@ -53,6 +53,10 @@ public Q_SLOTS:
     // Closing the dialog, by any way, stops a running read from the devices.
     void done(int result) override;
 
+protected:
+    // Every edit of the grid is a step on the undo stack, which a showing clears.
+    bool HasUnsavedChanges() override;
+
 private:
     const Workspace* workspace_;
     SdoTableModel* model_;

@@ -1,10 +1,12 @@
 #include "dialogframe.h"
 
 #include "gui/guardedaction.h"
+#include "gui/messages.h"
 #include "gui/windowplacement.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -28,12 +30,12 @@ OkCancelRow MakeOkCancelRow(QWidget* parent, const QString& okName, const QStrin
         return button;
     };
     OkCancelRow row;
-    row.Ok = make(QStringLiteral("OK"), okName);
+    row.Ok = make(QStringLiteral("&OK"), okName);
     if (look.EnterPressesOk)
         row.Ok->setDefault(true);
     else
         row.Ok->setAutoDefault(false);
-    row.Cancel = make(QStringLiteral("Cancel"), cancelName);
+    row.Cancel = make(QStringLiteral("&Cancel"), cancelName);
     row.Cancel->setAutoDefault(false);
     row.Layout = new QHBoxLayout;
     if (lead) {
@@ -71,6 +73,37 @@ void FramedDialog::setVisible(bool visible)
     if (visible)
         EnsureContents();
     QDialog::setVisible(visible);
+}
+
+void FramedDialog::reject()
+{
+    if (isVisible() && pressedOk_ && HasUnsavedChanges()) {
+        switch (Messages::AskAboutUnsavedChanges(windowTitle())) {
+        case UnsavedChangesAnswer::Save:
+            pressedOk_->click();
+            return;
+        case UnsavedChangesAnswer::KeepEditing:
+            return;
+        case UnsavedChangesAnswer::Discard:
+            break;
+        }
+    }
+    QDialog::reject();
+}
+
+void FramedDialog::SetOkButton(QPushButton* ok, bool saveKey)
+{
+    pressedOk_ = ok;
+    QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
+    if (saveKey)
+        keys << QKeySequence::Save;
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, ok, [ok] {
+            if (ok->isEnabled())
+                ok->click();
+        });
+    }
 }
 
 void FramedDialog::showEvent(QShowEvent* event)

@@ -54,6 +54,10 @@ public:
 
     void EnsureContents();
     void setVisible(bool visible) override;
+    // Escape, Cancel and the close box. When the dialog has an OK button and
+    // edits that are not saved, the user chooses first: save (OK is pressed),
+    // discard, or keep editing.
+    void reject() override;
 
 public Q_SLOTS:
     // Brings the dialog's contents up to date for a new showing.
@@ -61,11 +65,17 @@ public Q_SLOTS:
 
 protected:
     virtual void BuildContents() {}
+    // The dialog's OK: Ctrl+Return and Ctrl+Enter press it, Ctrl+S too when
+    // saveKey is set (the editors).
+    void SetOkButton(QPushButton* ok, bool saveKey);
+    // Whether anything was changed since the dialog was shown.
+    virtual bool HasUnsavedChanges() { return false; }
     void showEvent(QShowEvent* event) override;
 
 private:
     Placement placement_;
     bool contentsBuilt_ = false;
+    QPushButton* pressedOk_ = nullptr;
 };
 
 } // namespace trellim

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace trellim {
 
@@ -22,6 +23,22 @@ void MessageBoxSink::Show(MessageKind kind, const QString& title, const QString&
                                                                   : QMessageBox::Critical;
     QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+}
+
+UnsavedChangesAnswer MessageBoxSink::AskAboutUnsavedChanges(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* save = box.addButton(QStringLiteral("&Save"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box.addButton(QStringLiteral("&Keep editing"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() == save)
+        return UnsavedChangesAnswer::Save;
+    if (box.clickedButton() == discard)
+        return UnsavedChangesAnswer::Discard;
+    return UnsavedChangesAnswer::KeepEditing;
 }
 
 void Messages::Plain(const QString& text)
@@ -45,6 +62,12 @@ void Messages::Unexpected(const QString& text)
     if (!shown.endsWith(u'.'))
         shown += u'.';
     CurrentSink()->Show(MessageKind::Unexpected, kApplicationTitle, shown);
+}
+
+UnsavedChangesAnswer Messages::AskAboutUnsavedChanges(const QString& dialogTitle)
+{
+    return CurrentSink()->AskAboutUnsavedChanges(
+        dialogTitle, QStringLiteral("%1 has changes that are not saved. Save them before closing?").arg(dialogTitle));
 }
 
 std::shared_ptr<MessageSink> Messages::Install(std::shared_ptr<MessageSink> sink)

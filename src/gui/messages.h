@@ -19,16 +19,25 @@ enum class MessageKind {
     Warning,    // title "Warning", warning icon: done, but worth knowing
 };
 
+// What to do with a dialog's edits when it is closed without "OK".
+enum class UnsavedChangesAnswer {
+    Save,        // as "OK": check, save and close, or stay on a failure
+    Discard,     // close and write nothing
+    KeepEditing, // stay open as it is
+};
+
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
     virtual void Show(MessageKind kind, const QString& title, const QString& text) = 0;
+    virtual UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& title, const QString& text) = 0;
 };
 
 // Shows QMessageBox dialogs over the active window.
 class MessageBoxSink : public MessageSink {
 public:
     void Show(MessageKind kind, const QString& title, const QString& text) override;
+    UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& title, const QString& text) override;
 };
 
 class Messages {
@@ -38,6 +47,9 @@ public:
     static void Warning(const QString& text);
     // Adds a full stop when the text does not end in one.
     static void Unexpected(const QString& text);
+    // Asks whether the edits of the dialog titled dialogTitle are to be
+    // saved, discarded or kept for more editing.
+    static UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& dialogTitle);
 
     // Replaces the sink (tests); returns the previous one.
     static std::shared_ptr<MessageSink> Install(std::shared_ptr<MessageSink> sink);

@@ -21,6 +21,13 @@ public:
         entries.append({kind, title, text});
     }
 
+    // Questions are kept apart from the messages; each gets unsavedAnswer.
+    UnsavedChangesAnswer AskAboutUnsavedChanges(const QString&, const QString& text) override
+    {
+        questions.append(text);
+        return unsavedAnswer;
+    }
+
     QStringList Texts() const
     {
         QStringList texts;
@@ -30,6 +37,8 @@ public:
     }
 
     QList<Entry> entries;
+    QStringList questions;
+    UnsavedChangesAnswer unsavedAnswer = UnsavedChangesAnswer::Discard;
 };
 
 // Installs a recorder for one scope and restores the previous sink after.

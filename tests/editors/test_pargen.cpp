@@ -334,7 +334,10 @@ private Q_SLOTS:
         f.Show();
         f.Type("E_Port", "abc");
         f.Type("SE_TT", "3");
-        f.Click("bitbtn2");
+        {
+            ScopedMessageRecorder discard;
+            f.Click("bitbtn2");
+        }
         QVERIFY(QFile::remove(f.Path()));
         ScopedMessageRecorder messages;
 

@@ -101,8 +101,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->findChild<QLineEdit*>("Edit1")->text(), QString());
         QCOMPARE(f.dialog->NewProjectName(), QString());
         QCOMPARE(f.dialog->focusWidget(), f.dialog->findChild<QLineEdit*>("Edit1"));
-        QCOMPARE(f.dialog->findChild<QPushButton*>("bitbtn1")->text(), QStringLiteral("OK"));
-        QCOMPARE(f.dialog->findChild<QPushButton*>("bitbtn2")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(f.dialog->findChild<QPushButton*>("bitbtn1")->text(), QStringLiteral("&OK"));
+        QCOMPARE(f.dialog->findChild<QPushButton*>("bitbtn2")->text(), QStringLiteral("&Cancel"));
     }
 
     void Ok_NewName_CreatesProjectAndMakesItCurrent_data()

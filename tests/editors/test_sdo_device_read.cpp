@@ -121,6 +121,7 @@ private slots:
         dialog.Model()->setData(model->index(0, 2), QStringLiteral("11"));
         QCOMPARE(model->RowReadResult(0).Mark, Mark::None);
         QCOMPARE(model->RowReadResult(1).Mark, Mark::Answered);
+        ScopedMessageRecorder discard;
         dialog.reject();
     }
 

@@ -150,8 +150,8 @@ private slots:
         QCOMPARE(p.Pages()->tabText(1), QStringLiteral("Receive PDO   "));
         QCOMPARE(p.Pages()->widget(0)->objectName(), QStringLiteral("AdvTabSheet1"));
         QCOMPARE(p.Pages()->widget(1)->objectName(), QStringLiteral("AdvTabSheet2"));
-        QCOMPARE(p.dialog.findChild<QPushButton*>("LbButton1")->text(), QStringLiteral("OK"));
-        QCOMPARE(p.dialog.findChild<QPushButton*>("LbButton2")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(p.dialog.findChild<QPushButton*>("LbButton1")->text(), QStringLiteral("&OK"));
+        QCOMPARE(p.dialog.findChild<QPushButton*>("LbButton2")->text(), QStringLiteral("&Cancel"));
 
         const struct {
             const char* panel;
@@ -466,12 +466,32 @@ private slots:
         const QByteArray before = p.Saved();
         p.dialog.show();
         p.SetCell("SG_TP1", 2, 3, "7");
+        ScopedMessageRecorder messages;
 
-        p.dialog.findChild<QPushButton*>("LbButton2")->click();
+        p.dialog.findChild<QPushButton*>("LbButton2")->click(); // the recorder answers Discard
 
+        QCOMPARE(messages->questions,
+                 QStringList{"PDO Setting has changes that are not saved. Save them before closing?"});
         QVERIFY(!p.dialog.isVisible());
         QCOMPARE(p.dialog.result(), int(QDialog::Rejected));
         QCOMPARE(p.Saved(), before);
+    }
+
+    // A changed length selector counts as an edit as much as a cell does.
+    void Close_AfterALengthChange_SaveWritesIt()
+    {
+        Project p;
+        p.dialog.show();
+        p.Combo("CB_DIM_T2")->setCurrentIndex(0);
+        ScopedMessageRecorder messages;
+        messages->unsavedAnswer = UnsavedChangesAnswer::Save;
+
+        p.dialog.close();
+
+        QCOMPARE(messages->questions.size(), 1);
+        QVERIFY(!p.dialog.isVisible());
+        QCOMPARE(p.dialog.result(), int(QDialog::Accepted));
+        QVERIFY(p.Saved().contains("<TP2_Dimension>0</TP2_Dimension>"));
     }
 
     void Keys_CopyFromOneGrid_PasteIntoAnother_DeleteKeepsFixedColumns()
@@ -543,6 +563,7 @@ private slots:
         QTest::keyClick(rp2, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(p.Cell("SG_TP1", 1, 2), QString());
 
+        ScopedMessageRecorder discard;
         p.dialog.reject();
         p.dialog.show();
         QCOMPARE(p.dialog.UndoStack()->count(), 0);

@@ -118,8 +118,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialog.size(), QSize(618, 549));
         QVERIFY(f.dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(f.dialog.windowFlags() & Qt::WindowCloseButtonHint);
-        QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn1")->text(), QStringLiteral("OK"));
-        QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn2")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn1")->text(), QStringLiteral("&OK"));
+        QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn2")->text(), QStringLiteral("&Cancel"));
         QCOMPARE(f.dialog.findChild<QWidget*>("ButtonStrip")->height(), 41);
         QCOMPARE(sga->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(sga->verticalHeader()->width(), 56);
