@@ -170,7 +170,9 @@ std::optional<Finding> CheckSdoRowsAfterTableEnd(const QList<SdoGridRow>& grid)
     const auto endAt = std::find_if(grid.cbegin(), grid.cend(), [](const SdoGridRow& row) { return row.Index.isEmpty(); });
     const qsizetype end = endAt - grid.cbegin();
     qsizetype first = -1, last = -1;
-    for (qsizetype i = end; i < grid.size(); ++i) {
+    // The end row's own other cells are not counted: clearing an index is how
+    // a row at the end of the table is let go.
+    for (qsizetype i = end + 1; i < grid.size(); ++i) {
         if (!IsFilledSdoRow(grid[i]))
             continue;
         if (first < 0)
@@ -180,13 +182,9 @@ std::optional<Finding> CheckSdoRowsAfterTableEnd(const QList<SdoGridRow>& grid)
     if (first < 0)
         return std::nullopt;
     const int endRow = static_cast<int>(end) + 1;
-    QString lost;
-    if (last == end)
-        lost = QStringLiteral("so its other cells would not be saved");
-    else if (first == last)
-        lost = QStringLiteral("so row %1 would not be saved").arg(first + 1);
-    else
-        lost = QStringLiteral("so rows %1 to %2 would not be saved").arg(first + 1).arg(last + 1);
+    const QString lost = first == last
+                             ? QStringLiteral("so row %1 would not be saved").arg(first + 1)
+                             : QStringLiteral("so rows %1 to %2 would not be saved").arg(first + 1).arg(last + 1);
     return Failure(endRow, SdoIndexColumn,
                    QStringLiteral("Row %1 has no CANopen Index, %2. Fill row %1 or delete it.").arg(endRow).arg(lost));
 }

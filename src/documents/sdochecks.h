@@ -65,8 +65,9 @@ bool IsFilledSdoRow(const SdoGridRow& row);
 
 // The table ends at the first empty "CANOpen Index": filled rows below that
 // would be dropped without a word. The finding is on that row's index cell
-// and names the rows that would be lost; nullopt when nothing is below the
-// end (or the end row's own other cells, which would be lost too, are blank).
+// and names the rows that would be lost; nullopt when every row below the
+// end is blank. The end row's own other cells do not count: clearing its
+// index is how a row at the end of the table is let go.
 std::optional<Finding> CheckSdoRowsAfterTableEnd(const QList<SdoGridRow>& grid);
 
 // The whole check of the grid as "OK" runs it: the checks above, then

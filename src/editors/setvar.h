@@ -13,7 +13,10 @@ class QUndoStack;
 namespace trellim {
 
 class GridClipboard;
+class SdoCsvButtons;
 class SdoDeviceReader;
+class SdoFindBar;
+class SdoRowOperations;
 class SdoTableModel;
 class UndoableGrid;
 struct Workspace;
@@ -39,6 +42,12 @@ public:
     GridClipboard* Clipboard() const;
     // "Read from devices" and its progress, in the bottom strip.
     SdoDeviceReader* DeviceReader() const { return deviceReader_; }
+    // Insert, delete, move and fill rows; the grid's context menu.
+    SdoRowOperations* RowOperations() const { return rowOperations_; }
+    // Ctrl+F, F3, Shift+F3.
+    SdoFindBar* FindBar() const { return findBar_; }
+    // "Import CSV..." and "Export CSV...".
+    SdoCsvButtons* CsvButtons() const { return csvButtons_; }
     // The records the last "OK" collected, in grid order.
     const QList<TMyRec>& SdoRows() const { return SdoRows_; }
 
@@ -62,6 +71,9 @@ private:
     QUndoStack* undoStack_;
     UndoableGrid* undoableGrid_;
     SdoDeviceReader* deviceReader_;
+    SdoRowOperations* rowOperations_;
+    SdoFindBar* findBar_;
+    SdoCsvButtons* csvButtons_;
     FindingPlaces places_;
     QList<TMyRec> SdoRows_;
 };
