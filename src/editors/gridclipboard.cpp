@@ -134,10 +134,11 @@ bool GridClipboard::eventFilter(QObject* watched, QEvent* event)
     // Ctrl+C, which copies the current cell only.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // The Delete key alone clears: QKeySequence::Delete also means Ctrl+D
+        // under X11 desktops, which the SDO grid uses for fill down.
         const bool ours = key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
                           || key->matches(QKeySequence::Paste)
-                          || key->matches(QKeySequence::Delete)
-                          || (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier);
+                          || (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
         if (!ours)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {

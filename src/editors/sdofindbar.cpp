@@ -87,7 +87,9 @@ SdoFindBar::SdoFindBar(QTableView* grid, SdoTableModel* model, QWidget* window, 
     });
     connect(field_, &QLineEdit::textChanged, status_, &QLabel::clear);
 
-    AddShortcut(window, QKeySequence(Qt::CTRL | Qt::Key_F), this, [this] { Open(); });
+    find_ = AddShortcut(window, QKeySequence(Qt::CTRL | Qt::Key_F), this, [this] { Open(); });
+    find_->setText(QStringLiteral("Fi&nd..."));
+    find_->setShortcutVisibleInContextMenu(true);
     AddShortcut(window, QKeySequence(Qt::Key_F3), this, [this] { FindNext(); });
     AddShortcut(window, QKeySequence(Qt::SHIFT | Qt::Key_F3), this, [this] { FindPrevious(); });
     hide();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -31,6 +32,8 @@ public:
     bool FindNext();
     bool FindPrevious();
 
+    // "Find..." (Ctrl+F), for menus as well.
+    QAction* FindAction() const { return find_; }
     QLineEdit* Field() const { return field_; }
     QLabel* Status() const { return status_; }
 
@@ -48,6 +51,7 @@ private:
     QToolButton* next_;
     QToolButton* close_;
     QLabel* status_;
+    QAction* find_;
 };
 
 } // namespace trellim

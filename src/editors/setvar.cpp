@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -245,6 +246,9 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     AddUndoShortcuts(*this, *undoStack_);
     rowOperations_ = new SdoRowOperations(sga_, model_, undoableGrid_);
     findBar_ = new SdoFindBar(sga_, model_, this, this);
+    auto* separator = new QAction(sga_);
+    separator->setSeparator(true);
+    sga_->addActions({separator, findBar_->FindAction()});
 
     for (std::size_t column = 0; column < SdoColumnTitles.size(); ++column)
         places_.AddColumn(SdoColumnTitles[column], static_cast<int>(column));

@@ -121,6 +121,9 @@ private Q_SLOTS:
                                              << QStringList{"V3", "V1", "V2", "V4", "V5", "", ""} << "Move rows down";
         QTest::newRow("fill down: Ctrl+D") << QKeySequence(Qt::CTRL | Qt::Key_D) << QPoint(1, 3)
                                            << QStringList{"V1", "V2", "V2", "V2", "V5", "", ""} << "Fill down";
+        QTest::newRow("fill down one row: from the row above") << QKeySequence(Qt::CTRL | Qt::Key_D) << QPoint(5, 5)
+                                                               << QStringList{"V1", "V2", "V3", "V4", "V5", "V5", ""}
+                                                               << "Fill down";
     }
 
     void RowCommands_ByShortcut_OneUndoStepEach()
@@ -220,7 +223,8 @@ private Q_SLOTS:
 
         QCOMPARE(f.grid->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(entries, (QStringList{"&Insert rows above\tCtrl++", "&Delete rows\tCtrl+-", "Move rows &up\tAlt+Up",
-                                       "Move rows do&wn\tAlt+Down", "&Fill down\tCtrl+D", "Fill &series\tCtrl+Shift+D"}));
+                                       "Move rows do&wn\tAlt+Down", "&Fill down\tCtrl+D", "Fill &series\tCtrl+Shift+D",
+                                       "Fi&nd...\tCtrl+F"}));
     }
 
     // Tab and Shift+Tab leave the grid, from a cell and from a cell editor;
