@@ -21,10 +21,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>

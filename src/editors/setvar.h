@@ -24,7 +24,8 @@ struct Workspace;
 // "SDO Setting": edits var.xml in a grid of SdoGridRowCount rows. Each
 // showing reloads the document; "OK" checks the grid, collects SdoRows and
 // writes the whole document; "Cancel" and the close box write nothing. The
-// grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo.
+// grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo,
+// row commands, find, CSV import and export; Tab leaves it for the buttons.
 class TFSetVar : public FramedDialog {
     Q_OBJECT
 
