@@ -66,6 +66,7 @@ void CheckVariablesDocument(const QString& path, Findings& findings)
     }
     // The rows as the SDO setting dialog shows them, through its own checks.
     findings << CheckSdoGrid(rows).Failures;
+    findings << CheckSdoRegisterRanges(rows);
 }
 
 void CheckPdoDocument(const QString& path, Findings& findings)

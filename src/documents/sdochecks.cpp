@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace trellim {
 
 const std::array<QString, 6> SdoColumnTitles = {
@@ -154,6 +156,39 @@ Findings CheckSdoDuplicateIndexes(const QList<TMyRec>& rows, const QList<int>& f
     return failures;
 }
 
+bool IsFilledSdoRow(const SdoGridRow& row)
+{
+    for (const QString* cell : {&row.Index, &row.Address, &row.AddressWord, &row.Quantity, &row.Access, &row.Mnemonic}) {
+        if (!cell->trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+std::optional<Finding> CheckSdoRowsAfterTableEnd(const QList<SdoGridRow>& grid)
+{
+    const auto endAt = std::find_if(grid.cbegin(), grid.cend(), [](const SdoGridRow& row) { return row.Index.isEmpty(); });
+    const qsizetype end = endAt - grid.cbegin();
+    qsizetype first = -1, last = -1;
+    // The end row's own other cells are not counted: clearing an index is how
+    // a row at the end of the table is let go.
+    for (qsizetype i = end + 1; i < grid.size(); ++i) {
+        if (!IsFilledSdoRow(grid[i]))
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first < 0)
+        return std::nullopt;
+    const int endRow = static_cast<int>(end) + 1;
+    const QString lost = first == last
+                             ? QStringLiteral("so row %1 would not be saved").arg(first + 1)
+                             : QStringLiteral("so rows %1 to %2 would not be saved").arg(first + 1).arg(last + 1);
+    return Failure(endRow, SdoIndexColumn,
+                   QStringLiteral("Row %1 has no CANopen Index, %2. Fill row %1 or delete it.").arg(endRow).arg(lost));
+}
+
 SdoCheckResult CheckSdoGrid(const QList<SdoGridRow>& grid)
 {
     SdoCheckResult result;
@@ -161,8 +196,36 @@ SdoCheckResult CheckSdoGrid(const QList<SdoGridRow>& grid)
     SdoCollection collection = CollectSdoRows(grid);
     result.Failures += collection.Failures;
     result.Failures += CheckSdoDuplicateIndexes(collection.SdoRows);
+    if (const auto afterEnd = CheckSdoRowsAfterTableEnd(grid))
+        result.Failures += *afterEnd;
     result.SdoRows = std::move(collection.SdoRows);
     return result;
+}
+
+std::optional<QString> SdoRegisterRangeProblem(const SdoGridRow& row)
+{
+    const std::int32_t word = ValueOrMinusOne(row.AddressWord);
+    const std::int32_t quantity = ValueOrMinusOne(row.Quantity);
+    if (!InRange(word, 0, 65535) || !InRange(quantity, 1, 255) || word + quantity - 1 <= 65535)
+        return std::nullopt;
+    return QStringLiteral("Quantity %1 from Address Word %2 goes past register 65535 (up to %3): the device has no "
+                          "such registers, so the gateway cannot serve them.")
+        .arg(quantity)
+        .arg(word)
+        .arg(word + quantity - 1);
+}
+
+Findings CheckSdoRegisterRanges(const QList<SdoGridRow>& grid)
+{
+    Findings warnings;
+    for (qsizetype i = 0; i < grid.size() && !grid[i].Index.isEmpty(); ++i) {
+        if (const auto problem = SdoRegisterRangeProblem(grid[i])) {
+            Finding warning = Failure(static_cast<int>(i) + 1, SdoAddressWordColumn, *problem);
+            warning.Level = Severity::Warning;
+            warnings.append(warning);
+        }
+    }
+    return warnings;
 }
 
 } // namespace trellim

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace trellim {
 
@@ -59,7 +60,28 @@ struct SdoCheckResult {
     Findings Failures;
 };
 
-// The whole check of the grid as "OK" runs it.
+// Whether any cell of the row holds more than blanks.
+bool IsFilledSdoRow(const SdoGridRow& row);
+
+// The table ends at the first empty "CANOpen Index": filled rows below that
+// would be dropped without a word. The finding is on that row's index cell
+// and names the rows that would be lost; nullopt when every row below the
+// end is blank. The end row's own other cells do not count: clearing its
+// index is how a row at the end of the table is let go.
+std::optional<Finding> CheckSdoRowsAfterTableEnd(const QList<SdoGridRow>& grid);
+
+// The whole check of the grid as "OK" runs it: the checks above, then
+// CheckSdoRowsAfterTableEnd.
 SdoCheckResult CheckSdoGrid(const QList<SdoGridRow>& grid);
+
+// Why the row's registers go past the last Modbus register 65535 (Address
+// Word + Quantity - 1 > 65535), for the user; nullopt when they do not or
+// when either text is not a number in its range (its own check says so).
+std::optional<QString> SdoRegisterRangeProblem(const SdoGridRow& row);
+
+// A warning on "Address Word" for every row of the table (up to its first
+// empty "CANopen Index") whose registers go past 65535. Such rows are saved
+// all the same; the device cannot serve their last registers.
+Findings CheckSdoRegisterRanges(const QList<SdoGridRow>& grid);
 
 } // namespace trellim

@@ -1,5 +1,7 @@
 #include "gridclipboard.h"
 
+#include "gui/messages.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -61,12 +63,46 @@ void GridClipboard::Copy() const
         QGuiApplication::clipboard()->setText(CellBlockText(block));
 }
 
+QString GridClipboard::OverflowText(const CellBlock& block, int row, int column) const
+{
+    const QAbstractItemModel* model = view_->model();
+    const int roomBelow = model->rowCount() - row;
+    const int roomRight = model->columnCount() - column;
+    int rows = 0, columns = 0;  // the block's extent, counting filled cells only
+    for (int r = 0; r < block.size(); ++r) {
+        for (int c = 0; c < block[r].size(); ++c) {
+            if (block[r][c].isEmpty())
+                continue;
+            rows = std::max(rows, r + 1);
+            columns = std::max(columns, c + 1);
+        }
+    }
+    if (rows > roomBelow)
+        return QStringLiteral("The copied block has %1 rows, but only %2 fit from row %3 to the end of the table; "
+                              "nothing was pasted.")
+            .arg(rows)
+            .arg(roomBelow)
+            .arg(model->headerData(row, Qt::Vertical).toString());
+    if (columns > roomRight)
+        return QStringLiteral("The copied block has %1 columns, but only %2 fit from column \"%3\" to the right edge "
+                              "of the table; nothing was pasted.")
+            .arg(columns)
+            .arg(roomRight)
+            .arg(model->headerData(column, Qt::Horizontal).toString());
+    return {};
+}
+
 void GridClipboard::Paste()
 {
     const QModelIndex at = view_->currentIndex();
     if (!at.isValid())
         return;
-    const GridCellEdits edits = BlockEdits(ParseCellBlock(QGuiApplication::clipboard()->text()), at.row(), at.column());
+    const CellBlock block = ParseCellBlock(QGuiApplication::clipboard()->text());
+    if (const QString overflow = OverflowText(block, at.row(), at.column()); !overflow.isEmpty()) {
+        Messages::Error(overflow);
+        return;
+    }
+    const GridCellEdits edits = BlockEdits(block, at.row(), at.column());
     if (!edits.isEmpty())
         apply_(edits, Change::Paste);
 }
@@ -98,10 +134,11 @@ bool GridClipboard::eventFilter(QObject* watched, QEvent* event)
     // Ctrl+C, which copies the current cell only.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // The Delete key alone clears: QKeySequence::Delete also means Ctrl+D
+        // under X11 desktops, which the SDO grid uses for fill down.
         const bool ours = key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
                           || key->matches(QKeySequence::Paste)
-                          || key->matches(QKeySequence::Delete)
-                          || (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier);
+                          || (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
         if (!ours)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {

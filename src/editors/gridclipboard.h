@@ -15,7 +15,8 @@ namespace trellim {
 
 // The spreadsheet keys of a table view: Ctrl+C copies the selected cells as
 // a tab-separated block, Ctrl+V pastes such a block from the current cell
-// (clipped to the model and to its editable cells), Delete clears the
+// (into its editable cells; a block whose filled cells reach past the
+// model's last row or column is refused whole, with a message), Delete clears the
 // selected editable cells, Ctrl+X copies and then clears them. Pastes and clears reach the owner as one list of
 // edits through the apply function, so that each is a single undo step.
 // Works on any view whose model gives its texts in Qt::EditRole.
@@ -36,6 +37,10 @@ public:
     // The edits that put block at (row, column): cells outside the model or
     // not editable are left out.
     GridCellEdits BlockEdits(const CellBlock& block, int row, int column) const;
+
+    // Why block cannot be pasted at (row, column): a filled cell of it would
+    // fall outside the model. Empty when it fits.
+    QString OverflowText(const CellBlock& block, int row, int column) const;
 
     void Copy() const;
     void Paste();

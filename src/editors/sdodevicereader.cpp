@@ -6,6 +6,7 @@
 #include "probe/probeplan.h"
 #include "probe/proberesult.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -40,7 +41,8 @@ SdoDeviceReader::SdoDeviceReader(SdoTableModel* model, std::function<QString()> 
       read_(new QPushButton(QStringLiteral("Read from devices"), this)),
       progress_(new QProgressBar(this)),
       cancel_(new QPushButton(QStringLiteral("Cancel reading"), this)),
-      summary_(new QLabel(this))
+      summary_(new QLabel(this)),
+      hex_(new QCheckBox(QStringLiteral("&Hex"), this))
 {
     setObjectName(QStringLiteral("DeviceReader"));
     read_->setObjectName(QStringLiteral("ReadFromDevices"));
@@ -54,6 +56,8 @@ SdoDeviceReader::SdoDeviceReader(SdoTableModel* model, std::function<QString()> 
     progress_->setFixedWidth(140);
     progress_->setFormat(QStringLiteral("%v / %m"));
     summary_->setObjectName(QStringLiteral("ReadSummary"));
+    hex_->setObjectName(QStringLiteral("ValuesInHex"));
+    hex_->setToolTip(QStringLiteral("Shows the values read in hexadecimal ($0011) instead of decimal (17)."));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,10 +65,12 @@ SdoDeviceReader::SdoDeviceReader(SdoTableModel* model, std::function<QString()> 
     layout->addWidget(progress_);
     layout->addWidget(cancel_);
     layout->addWidget(summary_, 1);
+    layout->addWidget(hex_);
     ShowRunning(false);
 
     connect(read_, &QPushButton::clicked, this, [this] { Start(RowsToRead(*model_, selection_)); });
     connect(cancel_, &QPushButton::clicked, this, &SdoDeviceReader::Cancel);
+    connect(hex_, &QCheckBox::toggled, model_, &SdoTableModel::SetValuesInHex);
     connect(probe_, &ModbusProbe::RowProbed, this, &SdoDeviceReader::RowProbed);
     connect(probe_, &ModbusProbe::Progress, this, [this](int done, int total) {
         progress_->setMaximum(std::max(total, 1));
@@ -164,8 +170,11 @@ void SdoDeviceReader::RowProbed(int index, const ProbeResult& result)
         return;
     const bool answered = result.Answered();
     answered ? ++answered_ : ++failed_;
+    // The values apart, so that the grid can show them in either base.
+    ProbeResult lead = result;
+    lead.Values.clear();
     model_->SetReadResult(row, answered ? SdoTableModel::ReadMark::Answered : SdoTableModel::ReadMark::Failed,
-                          ProbeResultText(request, result));
+                          ProbeResultText(request, lead), result.Values);
 }
 
 void SdoDeviceReader::ProbeFinished(bool cancelled)

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QItemSelectionModel;
 class QLabel;
 class QProgressBar;
@@ -49,6 +50,8 @@ public:
     QPushButton* CancelButton() const { return cancel_; }
     QProgressBar* ProgressBar() const { return progress_; }
     QLabel* Summary() const { return summary_; }
+    // Shows the values read in hexadecimal (SdoTableModel::SetValuesInHex).
+    QCheckBox* HexToggle() const { return hex_; }
 
 signals:
     void Finished(bool cancelled);
@@ -66,6 +69,7 @@ private:
     QProgressBar* progress_;
     QPushButton* cancel_;
     QLabel* summary_;
+    QCheckBox* hex_;
     // The texts each row had when its read started: a row edited meanwhile
     // gets no mark, as the answer belongs to the old texts.
     QHash<int, SdoGridRow> started_;

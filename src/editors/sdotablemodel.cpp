@@ -29,6 +29,9 @@ auto& Cell(Row& row, int column)
 
 constexpr int kColumnCount = static_cast<int>(SdoColumnTitles.size());
 
+// Light orange: saved as typed, but worth a second look.
+const QColor kRegisterRangeColour(255, 214, 153);
+
 // A round mark in the row number's cell: green for an answer, red for none.
 QIcon ReadMarkIcon(SdoTableModel::ReadMark mark)
 {
@@ -78,14 +81,22 @@ QVariant SdoTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return Cell(rows_[index.row()], index.column());
+    const bool registerCell = index.column() == SdoAddressWordColumn || index.column() == SdoQuantityColumn;
     // Access texts and mnemonics are often wider than their columns.
     if (role == Qt::ToolTipRole) {
-        QString tip = Cell(rows_[index.row()], index.column());
-        const QString& read = readResults_[index.row()].Text;
-        if (!read.isEmpty())
-            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + read;
-        return tip.isEmpty() ? QVariant() : QVariant(tip);
+        QStringList tip;
+        for (const QString& part : {Cell(rows_[index.row()], index.column()), ReadResultText(index.row())}) {
+            if (!part.isEmpty())
+                tip.append(part);
+        }
+        if (registerCell) {
+            if (const auto problem = SdoRegisterRangeProblem(rows_[index.row()]))
+                tip.append(*problem);
+        }
+        return tip.isEmpty() ? QVariant() : QVariant(tip.join(u'\n'));
     }
+    if (role == Qt::BackgroundRole && registerCell && SdoRegisterRangeProblem(rows_[index.row()]))
+        return kRegisterRangeColour;
     return {};
 }
 
@@ -115,8 +126,8 @@ QVariant SdoTableModel::headerData(int section, Qt::Orientation orientation, int
             return {};
         if (role == Qt::DecorationRole && readResults_[section].Mark != ReadMark::None)
             return ReadMarkIcon(readResults_[section].Mark);
-        if (role == Qt::ToolTipRole && !readResults_[section].Text.isEmpty())
-            return readResults_[section].Text;
+        if (role == Qt::ToolTipRole && readResults_[section].Mark != ReadMark::None)
+            return ReadResultText(section);
         return {};
     }
     if (section < 0 || section >= kColumnCount)
@@ -169,12 +180,34 @@ void SdoTableModel::ApplyEdits(const GridCellEdits& edits)
     }
 }
 
-void SdoTableModel::SetReadResult(int row, ReadMark mark, const QString& text)
+void SdoTableModel::SetReadResult(int row, ReadMark mark, const QString& text, const QList<std::uint16_t>& values)
 {
     if (row < 0 || row >= rowCount())
         return;
-    readResults_[row] = {mark, text};
+    readResults_[row] = {mark, text, values};
     Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+}
+
+QString SdoTableModel::ReadResultText(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const ReadResult& result = readResults_[row];
+    QStringList values;
+    values.reserve(result.Values.size());
+    for (const std::uint16_t value : result.Values)
+        values.append(valuesInHex_ ? u'$' + QString::number(value, 16).toUpper().rightJustified(4, u'0')
+                                   : QString::number(value));
+    return result.Text + values.join(u' ');
+}
+
+void SdoTableModel::SetValuesInHex(bool hex)
+{
+    if (hex == valuesInHex_)
+        return;
+    valuesInHex_ = hex;
+    Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::ToolTipRole});
 }
 
 void SdoTableModel::ClearReadResults()
@@ -191,7 +224,7 @@ void SdoTableModel::ForgetReadResults(int top, int bottom)
 {
     int first = -1, last = -1;
     for (int row = top; row <= bottom; ++row) {
-        if (readResults_[row].Mark == ReadMark::None && readResults_[row].Text.isEmpty())
+        if (readResults_[row].Mark == ReadMark::None && readResults_[row].Text.isEmpty() && readResults_[row].Values.isEmpty())
             continue;
         readResults_[row] = {};
         if (first < 0)

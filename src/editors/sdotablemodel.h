@@ -6,13 +6,16 @@
 #include <QAbstractTableModel>
 #include <QList>
 
+#include <cstdint>
 #include <functional>
 
 namespace trellim {
 
 // The SDO grid's texts: SdoGridRowCount rows of the six columns "CANOpen
 // Index" to "Mnemonic" (SdoColumn order), every cell editable. Row numbers
-// are the vertical header. The row count never changes.
+// are the vertical header. The row count never changes. A row whose
+// registers go past 65535 (SdoRegisterRangeProblem) has its "Address Word"
+// and "Quantity" cells coloured, with the reason as their tool tip.
 //
 // Edits made through setData go to the edit sink when one is set (the dialog
 // turns them into undoable steps that come back through ApplyEdits), and are
@@ -48,11 +51,17 @@ public:
     enum class ReadMark { None, Answered, Failed, Skipped };
     struct ReadResult {
         ReadMark Mark = ReadMark::None;
-        QString Text;
+        QString Text;                   // what came back, before the values
+        QList<std::uint16_t> Values;    // the registers read, shown after Text
     };
-    void SetReadResult(int row, ReadMark mark, const QString& text);
+    void SetReadResult(int row, ReadMark mark, const QString& text, const QList<std::uint16_t>& values = {});
     void ClearReadResults();
     ReadResult RowReadResult(int row) const;
+    // The row's result as the user reads it: its text and then its values,
+    // in decimal or as "$" and four hexadecimal digits. Empty without result.
+    QString ReadResultText(int row) const;
+    void SetValuesInHex(bool hex);
+    bool ValuesInHex() const { return valuesInHex_; }
 
 private:
     void ForgetReadResults(int top, int bottom);
@@ -60,6 +69,7 @@ private:
     QList<SdoGridRow> rows_;
     QList<ReadResult> readResults_;
     EditSink editSink_;
+    bool valuesInHex_ = false;
 };
 
 } // namespace trellim

@@ -2,7 +2,10 @@
 
 #include "documents/error.h"
 #include "documents/sdochecks.h"
+#include "editors/sdocsvbuttons.h"
 #include "editors/sdodevicereader.h"
+#include "editors/sdofindbar.h"
+#include "editors/sdorowoperations.h"
 #include "editors/sdotablemodel.h"
 #include "editors/undoablegrid.h"
 #include "gui/guardedaction.h"
@@ -11,14 +14,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -32,7 +40,7 @@ namespace trellim {
 
 namespace {
 
-constexpr int kWidth = 618;
+constexpr int kMinimumWidth = 618;
 constexpr int kHeight = 549;
 constexpr int kStripHeight = 41;
 constexpr int kRowHeight = 20;
@@ -67,6 +75,8 @@ public:
         auto* combo = new QComboBox(parent);
         combo->setObjectName(QStringLiteral("AccessEditor"));
         combo->setEditable(true);
+        // Its text field takes the keys: Tab must reach eventFilter from there too.
+        combo->lineEdit()->installEventFilter(const_cast<SdoCellDelegate*>(this));
         combo->setInsertPolicy(QComboBox::NoInsert);
         for (const QString& text : AccessCodeTexts)
             combo->addItem(text);
@@ -105,7 +115,29 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        option->backgroundBrush = ColumnColour(index.column());
+        const QVariant marked = index.data(Qt::BackgroundRole);
+        option->backgroundBrush = marked.isValid() ? marked.value<QColor>() : ColumnColour(index.column());
+    }
+
+    // Tab and Shift+Tab in a cell editor keep the text and leave the grid, as
+    // they do outside an editor; arrows and Enter stay the grid's.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                if (auto* combo = qobject_cast<QComboBox*>(editor->parentWidget()))
+                    editor = combo;
+                auto* grid = qobject_cast<QWidget*>(parent());
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, NoHint);
+                QKeyEvent leave(QEvent::KeyPress, key->key(), key->modifiers());
+                QCoreApplication::sendEvent(grid, &leave);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 };
 
@@ -161,7 +193,7 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     setObjectName(QStringLiteral("FSetVar"));
     setWindowTitle(QStringLiteral("SDO Setting"));
     setFont(DialogFont());
-    resize(kWidth, kHeight);
+    resize(kMinimumWidth, kHeight);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kGridColour);
@@ -170,7 +202,9 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     sga_->setObjectName(QStringLiteral("sga"));
     sga_->setModel(model_);
     sga_->setItemDelegate(new SdoCellDelegate(sga_));
-    sga_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sga_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab leaves the grid for the buttons; arrows move inside it.
+    sga_->setTabKeyNavigation(false);
     sga_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sga_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sga_->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -198,12 +232,23 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
         const int section = static_cast<int>(column);
         sga_->setColumnWidth(section, std::max(kColumnWidths[column], titles->sectionSizeHint(section)));
     }
+    // "Read/Write" shows its texts whole.
+    int accessWidth = 0;
+    for (const QString& text : AccessCodeTexts)
+        accessWidth = std::max(accessWidth, sga_->fontMetrics().horizontalAdvance(text));
+    const int cellMargins = 2 * (sga_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sga_) + 1) + 6;
+    sga_->setColumnWidth(SdoAccessColumn, std::max(sga_->columnWidth(SdoAccessColumn), accessWidth + cellMargins));
     if (auto* corner = sga_->findChild<QAbstractButton*>())
         new CornerTitle(corner, QStringLiteral("N°"));
 
     undoableGrid_ = new UndoableGrid(sga_, undoStack_, [this](const GridCellEdits& edits) { model_->ApplyEdits(edits); });
     model_->SetEditSink([this](const GridCellEdits& edits) { undoableGrid_->Edit(edits, QStringLiteral("Edit")); });
     AddUndoShortcuts(*this, *undoStack_);
+    rowOperations_ = new SdoRowOperations(sga_, model_, undoableGrid_);
+    findBar_ = new SdoFindBar(sga_, model_, this, this);
+    auto* separator = new QAction(sga_);
+    separator->setSeparator(true);
+    sga_->addActions({separator, findBar_->FindAction()});
 
     for (std::size_t column = 0; column < SdoColumnTitles.size(); ++column)
         places_.AddColumn(SdoColumnTitles[column], static_cast<int>(column));
@@ -212,11 +257,18 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("ButtonStrip"));
     strip->setFixedHeight(kStripHeight);
-    deviceReader_ = new SdoDeviceReader(model_, [this] { return workspace_->GeneralParametersPath; }, strip);
+    auto* tools = new QWidget(strip);
+    csvButtons_ = new SdoCsvButtons(model_, undoableGrid_, [this] { return QFileInfo(workspace_->VariablesPath).path(); },
+                                    tools);
+    deviceReader_ = new SdoDeviceReader(model_, [this] { return workspace_->GeneralParametersPath; }, tools);
     deviceReader_->SetSelectionModel(sga_->selectionModel());
+    auto* toolsLayout = new QHBoxLayout(tools);
+    toolsLayout->setContentsMargins(0, 0, 0, 0);
+    toolsLayout->addWidget(csvButtons_);
+    toolsLayout->addSpacing(12);
+    toolsLayout->addWidget(deviceReader_, 1);
     // Enter belongs to the grid: no button is pressed by it.
-    const OkCancelRow buttons =
-        MakeOkCancelRow(strip, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"), {}, deviceReader_);
+    const OkCancelRow buttons = MakeOkCancelRow(strip, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"), {}, tools);
     bitbtn1_ = buttons.Ok;
     bitbtn2_ = buttons.Cancel;
     OnClicked(bitbtn1_, [this] { bitbtn1Click(); });
@@ -229,7 +281,15 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(sga_);
+    layout->addWidget(findBar_);
     layout->addWidget(strip);
+
+    // Wide enough for every column as set above, "Mnemonic" at its least.
+    int columnsWidth = 0;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        columnsWidth += sga_->columnWidth(column);
+    const int gridWidth = kNumberWidth + columnsWidth + sga_->verticalScrollBar()->sizeHint().width() + 2 * sga_->frameWidth();
+    resize(std::max({kMinimumWidth, gridWidth, sizeHint().width()}), kHeight);
 }
 
 TFSetVar::~TFSetVar() = default;

@@ -13,7 +13,10 @@ class QUndoStack;
 namespace trellim {
 
 class GridClipboard;
+class SdoCsvButtons;
 class SdoDeviceReader;
+class SdoFindBar;
+class SdoRowOperations;
 class SdoTableModel;
 class UndoableGrid;
 struct Workspace;
@@ -21,7 +24,8 @@ struct Workspace;
 // "SDO Setting": edits var.xml in a grid of SdoGridRowCount rows. Each
 // showing reloads the document; "OK" checks the grid, collects SdoRows and
 // writes the whole document; "Cancel" and the close box write nothing. The
-// grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo.
+// grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo,
+// row commands, find, CSV import and export; Tab leaves it for the buttons.
 class TFSetVar : public FramedDialog {
     Q_OBJECT
 
@@ -39,6 +43,12 @@ public:
     GridClipboard* Clipboard() const;
     // "Read from devices" and its progress, in the bottom strip.
     SdoDeviceReader* DeviceReader() const { return deviceReader_; }
+    // Insert, delete, move and fill rows; the grid's context menu.
+    SdoRowOperations* RowOperations() const { return rowOperations_; }
+    // Ctrl+F, F3, Shift+F3.
+    SdoFindBar* FindBar() const { return findBar_; }
+    // "Import CSV..." and "Export CSV...".
+    SdoCsvButtons* CsvButtons() const { return csvButtons_; }
     // The records the last "OK" collected, in grid order.
     const QList<TMyRec>& SdoRows() const { return SdoRows_; }
 
@@ -66,6 +76,9 @@ private:
     QUndoStack* undoStack_;
     UndoableGrid* undoableGrid_;
     SdoDeviceReader* deviceReader_;
+    SdoRowOperations* rowOperations_;
+    SdoFindBar* findBar_;
+    SdoCsvButtons* csvButtons_;
     FindingPlaces places_;
     QList<TMyRec> SdoRows_;
 };

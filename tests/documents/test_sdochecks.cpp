@@ -47,6 +47,7 @@ private Q_SLOTS:
                      "var.xml row 3/Read/Write/" + access + ". ",
                      "var.xml row 2/CANOpen Index/Error!! CANOpen Index $2000 is used in row 1 already. ",
                      "var.xml row 6/CANOpen Index/Error!! CANOpen Index $3000 is used in row 5 already. ",
+                     "var.xml row 7/CANOpen Index/Row 7 has no CANopen Index, so row 8 would not be saved. Fill row 7 or delete it.",
                  }));
         QCOMPARE(result.SdoRows.size(), 6);  // the table ends at row 7
         QCOMPARE(result.SdoRows[5].Index, 0x3000);

@@ -97,20 +97,20 @@ private slots:
         QVERIFY(WaitForEnd(reader));
 
         QCOMPARE(model->RowReadResult(0).Mark, Mark::Answered);
-        QCOMPARE(model->RowReadResult(0).Text, QStringLiteral("ok: 127.0.0.1 word 10 x2: 1010 1011"));
-        QCOMPARE(model->RowReadResult(1).Text, QStringLiteral("ok: 127.0.0.1 word 5 x1: 20005"));
+        QCOMPARE(model->ReadResultText(0), QStringLiteral("ok: 127.0.0.1 word 10 x2: 1010 1011"));
+        QCOMPARE(model->ReadResultText(1), QStringLiteral("ok: 127.0.0.1 word 5 x1: 20005"));
         QCOMPARE(model->RowReadResult(2).Mark, Mark::Failed);
-        QVERIFY2(model->RowReadResult(2).Text.contains(QStringLiteral("02 illegal data address")),
-                 qPrintable(model->RowReadResult(2).Text));
+        QVERIFY2(model->ReadResultText(2).contains(QStringLiteral("02 illegal data address")),
+                 qPrintable(model->ReadResultText(2)));
         QCOMPARE(model->RowReadResult(3).Mark, Mark::Skipped);
         QCOMPARE(model->RowReadResult(4).Mark, Mark::Failed);
-        QVERIFY(model->RowReadResult(4).Text.startsWith(QStringLiteral("not read: ")));
+        QVERIFY(model->ReadResultText(4).startsWith(QStringLiteral("not read: ")));
         QCOMPARE(model->RowReadResult(6).Mark, Mark::None);
 
         // The row number and the cells carry the result for the user.
         QVERIFY(!model->headerData(0, Qt::Vertical, Qt::DecorationRole).isNull());
-        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString(), model->RowReadResult(2).Text);
-        QVERIFY(model->data(model->index(0, 5), Qt::ToolTipRole).toString().endsWith(model->RowReadResult(0).Text));
+        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString(), model->ReadResultText(2));
+        QVERIFY(model->data(model->index(0, 5), Qt::ToolTipRole).toString().endsWith(model->ReadResultText(0)));
         QCOMPARE(reader->Summary()->text(), QStringLiteral("2 rows answered, 2 not"));
         QVERIFY(reader->ReadButton()->isEnabled());
         QVERIFY(!QFile::exists(workspace_.VariablesPath));

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,13 +116,16 @@ private Q_SLOTS:
         QVERIFY(sga);
 
         QCOMPARE(f.dialog.windowTitle(), QStringLiteral("SDO Setting"));
-        QCOMPARE(f.dialog.size(), QSize(618, 549));
+        // Wider than 618 where "Read/Write" needs the room to show its texts whole.
+        QVERIFY(f.dialog.width() >= 618);
+        QCOMPARE(f.dialog.height(), 549);
         QVERIFY(f.dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(f.dialog.windowFlags() & Qt::WindowCloseButtonHint);
         QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn1")->text(), QStringLiteral("&OK"));
         QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn2")->text(), QStringLiteral("&Cancel"));
         QCOMPARE(f.dialog.findChild<QWidget*>("ButtonStrip")->height(), 41);
-        QCOMPARE(sga->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(sga->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);  // only for a window made narrow
+        QVERIFY(!sga->horizontalScrollBar()->isVisible());
         QCOMPARE(sga->verticalHeader()->width(), 56);
         QCOMPARE(sga->rowHeight(0), 20);
         QCOMPARE(sga->model()->headerData(1399, Qt::Vertical).toInt(), 1400);
@@ -258,14 +262,25 @@ private Q_SLOTS:
                                                 " Read_Write=\"2\" Mnemonic=\"\"/></C_TO_Customer_Protocol>"));
     }
 
-    void Ok_TableEndsAtFirstEmptyIndex()
+    // The table ends at the first empty index; a filled row below it would be
+    // lost, so "OK" refuses, naming the rows, and selects the empty index.
+    void Ok_TableEndsAtFirstEmptyIndex_FilledRowsBelowRefused()
     {
         Fixture f;
         f.dialog.FormShow();
         f.Type(0, ValidRow());
         f.Type(1, {"$2001", "10.0.0.1", "1", "1", AccessCodeTexts[1], "B"});
-        f.Type(3, {"$9999", "bad", "-5", "", "", ""});  // past the end: never checked
+        f.Type(3, {"$9999", "bad", "-5", "", "", ""});  // past the end: its cells are not checked
 
+        f.dialog.bitbtn1Click();
+
+        QCOMPARE(f.unexpected->Texts(),
+                 QStringList{"Row 3 has no CANopen Index, so row 4 would not be saved. Fill row 3 or delete it."});
+        QCOMPARE(f.Current(), QPoint(SdoIndexColumn, 2));
+        QVERIFY(!QFile::exists(f.Path()));
+
+        f.Type(3, SdoGridRow{});
+        f.unexpected->entries.clear();
         f.dialog.bitbtn1Click();
 
         QCOMPARE(f.unexpected->Texts(), QStringList());
@@ -447,11 +462,18 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(),
                  "0\t2\t" + AccessCodeTexts[0] + "\tTemp\n1\t1\t" + AccessCodeTexts[1] + "\tB\n");
 
-        // Paste at row 1400, column "Read/Write": clipped to one row and two columns.
+        // Paste at row 1400, column "Read/Write": it does not fit, so nothing is pasted.
         sga->setCurrentIndex(f.Model().index(1399, 4));
         QTest::keyClick(sga, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.Text(1399, 4), QStringLiteral("0"));
-        QCOMPARE(f.Text(1399, 5), QStringLiteral("2"));
+        QCOMPARE(f.unexpected->Texts(),
+                 QStringList{"The copied block has 2 rows, but only 1 fit from row 1400 to the end of the table; "
+                             "nothing was pasted."});
+        QCOMPARE(f.Text(1399, 4), QString());
+        f.unexpected->entries.clear();
+        // Row 1398, column "Address Word": the block fits.
+        sga->setCurrentIndex(f.Model().index(1398, 2));
+        QTest::keyClick(sga, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.Text(1399, 5), QStringLiteral("B"));
 
         // A spreadsheet's block with Windows line ends, pasted as one step.
         QApplication::clipboard()->setText("$3000\t1.2.3.4\r\n$3001\t5.6.7.8\r\n");
@@ -496,9 +518,9 @@ private Q_SLOTS:
         Fixture f;
         f.dialog.FormShow();
         CellBlock block;
-        for (int row = 0; row < 1500; ++row)
+        for (int row = 0; row < 1400; ++row)
             block.append({QStringLiteral("$%1").arg(0x2000 + row, 0, 16), "10.0.0.1", "0", "1", AccessCodeTexts[0],
-                          QStringLiteral("V%1").arg(row), "extra column"});
+                          QStringLiteral("V%1").arg(row), ""});
         QApplication::clipboard()->setText(CellBlockText(block));
         f.dialog.Grid()->setCurrentIndex(f.Model().index(0, 0));
 

@@ -1,3 +1,4 @@
+#include "common/messagerecorder.h"
 #include "editors/gridclipboard.h"
 #include "editors/undoablegrid.h"
 #include "gui/cellblock.h"
@@ -83,14 +84,17 @@ private slots:
         QCOMPARE(CellBlockText(g.undoable->Clipboard()->SelectedBlock()), QStringLiteral("a1\t\t\n\t\t\n\t\tc3\n"));
     }
 
-    void CtrlV_PastesAtCurrentCell_EditableCellsOnly_ClippedAtEdges_OneUndoStep()
+    void CtrlV_PastesAtCurrentCell_EditableCellsOnly_OneUndoStep()
     {
+        ScopedMessageRecorder messages;
         Grid g;
         g.table.setCurrentCell(1, 0);
-        QApplication::clipboard()->setText(QStringLiteral("x\ty\tz\tw\tbeyond\r\np\tq\r\nr\ns\n"));
+        // Empty cells past the edges lose nothing: the block fits.
+        QApplication::clipboard()->setText(QStringLiteral("x\ty\tz\tw\t\r\np\tq\r\n\t\n"));
 
         QTest::keyClick(&g.table, Qt::Key_V, Qt::ControlModifier);
 
+        QVERIFY(messages->entries.isEmpty());
         QCOMPARE(g.Row(0), kRow0);
         QCOMPARE(g.Row(1), (QStringList{"b0", "y", "z", "w"}));
         QCOMPARE(g.Row(2), (QStringList{"c0", "q", "c2", "c3"}));
@@ -100,6 +104,39 @@ private slots:
         g.stack.undo();
         QCOMPARE(g.Row(1), kRow1);
         QCOMPARE(g.Row(2), kRow2);
+    }
+
+    // A block whose filled cells reach past the last row or column is refused
+    // whole: nothing changes and the message says why.
+    void CtrlV_BlockPastTheEdges_RefusedWhole_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("rows") << "x\ty\r\np\tq\r\nr\r\n"
+                              << "The copied block has 3 rows, but only 2 fit from row 2 to the end of the table; "
+                                 "nothing was pasted.";
+        QTest::newRow("columns") << "x\ty\tz\tw\tbeyond"
+                                 << "The copied block has 5 columns, but only 4 fit from column \"1\" to the right "
+                                    "edge of the table; nothing was pasted.";
+    }
+
+    void CtrlV_BlockPastTheEdges_RefusedWhole()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, message);
+        ScopedMessageRecorder messages;
+        Grid g;
+        g.table.setCurrentCell(1, 0);
+        QApplication::clipboard()->setText(block);
+
+        QTest::keyClick(&g.table, Qt::Key_V, Qt::ControlModifier);
+
+        QCOMPARE(messages->Texts(), QStringList{message});
+        QCOMPARE(messages->entries.first().kind, MessageKind::Error);
+        QCOMPARE(g.Row(1), kRow1);
+        QCOMPARE(g.Row(2), kRow2);
+        QCOMPARE(g.stack.count(), 0);
     }
 
     void DeleteAndCtrlX_ClearSelectedEditableCells_UndoRedo()

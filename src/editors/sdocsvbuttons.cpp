@@ -1,0 +1,123 @@
+#include "sdocsvbuttons.h"
+
+#include "documents/error.h"
+#include "documents/fileaccess.h"
+#include "documents/savefile.h"
+#include "documents/sdochecks.h"
+#include "documents/sdocsv.h"
+#include "editors/sdotablemodel.h"
+#include "editors/undoablegrid.h"
+#include "gui/messages.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace trellim {
+
+namespace {
+
+const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
+
+QString FailureText(const Finding& failure)
+{
+    QString where;
+    if (failure.Place.Row > 0)
+        where = QStringLiteral("Line %1").arg(failure.Place.Row);
+    if (!failure.Place.Field.isEmpty())
+        where += (where.isEmpty() ? QString() : QStringLiteral(", ")) + failure.Place.Field;
+    return where.isEmpty() ? OneLine(failure.Message) : where + QStringLiteral(": ") + OneLine(failure.Message);
+}
+
+// The grid rows a document of records shows, as the dialog reads them back.
+QList<SdoGridRow> GridRowsOf(const QList<TMyRec>& records)
+{
+    return SdoVariablesFromBytes(SdoVariablesBytes(records), SdoGridRowCount).Rows;
+}
+
+} // namespace
+
+SdoCsvButtons::SdoCsvButtons(SdoTableModel* model, UndoableGrid* undoableGrid, std::function<QString()> folder,
+                             QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      undoableGrid_(undoableGrid),
+      folder_(std::move(folder)),
+      import_(new QPushButton(QStringLiteral("&Import CSV..."), this)),
+      export_(new QPushButton(QStringLiteral("E&xport CSV..."), this))
+{
+    setObjectName(QStringLiteral("CsvButtons"));
+    import_->setObjectName(QStringLiteral("ImportCsv"));
+    import_->setAutoDefault(false);
+    import_->setToolTip(QStringLiteral("Replaces the table with the rows of a CSV file (as trellim-cli sdo import "
+                                       "reads it). Nothing is saved until OK; Ctrl+Z takes it back."));
+    export_->setObjectName(QStringLiteral("ExportCsv"));
+    export_->setAutoDefault(false);
+    export_->setToolTip(QStringLiteral("Writes the rows shown to a CSV file (as trellim-cli sdo export writes it)."));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(import_);
+    layout->addWidget(export_);
+
+    connect(import_, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(window(), QStringLiteral("Import CSV"), folder_(), kCsvFilter);
+        if (!path.isEmpty())
+            ImportFile(path);
+    });
+    connect(export_, &QPushButton::clicked, this, [this] {
+        const QString proposed = QDir(folder_()).filePath(QStringLiteral("sdo.csv"));
+        const QString path = QFileDialog::getSaveFileName(window(), QStringLiteral("Export CSV"), proposed, kCsvFilter);
+        if (!path.isEmpty())
+            ExportFile(path);
+    });
+}
+
+bool SdoCsvButtons::ImportFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QList<SdoGridRow> rows;
+    try {
+        const SdoCsvImport imported = ImportSdoCsv(ReadRegularFile(path, SdoCsvMaxBytes), name);
+        if (!imported.Failures.isEmpty()) {
+            QStringList lines;
+            for (const Finding& failure : imported.Failures)
+                lines.append(FailureText(failure));
+            if (imported.FailureCount > imported.Failures.size())
+                lines.append(QStringLiteral("... and %1 more").arg(imported.FailureCount - imported.Failures.size()));
+            Messages::Error(QStringLiteral("Nothing was imported from %1; fix these lines and import it again:\n\n%2")
+                                .arg(name, lines.join(u'\n')));
+            return false;
+        }
+        rows = GridRowsOf(imported.SdoRows);
+    } catch (const Error& error) {
+        Messages::Error(error.message());
+        return false;
+    }
+    GridCellEdits edits;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const SdoGridRow cells = rows.value(row);
+        const QStringList texts{cells.Index, cells.Address, cells.AddressWord, cells.Quantity, cells.Access, cells.Mnemonic};
+        for (int column = 0; column < texts.size(); ++column)
+            edits.append({row, column, texts[column]});
+    }
+    undoableGrid_->Edit(edits, QStringLiteral("Import CSV"));
+    return true;
+}
+
+bool SdoCsvButtons::ExportFile(const QString& path)
+{
+    QList<SdoGridRow> rows = model_->Rows();
+    while (!rows.isEmpty() && !IsFilledSdoRow(rows.last()))
+        rows.removeLast();
+    try {
+        SaveFileWhole(path, WriteSdoCsv(rows).toUtf8());
+    } catch (const Error& error) {
+        Messages::Error(error.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace trellim

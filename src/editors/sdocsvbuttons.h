@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+
+namespace trellim {
+
+class SdoTableModel;
+class UndoableGrid;
+
+// "Import CSV..." and "Export CSV..." of the SDO dialog, through the same
+// reader and writer as `trellim-cli sdo import/export`. An import replaces
+// the grid's rows as one undoable step and writes nothing (the dialog's "OK"
+// saves); a file with failing lines changes nothing and lists them all in
+// one box. An export writes the rows the grid shows, up to its last filled
+// row, whatever the document on disk holds.
+class SdoCsvButtons : public QWidget {
+    Q_OBJECT
+
+public:
+    // folder gives the folder the file dialogs start in.
+    SdoCsvButtons(SdoTableModel* model, UndoableGrid* undoableGrid, std::function<QString()> folder,
+                  QWidget* parent = nullptr);
+
+    // What the buttons do once a file is chosen; false when the file was
+    // not taken or not written (the user has been told why).
+    bool ImportFile(const QString& path);
+    bool ExportFile(const QString& path);
+
+    QPushButton* ImportButton() const { return import_; }
+    QPushButton* ExportButton() const { return export_; }
+
+private:
+    SdoTableModel* model_;
+    UndoableGrid* undoableGrid_;
+    std::function<QString()> folder_;
+    QPushButton* import_;
+    QPushButton* export_;
+};
+
+} // namespace trellim
