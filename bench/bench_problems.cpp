@@ -7,6 +7,7 @@
 
 #include "check/documentstatus.h"
 #include "check/projectcheck.h"
+#include "documents/sdovariables.h"
 
 #include "../tests/common/testfiles.h"
 

@@ -49,6 +49,8 @@ constexpr int kButtonWidth = 180;
 constexpr int kButtonHeight = 30;
 constexpr int kProjectLineTop = kFirstStepTop + 6 * kStepPitch + 4;
 constexpr int kProblemsTop = kProjectLineTop + 26;
+// The list takes what the summary and status lines leave: about seven findings.
+constexpr int kProblemsExpandedHeight = 240;
 
 // The folder of the open project; empty when none is (the folder is then PROJECTS itself).
 QString OpenProjectFolder(const Workspace& workspace)
@@ -198,7 +200,7 @@ void TFMainWindow::AddProblemsPanel()
 
 void TFMainWindow::FitProblemsPanel()
 {
-    const int height = problems_->sizeHint().height();
+    const int height = problems_->IsExpanded() ? kProblemsExpandedHeight : problems_->sizeHint().height();
     problems_->setGeometry(20, kProblemsTop, kClientWidth - 40, height);
     setFixedSize(kClientWidth, std::max(kClientHeight, kProblemsTop + height + 12));
 }

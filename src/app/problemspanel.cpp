@@ -25,7 +25,7 @@ namespace trellim {
 
 namespace {
 
-constexpr int kListRows = 7;
+constexpr int kMinimumListRows = 4;
 
 QColor ToneColour(StatusTone tone)
 {
@@ -121,8 +121,8 @@ void ProblemsPanel::BuildLayout()
     list_->setColumnWidth(ProblemsModel::PlaceColumn, list_->fontMetrics().horizontalAdvance(
                                                           QStringLiteral("pdo.xml transmit PDO 4 word 4, Delta Send"))
                                                           + 28);
-    list_->setFixedHeight(list_->horizontalHeader()->sizeHint().height() + kListRows * rowHeight
-                          + 2 * list_->frameWidth());
+    list_->setMinimumHeight(list_->horizontalHeader()->sizeHint().height() + kMinimumListRows * rowHeight
+                            + 2 * list_->frameWidth());
     list_->setToolTip(QStringLiteral("Double-click or Enter opens the dialog at the problem; F8 and Shift+F8 step "
                                      "through the problems"));
     list_->installEventFilter(this);
@@ -132,13 +132,13 @@ void ProblemsPanel::BuildLayout()
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     detailsLayout->setSpacing(4);
     detailsLayout->addLayout(statusGrid);
-    detailsLayout->addWidget(list_);
+    detailsLayout->addWidget(list_, 1);
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(4);
     main->addLayout(header);
-    main->addWidget(details_);
+    main->addWidget(details_, 1);
 }
 
 void ProblemsPanel::SetProjectFolder(const QString& folder)

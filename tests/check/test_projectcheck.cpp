@@ -104,7 +104,8 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("pdo.xml: error: The element PDO_Setting is missing.")};
         QTest::newRow("not well-formed: nothing read")
             << FaultyPdoXml({}).left(400)
-            << QStringList{QStringLiteral("pdo.xml: error: Premature end of document. Line: 1 ")};
+            << QStringList{QStringLiteral("pdo.xml: error: Premature end of document. Line: 1 "
+                                          "<PDO_Setting><Trasmite_PDO1><ComboBox>0<")};
     }
 
     void PdoStop_FaultsReadBeforeThenTheStop()
@@ -114,11 +115,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = WriteProject(dir, PargenXml(), pdo);
 
-        QStringList lines = DocumentLines(CheckProject(folder), QStringLiteral("pdo.xml"));
+        const QStringList lines = DocumentLines(CheckProject(folder), QStringLiteral("pdo.xml"));
 
-        // A parser's message ends with the text it stopped in.
-        if (!lines.isEmpty() && lines.last().startsWith(expected.last()) && expected.last().endsWith(u' '))
-            lines.last() = expected.last();
         QCOMPARE(lines, expected);
     }
 
