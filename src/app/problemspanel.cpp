@@ -105,6 +105,7 @@ void ProblemsPanel::BuildLayout()
 
     list_ = new QTableView(details_);
     list_->setObjectName(QStringLiteral("ProblemsList"));
+    list_->setAccessibleName(QStringLiteral("Problems"));
     list_->setModel(model_);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
