@@ -1,6 +1,11 @@
 #include "mainwindow.h"
 
 #include "about.h"
+#include "problemspanel.h"
+#include "problemsmodel.h"
+
+#include "check/projectcheck.h"
+#include "documents/documentnames.h"
 
 #include "documents/error.h"
 #include "editors/setpdo.h"
@@ -27,6 +32,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace trellim {
 
@@ -40,6 +48,15 @@ constexpr int kButtonLeft = 96;
 constexpr int kButtonWidth = 180;
 constexpr int kButtonHeight = 30;
 constexpr int kProjectLineTop = kFirstStepTop + 6 * kStepPitch + 4;
+constexpr int kProblemsTop = kProjectLineTop + 26;
+// The list takes what the summary and status lines leave: about seven findings.
+constexpr int kProblemsExpandedHeight = 240;
+
+// The folder of the open project; empty when none is (the folder is then PROJECTS itself).
+QString OpenProjectFolder(const Workspace& workspace)
+{
+    return workspace.ProjectFolder == workspace.ProjectsFolder ? QString() : workspace.ProjectFolder;
+}
 
 } // namespace
 
@@ -76,8 +93,10 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
     AddStepButton(QStringLiteral("btn_Translate"), QStringLiteral("SDO Setting"), 3, 0,
                   &TFMainWindow::btn_TranslateClick);
     AddStepButton(QStringLiteral("btn_Pdo"), QStringLiteral("PDO Setting"), 4, 0, &TFMainWindow::btn_PdoClick);
-    AddStepButton(QStringLiteral("Btn_EDS"), QStringLiteral("Create EDS File"), 5, 0, &TFMainWindow::Btn_EDSClick);
-    AddStepButton(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 6, 0, &TFMainWindow::CreateBinaClick);
+    edsButton_ = AddStepButton(QStringLiteral("Btn_EDS"), QStringLiteral("Create EDS File"), 5, 0,
+                               &TFMainWindow::Btn_EDSClick);
+    updateButton_ = AddStepButton(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 6, 0,
+                                  &TFMainWindow::CreateBinaClick);
     AddStepHint(QStringLiteral("CANopen node and Ethernet settings"), 2);
     AddStepHint(QStringLiteral("CANopen objects read by SDO"), 3);
     AddStepHint(QStringLiteral("Words carried by the PDOs"), 4);
@@ -105,6 +124,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
     projectLine_->setGeometry(20, kProjectLineTop, kClientWidth - 40, 22);
     projectLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    AddProblemsPanel();
     FormCreate(exeFolder, workspaceFolder);
 
     saveproj_ = new TFsaveproj(&workspace_, this);
@@ -165,6 +185,79 @@ void TFMainWindow::ShowCaption(const QString& caption)
     const QString text = ProjectLineText(workspace_);
     projectLine_->setToolTip(text);
     projectLine_->setText(projectLine_->fontMetrics().elidedText(text, Qt::ElideMiddle, projectLine_->width()));
+    problems_->SetProjectFolder(OpenProjectFolder(workspace_));
+}
+
+void TFMainWindow::AddProblemsPanel()
+{
+    problems_ = new ProblemsPanel(this);
+    // Queued: the dialog runs after the list has finished with the click or key.
+    connect(problems_, &ProblemsPanel::FindingActivated, this, &TFMainWindow::OpenFinding, Qt::QueuedConnection);
+    connect(problems_, &ProblemsPanel::Refreshed, this, &TFMainWindow::ShowStepStops);
+    connect(problems_, &ProblemsPanel::ExpandedChanged, this, &TFMainWindow::FitProblemsPanel);
+    FitProblemsPanel();
+}
+
+void TFMainWindow::FitProblemsPanel()
+{
+    const int height = problems_->IsExpanded() ? kProblemsExpandedHeight : problems_->sizeHint().height();
+    problems_->setGeometry(20, kProblemsTop, kClientWidth - 40, height);
+    setFixedSize(kClientWidth, std::max(kClientHeight, kProblemsTop + height + 12));
+}
+
+void TFMainWindow::ShowStepStops()
+{
+    QStringList edsStops;
+    QStringList updateStops;
+    for (const Finding& finding : problems_->Model().AllFindings()) {
+        if (const std::optional<ProjectStep> step = StepStoppedBy(finding))
+            (*step == ProjectStep::CreateEdsFile ? edsStops : updateStops) << MessageBoxText(finding);
+    }
+    for (const DocumentStatus& status : problems_->Statuses()) {
+        if (status.StopsUpdateDevice)
+            updateStops << status.Document + QStringLiteral(": ") + status.Text;
+    }
+    const auto show = [](QPushButton* button, const QString& caption, const QStringList& stops) {
+        if (stops.isEmpty()) {
+            button->setText(caption);
+            button->setToolTip(QString());
+            return;
+        }
+        button->setText(QStringLiteral("%1 (%2)").arg(caption, ProblemsSummary(static_cast<int>(stops.size()), 0)));
+        button->setToolTip(QStringLiteral("Would stop now:\n") + stops.join(u'\n'));
+    };
+    show(edsButton_, QStringLiteral("Create EDS File"), edsStops);
+    show(updateButton_, QStringLiteral("Update Device"), updateStops);
+}
+
+void TFMainWindow::RunProjectDialog(QDialog& dialog)
+{
+    dialog.exec();
+    problems_->ScheduleRefresh();
+}
+
+void TFMainWindow::OpenFinding(const Finding& finding)
+{
+    if (!RequireProjectFolder())
+        return;
+    const QString& document = finding.Place.Document;
+    QDialog* dialog = nullptr;
+    std::function<void()> focus;
+    if (document == GeneralParametersFileName) {
+        dialog = pargen_;
+        focus = [this, finding] { pargen_->FocusFinding(finding); };
+    } else if (document == VariablesFileName) {
+        dialog = setVar_;
+        focus = [this, finding] { setVar_->FocusFinding(finding); };
+    } else if (document == PdoFileName) {
+        dialog = setPdo_;
+        focus = [this, finding] { setPdo_->FocusFinding(finding); };
+    } else {
+        return;
+    }
+    // Once the dialog has read its document at its showing.
+    QTimer::singleShot(0, dialog, focus);
+    RunProjectDialog(*dialog);
 }
 
 void TFMainWindow::keyPressEvent(QKeyEvent* event)
@@ -236,19 +329,19 @@ bool TFMainWindow::RequireProjectFolder() const
 void TFMainWindow::btn_Prm_GenClick()
 {
     if (RequireProjectFolder())
-        pargen_->exec();
+        RunProjectDialog(*pargen_);
 }
 
 void TFMainWindow::btn_TranslateClick()
 {
     if (RequireProjectFolder())
-        setVar_->exec();
+        RunProjectDialog(*setVar_);
 }
 
 void TFMainWindow::btn_PdoClick()
 {
     if (RequireProjectFolder())
-        setPdo_->exec();
+        RunProjectDialog(*setPdo_);
 }
 
 void TFMainWindow::Btn_EDSClick()

@@ -12,11 +12,13 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 
 namespace trellim {
 
+class ProblemsPanel;
 class TFAbout;
 class TFBootSer;
 class TFpargen;
@@ -24,7 +26,8 @@ class TFsaveproj;
 class TFSetPdo;
 class TFSetVar;
 
-// The tool's only top-level window: six numbered steps, About and X.
+// The tool's only top-level window: six numbered steps, About and X, and
+// under the steps the current project's problems.
 class TFMainWindow : public QWidget {
     Q_OBJECT
 
@@ -42,6 +45,8 @@ public:
     TFBootSer* bootSer() const { return bootSer_; }
     TFSetPdo* setPdoDialog() const { return setPdo_; }
     TFSetVar* setVarDialog() const { return setVar_; }
+    TFpargen* pargenDialog() const { return pargen_; }
+    ProblemsPanel* problemsPanel() const { return problems_; }
 
     // Replaces the folder chooser behind "Open project" (tests).
     void SetFolderChooser(std::unique_ptr<FolderChooser> chooser);
@@ -66,6 +71,9 @@ public Q_SLOTS:
     void ReportClick();
     void LbButton1Click();
     void CreateEdsFile();
+    // Opens the dialog that edits the finding's document with its field or
+    // cell focused; nothing for a finding of another file.
+    void OpenFinding(const trellim::Finding& finding);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +89,13 @@ private:
     void AddStepHint(const QString& text, int step);
     // Sets the caption and the project line under the steps.
     void ShowCaption(const QString& caption);
+    // Runs a dialog of the project; the problems follow what it saved.
+    void RunProjectDialog(QDialog& dialog);
+    // The problems panel under the steps, and the window's height around it.
+    void AddProblemsPanel();
+    void FitProblemsPanel();
+    // Steps 5 and 6 name the number of errors that would stop them.
+    void ShowStepStops();
 
     Workspace workspace_;
     std::unique_ptr<FolderChooser> folderChooser_;
@@ -90,6 +105,9 @@ private:
     EdsWriter edsWriter_;
     ImageComposer composer_;
     QLabel* projectLine_ = nullptr;
+    QPushButton* edsButton_ = nullptr;
+    QPushButton* updateButton_ = nullptr;
+    ProblemsPanel* problems_ = nullptr;
     TFsaveproj* saveproj_ = nullptr;
     TFAbout* about_ = nullptr;
     TFpargen* pargen_ = nullptr;

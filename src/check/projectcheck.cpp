@@ -8,16 +8,41 @@
 #include "documents/pdosettings.h"
 #include "documents/sdochecks.h"
 #include "documents/sdovariables.h"
+#include "documents/xmldocument.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
 #include "workspace/projectpaths.h"
 
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace trellim {
 
 namespace {
+
+const QString UpdateDeviceStopPrefix = QStringLiteral("\"Update Device\" would stop: ");
+const QString CreateEdsStopPrefix = QStringLiteral("\"Create EDS File\" would stop: ");
+
+// The dialog and the reader take every field's default from a document without
+// General_Parameter, which composing refuses.
+std::optional<Finding> MissingGeneralParameterRoot(const QString& path)
+{
+    XmlDocument document;
+    try {
+        document.Load(path);
+    } catch (const Error&) {
+        return std::nullopt; // the reader's stop says why
+    }
+    const QString rootName = QString::fromLatin1(GeneralParameterRoot);
+    if (!document.FirstTopLevelElement(rootName).isNull())
+        return std::nullopt;
+    const QDomElement top = document.FirstTopLevelElement(QString());
+    return Finding(Severity::Error, FindingPlace::In(GeneralParametersFileName).AtElement(rootName),
+                   QStringLiteral("The top-level element is %1, not %2: every field takes its default (the "
+                                  "General Parameter dialog shows the defaults and its OK saves them)")
+                       .arg(top.tagName(), rootName));
+}
 
 void CheckGeneralParametersDocument(const QString& path, Findings& findings)
 {
@@ -32,6 +57,8 @@ void CheckGeneralParametersDocument(const QString& path, Findings& findings)
         findings << *read.Stop;
         return;
     }
+    if (const std::optional<Finding> root = MissingGeneralParameterRoot(path))
+        findings << *root;
     findings << CheckGeneralParameters(values);
 }
 
@@ -81,6 +108,8 @@ void CheckPdoDocument(const QString& path, Findings& findings)
     PdoSettings settings = PdoDefaults();
     const PdoLoadResult read = ReadPdoSettings(path, settings);
     if (read.Stop) {
+        // The dialog shows the cells read before the stop, and its OK checks them.
+        findings << CheckPdoCellsReadBefore(settings, *read.Stop);
         findings << *read.Stop;
         return;
     }
@@ -98,7 +127,7 @@ void CheckComposition(const ProjectPaths& paths, Findings& findings)
     }
     if (outcome.Stop) {
         Finding stop = *outcome.Stop;
-        stop.Message.prepend(QStringLiteral("\"Update Device\" would stop: "));
+        stop.Message.prepend(UpdateDeviceStopPrefix);
         findings << stop;
     }
 }
@@ -112,7 +141,7 @@ void CheckEds(const QString& variablesPath, Findings& findings)
         writer.LoadEdsVariables(variablesPath);
     } catch (const FindingError& error) {
         Finding where = error.where();
-        where.Message.prepend(QStringLiteral("\"Create EDS File\" would stop: "));
+        where.Message.prepend(CreateEdsStopPrefix);
         findings << where;
         return;
     } catch (const Error&) {
@@ -137,6 +166,17 @@ Findings CheckProject(const QString& folder)
     CheckComposition(paths, findings);
     CheckEds(paths.Variables, findings);
     return findings;
+}
+
+std::optional<ProjectStep> StepStoppedBy(const Finding& finding)
+{
+    if (finding.Level != Severity::Error)
+        return std::nullopt;
+    if (finding.Message.startsWith(UpdateDeviceStopPrefix))
+        return ProjectStep::UpdateDevice;
+    if (finding.Message.startsWith(CreateEdsStopPrefix))
+        return ProjectStep::CreateEdsFile;
+    return std::nullopt;
 }
 
 } // namespace trellim

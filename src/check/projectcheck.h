@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace trellim {
 
 // Every fault of the project in folder at once, through the same checks the
@@ -15,5 +17,12 @@ namespace trellim {
 // at. In document order: pargen.xml, var.xml, pdo.xml, then the image and
 // the EDS.
 Findings CheckProject(const QString& folder);
+
+// The main window's steps whose run CheckProject foresees.
+enum class ProjectStep { CreateEdsFile, UpdateDevice };
+
+// The step a finding of CheckProject says would stop when run now ("\"Update
+// Device\" would stop: ..."); nullopt for any other finding.
+std::optional<ProjectStep> StepStoppedBy(const Finding& finding);
 
 } // namespace trellim

@@ -13,7 +13,61 @@ bool IsWordValue(const QString& text)
     return value && *value >= 0 && *value <= 0xFFFF;
 }
 
+// Where a cell comes in loading order: PDO by PDO (transmit first), word by word, and in a
+// word the device address, the register address, Delta Send, the mnemonic.
+struct LoadingPosition {
+    int Pdo = 0;   // 1..8: transmit 1..4, then receive 1..4
+    int Word = 0;  // 0: the PDO's own elements, before its words
+    int Cell = 0;
+
+    auto operator<=>(const LoadingPosition&) const = default;
+};
+
+int PdoPosition(const FindingPlace& place)
+{
+    return (place.Direction == PdoDirection::Transmit ? 0 : PdoCount) + place.Pdo;
+}
+
+int CellOfColumn(const QString& column)
+{
+    if (column == PdoAddDevColumn)
+        return 0;
+    if (column == PdoAddDataColumn)
+        return 1;
+    return 2; // Delta Send
+}
+
+int CellOfElement(const FindingPlace& place)
+{
+    const auto named = [&](PdoWordField field) {
+        return place.Field == PdoWordElementName(place.Direction, place.Pdo, place.Word, field);
+    };
+    if (named(PdoWordField::AddDevIpB1) || named(PdoWordField::AddDevIpB2) || named(PdoWordField::AddDevIpB3)
+        || named(PdoWordField::AddDevIpB4))
+        return 0;
+    if (named(PdoWordField::AddData))
+        return 1;
+    if (named(PdoWordField::DeltaSend))
+        return 2;
+    return 3; // the mnemonic, read last
+}
+
 } // namespace
+
+Findings CheckPdoCellsReadBefore(const PdoSettings& settings, const Finding& stop)
+{
+    const FindingPlace& at = stop.Place;
+    if (at.Pdo <= 0)
+        return {};
+    const LoadingPosition stopped{PdoPosition(at), at.Word, at.Word > 0 ? CellOfElement(at) : 0};
+    Findings readBefore;
+    for (const Finding& finding : CheckPdoSettings(settings)) {
+        const FindingPlace& place = finding.Place;
+        if (LoadingPosition{PdoPosition(place), place.Word, CellOfColumn(place.Field)} < stopped)
+            readBefore << finding;
+    }
+    return readBefore;
+}
 
 Findings CheckPdoSettings(const PdoSettings& settings)
 {

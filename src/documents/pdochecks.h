@@ -20,4 +20,11 @@ inline const QString PdoDeltaSendColumn = QStringLiteral("Delta Send");
 // Empty cells always pass; mnemonics are free text.
 Findings CheckPdoSettings(const PdoSettings& settings);
 
+// The faults CheckPdoSettings finds in the cells that loading filled completely before it
+// stopped at stop (the Stop of ReadPdoSettings), as the dialog would check them: the PDOs
+// read before the stop's, the words before its word, and in its word the cells read before
+// the element it stopped at. The cell loading stopped in is the stop's own and left out;
+// a stop before any PDO leaves nothing.
+Findings CheckPdoCellsReadBefore(const PdoSettings& settings, const Finding& stop);
+
 } // namespace trellim

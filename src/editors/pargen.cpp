@@ -301,4 +301,9 @@ bool TFpargen::BitBtn1Click()
     return true;
 }
 
+void TFpargen::FocusFinding(const Finding& finding)
+{
+    trellim::FocusFinding(finding, places_);
+}
+
 } // namespace trellim

@@ -35,6 +35,9 @@ public:
 
     // Set once a showing has read its document; only then does the Sync rule act.
     bool SyncRuleArmed() const { return syncRuleArmed_; }
+    // Puts the focus on the field or cell of a finding about this dialog's document, as a
+    // failed check does, without a message: the main window opens the dialog at a problem.
+    void FocusFinding(const Finding& finding);
 
 public Q_SLOTS:
     void FormShow() override;

@@ -377,4 +377,9 @@ void TFSetPdo::LbButton1Click()
     accept();
 }
 
+void TFSetPdo::FocusFinding(const Finding& finding)
+{
+    trellim::FocusFinding(finding, places_);
+}
+
 } // namespace trellim

@@ -34,6 +34,9 @@ public:
 
     QTableWidget* Grid(PdoDirection direction, int pdo);
     QUndoStack* UndoStack() const { return undoStack_; }
+    // Puts the focus on the field or cell of a finding about this dialog's document, as a
+    // failed check does, without a message: the main window opens the dialog at a problem.
+    void FocusFinding(const Finding& finding);
 
 public Q_SLOTS:
     void FormShow() override;

@@ -355,4 +355,9 @@ void TFSetVar::bitbtn1Click()
     accept();
 }
 
+void TFSetVar::FocusFinding(const Finding& finding)
+{
+    trellim::FocusFinding(finding, places_);
+}
+
 } // namespace trellim

@@ -51,6 +51,9 @@ public:
     SdoCsvButtons* CsvButtons() const { return csvButtons_; }
     // The records the last "OK" collected, in grid order.
     const QList<TMyRec>& SdoRows() const { return SdoRows_; }
+    // Puts the focus on the field or cell of a finding about this dialog's document, as a
+    // failed check does, without a message: the main window opens the dialog at a problem.
+    void FocusFinding(const Finding& finding);
 
 public Q_SLOTS:
     // Empties the grid and reads var.xml into it; tells the user when rows of

@@ -44,7 +44,7 @@ void FocusCell(QAbstractItemView& grid, int row, int column)
 
 } // namespace
 
-void ShowFinding(const Finding& finding, const FindingPlaces& places)
+void FocusFinding(const Finding& finding, const FindingPlaces& places)
 {
     const FindingPlace& place = finding.Place;
     if (QWidget* field = places.Widget(place.Field)) {
@@ -53,6 +53,11 @@ void ShowFinding(const Finding& finding, const FindingPlaces& places)
         if (QAbstractItemView* grid = places.Grid(finding))
             FocusCell(*grid, (place.Row > 0 ? place.Row : place.Word) - 1, places.Column(place.Field));
     }
+}
+
+void ShowFinding(const Finding& finding, const FindingPlaces& places)
+{
+    FocusFinding(finding, places);
     Messages::Error(finding.Message);
 }
 

@@ -37,7 +37,10 @@ private:
 };
 
 // Puts the focus on the finding's field (its text selected) or on its cell
-// (selected and scrolled into view), then shows its message in an error box.
+// (selected and scrolled into view).
+void FocusFinding(const Finding& finding, const FindingPlaces& places);
+
+// FocusFinding, then shows the finding's message in an error box.
 void ShowFinding(const Finding& finding, const FindingPlaces& places);
 
 } // namespace trellim

@@ -208,7 +208,8 @@ private Q_SLOTS:
             QCOMPARE(label->text(), QStringLiteral("Step %1").arg(step));
             QVERIFY(label->font().bold());
         }
-        QCOMPARE(window->size(), QSize(568, 314));
+        QCOMPARE(window->width(), 568);
+        QVERIFY(window->height() >= 314); // the problems panel under the steps
         QCOMPARE(window->palette().color(QPalette::Window), QColor(248, 247, 237));
         QCOMPARE(window->palette().color(QPalette::WindowText), QColor(51, 51, 51));
         QCOMPARE(window->font().pointSize(), 8);

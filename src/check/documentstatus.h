@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace trellim {
+
+// How a status line reads at a glance.
+enum class StatusTone {
+    Fine,      // nothing to do
+    Attention, // worth a look: a stale image
+    Fault,     // a step cannot do its work until it is mended
+};
+
+// One document of a project in a line a user reads at a glance: "var.xml",
+// "812 rows".
+struct DocumentStatus {
+    QString Document; // "pargen.xml", "var.xml", "pdo.xml" or "bin/bank.bin"
+    QString Text;
+    StatusTone Tone = StatusTone::Fine;
+    // "Update Device" cannot write the image where this line says.
+    bool StopsUpdateDevice = false;
+
+    bool operator==(const DocumentStatus&) const = default;
+};
+
+// The status of pargen.xml, var.xml, pdo.xml and bin/bank.bin in the project
+// in folder, in that order: whether the dialogs read each document or show
+// their defaults, how much it holds, and whether the image is older than the
+// documents it is made from. Never throws.
+QList<DocumentStatus> ProjectDocumentStatus(const QString& folder);
+
+} // namespace trellim

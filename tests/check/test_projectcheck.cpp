@@ -1,0 +1,172 @@
+// CheckProject on documents whose reading stops early: the faults of what was
+// read before the stop are reported with it, and a pargen.xml the reader takes
+// as all defaults is said to be one.
+
+#include "check/projectcheck.h"
+#include "common/testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace trellim;
+using namespace trellim::fixtures;
+
+namespace {
+
+QString WriteProject(const QTemporaryDir& dir, const QByteArray& pargen, const QByteArray& pdo)
+{
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    QDir().mkpath(folder + QStringLiteral("/bin"));
+    WriteFile(folder + QStringLiteral("/pargen.xml"), pargen);
+    WriteFile(folder + QStringLiteral("/var.xml"), VarXml(StandardRows(3)));
+    WriteFile(folder + QStringLiteral("/pdo.xml"), pdo);
+    return folder;
+}
+
+// The findings of one document, without the steps' forecasts.
+QStringList DocumentLines(const Findings& findings, const QString& document)
+{
+    QStringList lines;
+    for (const Finding& finding : findings) {
+        if (finding.Place.Document == document && !StepStoppedBy(finding))
+            lines << FindingLine(finding);
+    }
+    return lines;
+}
+
+// Faults in transmit PDO 1 word 1, transmit PDO 2 word 2 and receive PDO 3
+// word 1, with the given elements changed or left out.
+QByteArray FaultyPdoXml(const Overrides& changes)
+{
+    Overrides overrides{{"TP1_W1_Add_Data", "70000"},     {"TP2_W2_Add_Dev_IP_B1", "300"},
+                        {"TP2_W2_Add_Dev_IP_B2", "1"},     {"TP2_W2_Add_Dev_IP_B3", "1"},
+                        {"TP2_W2_Add_Dev_IP_B4", "1"},     {"TP2_W2_Add_Data", "$10000"},
+                        {"RP3_W1_Add_Data", "65536"}};
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        overrides.insert(it.key(), it.value());
+    return PdoXml(overrides);
+}
+
+const QString kTp1Data =
+    QStringLiteral("pdo.xml:TP1_W1: error: Error in Transmit PDO1!! Address Data must be between 0 and $FFFF.");
+const QString kTp2Address = QStringLiteral("pdo.xml:TP2_W2: error: Error in Transmit PDO2!! Address Device TCP "
+                                           "[300.1.1.1] must be a valid TCP IP Address (Ex. 192.168.1.125).");
+const QString kTp2Data =
+    QStringLiteral("pdo.xml:TP2_W2: error: Error in Transmit PDO2!! Address Data must be between 0 and $FFFF.");
+const QString kRp3Data =
+    QStringLiteral("pdo.xml:RP3_W1: error: Error in Recive PDO3!! Address Data must be between 0 and $FFFF.");
+
+} // namespace
+
+class ProjectCheckTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void PdoStop_FaultsReadBeforeThenTheStop_data()
+    {
+        QTest::addColumn<QByteArray>("pdo");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("no stop: every fault") << FaultyPdoXml({}) << QStringList{kTp1Data, kTp2Address, kTp2Data, kRp3Data};
+        QTest::newRow("inside the address: the half-read address is the stop")
+            << FaultyPdoXml({{"TP2_W2_Add_Dev_IP_B3", std::nullopt}})
+            << QStringList{kTp1Data, QStringLiteral("pdo.xml:TP2_W2: error: The element TP2_W2_Add_Dev_IP_B3 is "
+                                                    "missing in Trasmite_PDO2.")};
+        QTest::newRow("at the register address: the address before it counts")
+            << FaultyPdoXml({{"TP2_W2_Add_Data", std::nullopt}})
+            << QStringList{kTp1Data, kTp2Address,
+                           QStringLiteral("pdo.xml:TP2_W2: error: The element TP2_W2_Add_Data is missing in "
+                                          "Trasmite_PDO2.")};
+        QTest::newRow("at the mnemonic: the whole word counts")
+            << FaultyPdoXml({{"TP2_W2_Add_Mnemonic", std::nullopt}})
+            << QStringList{kTp1Data, kTp2Address, kTp2Data,
+                           QStringLiteral("pdo.xml:TP2_W2: error: The element TP2_W2_Add_Mnemonic is missing in "
+                                          "Trasmite_PDO2.")};
+        QTest::newRow("a word after the faults")
+            << FaultyPdoXml({{"TP2_W4_Add_Data", std::nullopt}})
+            << QStringList{kTp1Data, kTp2Address, kTp2Data,
+                           QStringLiteral("pdo.xml:TP2_W4: error: The element TP2_W4_Add_Data is missing in "
+                                          "Trasmite_PDO2.")};
+        QTest::newRow("a missing PDO: the PDOs before it")
+            << FaultyPdoXml({{"Trasmite_PDO2", std::nullopt}})
+            << QStringList{kTp1Data, QStringLiteral("pdo.xml:TP2: error: The element Trasmite_PDO2 is missing in "
+                                                    "PDO_Setting.")};
+        QTest::newRow("receive PDO 1: every transmit fault")
+            << FaultyPdoXml({{"Recive_PDO1", std::nullopt}})
+            << QStringList{kTp1Data, kTp2Address, kTp2Data,
+                           QStringLiteral("pdo.xml:RP1: error: The element Recive_PDO1 is missing in PDO_Setting.")};
+        QTest::newRow("ComboBox of the first PDO: nothing read")
+            << FaultyPdoXml({{"ComboBox", std::nullopt}})
+            << QStringList{QStringLiteral("pdo.xml:TP1: error: The element ComboBox is missing in Trasmite_PDO1.")};
+        QTest::newRow("no PDO_Setting: nothing read")
+            << FaultyPdoXml({{"PDO_Setting", std::nullopt}})
+            << QStringList{QStringLiteral("pdo.xml: error: The element PDO_Setting is missing.")};
+        QTest::newRow("not well-formed: nothing read")
+            << FaultyPdoXml({}).left(400)
+            << QStringList{QStringLiteral("pdo.xml: error: Premature end of document. Line: 1 "
+                                          "<PDO_Setting><Trasmite_PDO1><ComboBox>0<")};
+    }
+
+    void PdoStop_FaultsReadBeforeThenTheStop()
+    {
+        QFETCH(QByteArray, pdo);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, PargenXml(), pdo);
+
+        const QStringList lines = DocumentLines(CheckProject(folder), QStringLiteral("pdo.xml"));
+
+        QCOMPARE(lines, expected);
+    }
+
+    void PargenRoot_OtherName_ReportedAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("pargen");
+        QTest::addColumn<QStringList>("expected");
+
+        QByteArray lowerCase = PargenXml({{"Port", "70000"}});
+        lowerCase.replace("General_Parameter>", "general_parameter>");
+        QTest::newRow("lower-case root") << lowerCase
+                                         << QStringList{QStringLiteral(
+                                                "pargen.xml: error: The top-level element is general_parameter, not "
+                                                "General_Parameter: every field takes its default (the General "
+                                                "Parameter dialog shows the defaults and its OK saves them)")};
+        QTest::newRow("General_Parameter") << PargenXml({{"Port", "70000"}})
+                                           << QStringList{QStringLiteral(
+                                                  "pargen.xml: error: Port Error!! The value have to be between 0 "
+                                                  "and 65535 seconds.")};
+    }
+
+    void PargenRoot_OtherName_ReportedAsRead()
+    {
+        QFETCH(QByteArray, pargen);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, pargen, PdoXml());
+
+        const Findings findings = CheckProject(folder);
+
+        QCOMPARE(DocumentLines(findings, QStringLiteral("pargen.xml")), expected);
+    }
+
+    void StepStoppedBy_TheStepsForecasts()
+    {
+        QTemporaryDir dir;
+        QByteArray pargen = PargenXml();
+        pargen.replace("General_Parameter>", "Other>");
+        const QString folder = WriteProject(dir, pargen, PdoXml());
+        WriteFile(folder + QStringLiteral("/var.xml"), VarXml({WithAttribute(StandardRow(0), "Index", "$1FFF")}));
+
+        QList<ProjectStep> steps;
+        for (const Finding& finding : CheckProject(folder)) {
+            if (const auto step = StepStoppedBy(finding))
+                steps << *step;
+        }
+
+        QCOMPARE(steps, (QList<ProjectStep>{ProjectStep::UpdateDevice, ProjectStep::CreateEdsFile}));
+    }
+};
+
+QTEST_GUILESS_MAIN(ProjectCheckTest)
+#include "test_projectcheck.moc"
