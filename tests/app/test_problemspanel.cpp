@@ -35,11 +35,11 @@ namespace {
 
 // A project under a workspace's PROJECTS, remembered as the last one, so that
 // a main window started in the workspace opens it.
-struct Fixture {
+struct PanelFixture {
     QTemporaryDir exe;
     QString folder = exe.filePath(QStringLiteral("PROJECTS/P"));
 
-    explicit Fixture(const QByteArray& pargen = PargenXml(), const QByteArray& var = VarXml(StandardRows(3)),
+    explicit PanelFixture(const QByteArray& pargen = PargenXml(), const QByteArray& var = VarXml(StandardRows(3)),
                      const QByteArray& pdo = PdoXml(), bool bin = true)
     {
         QDir().mkpath(folder);
@@ -128,7 +128,7 @@ private Q_SLOTS:
 
     void FileChangedBehindTheTool_RefreshesOnceAfterABurst()
     {
-        const Fixture f(PargenXml(), VarWith(2, QStringLiteral("Address_Word"), QStringLiteral("70000")));
+        const PanelFixture f(PargenXml(), VarWith(2, QStringLiteral("Address_Word"), QStringLiteral("70000")));
         ProblemsPanel panel;
         panel.SetProjectFolder(f.folder);
         QCOMPARE(Summary(panel), QStringLiteral("1 error"));
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
     void EnterOnAFinding_AsksToOpenIt()
     {
-        const Fixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")));
+        const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")));
         ProblemsPanel panel;
         panel.SetProjectFolder(f.folder);
         QSignalSpy activated(&panel, &ProblemsPanel::FindingActivated);
@@ -176,7 +176,7 @@ private Q_SLOTS:
     void FindingDoubleClicked_OpensItsDialogAtTheField()
     {
         QFETCH(QString, document);
-        const Fixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
+        const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
                         PdoXml({{"RP3_W2_Add_Data", "70000"}}));
         TFMainWindow window(f.exe.path());
         window.show();
@@ -238,7 +238,7 @@ private Q_SLOTS:
     {
         QByteArray pargen = PargenXml();
         pargen.replace("General_Parameter>", "general_parameter>");
-        Fixture f(pargen, VarWith(1, QStringLiteral("Index"), QStringLiteral("$1FFF")), PdoXml(), false);
+        PanelFixture f(pargen, VarWith(1, QStringLiteral("Index"), QStringLiteral("$1FFF")), PdoXml(), false);
         TFMainWindow window(f.exe.path());
         auto* eds = window.findChild<QPushButton*>(QStringLiteral("Btn_EDS"));
         auto* update = window.findChild<QPushButton*>(QStringLiteral("CreateBin"));
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
     void Keyboard_F8StepsThroughTheList_TabReachesIt_ToggleHidesIt()
     {
-        const Fixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
+        const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
                         PdoXml({{"RP3_W2_Add_Data", "70000"}}));
         TFMainWindow window(f.exe.path());
         window.show();
