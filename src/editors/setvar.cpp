@@ -4,6 +4,7 @@
 #include "documents/sdochecks.h"
 #include "editors/sdodevicereader.h"
 #include "editors/sdotablemodel.h"
+#include "editors/sdowatch.h"
 #include "editors/undoablegrid.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
@@ -223,11 +224,13 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     connect(bitbtn2_, &QPushButton::clicked, this, &TFSetVar::reject);
     strip->setLayout(buttons.Layout);
     buttons.Layout->setContentsMargins(8, 0, 8, 0);
+    QWidget* watch = AddSdoWatch(model_, sga_, deviceReader_, [this] { return workspace_->GeneralParametersPath; });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(sga_);
+    layout->addWidget(watch);
     layout->addWidget(strip);
 }
 
