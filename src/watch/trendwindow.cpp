@@ -8,7 +8,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +32,7 @@ TrendWindow::TrendWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       chart_(new QChart),
       view_(new QChartView(chart_, this)),
-      timeAxis_(new QDateTimeAxis(chart_)),
+      timeAxis_(new QValueAxis(chart_)),
       valueAxis_(new QValueAxis(chart_)),
       pause_(new QPushButton(QStringLiteral("Pause"), this)),
       save_(new QPushButton(QStringLiteral("Save as CSV..."), this)),
@@ -49,8 +48,8 @@ TrendWindow::TrendWindow(QWidget* parent)
     chart_->setMargins(QMargins(4, 4, 4, 4));
     // Animations would redraw between frames for nothing.
     chart_->setAnimationOptions(QChart::NoAnimation);
-    timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
-    timeAxis_->setTitleText(QStringLiteral("Time"));
+    timeAxis_->setLabelFormat(QStringLiteral("%d"));
+    timeAxis_->setTitleText(QStringLiteral("Seconds before now"));
     timeAxis_->setTickCount(7);
     valueAxis_->setLabelFormat(QStringLiteral("%d"));
     valueAxis_->setTitleText(QStringLiteral("Value"));
@@ -105,9 +104,12 @@ void TrendWindow::Plot(const QString& row, int words)
         auto* series = new QLineSeries(chart_);
         series->setName(words > 1 ? QStringLiteral("%1 word %2").arg(row).arg(word) : row);
         chart_->addSeries(series);
+        QPen pen = series->pen();
+        pen.setWidth(1);
+        series->setPen(pen);
         series->attachAxis(timeAxis_);
         series->attachAxis(valueAxis_);
-        lines_.append(Line{row, word, series, {}, false});
+        lines_.append(Line{row, word, series, {}});
     }
     Refresh();
 }
@@ -125,7 +127,6 @@ void TrendWindow::Add(const QString& row, const QDateTime& at, const QList<std::
         samples_.append(Sample{ms, index, values.at(i)});
         Line& line = lines_[index];
         line.Shown.append(QPointF(static_cast<double>(ms), values.at(i)));
-        line.Dirty = true;
     }
     if (samples_.size() > MaxSamples) {
         const qsizetype drop = samples_.size() - MaxSamples;
@@ -150,8 +151,6 @@ void TrendWindow::SetSpanSeconds(int seconds)
     const int at = span_->findData(spanSeconds_);
     if (at >= 0 && at != span_->currentIndex())
         span_->setCurrentIndex(at);
-    for (Line& line : lines_)
-        line.Dirty = true;
     Refresh();
 }
 
@@ -161,6 +160,11 @@ void TrendWindow::Refresh()
     const qint64 from = now - 1000LL * spanSeconds_;
     // Points older than the longest span are no longer needed to draw.
     const qint64 keepFrom = now - 1000LL * kSpans.back();
+    // Lines are drawn against seconds before now on a fixed axis: moving the
+    // axis instead would lay out every line twice a frame. More points than
+    // two a pixel column would not show: each column keeps its lowest and
+    // highest.
+    const double columnMs = 1000.0 * spanSeconds_ / std::max(chart_->plotArea().width(), 100.0);
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
     for (Line& line : lines_) {
@@ -172,24 +176,44 @@ void TrendWindow::Refresh()
             continue;
         const auto visible = std::lower_bound(line.Shown.cbegin(), line.Shown.cend(), static_cast<double>(from),
                                               [](const QPointF& point, double x) { return point.x() < x; });
-        for (auto it = visible; it != line.Shown.cend(); ++it) {
-            low = std::min(low, it->y());
-            high = std::max(high, it->y());
+        QList<QPointF> points;
+        points.reserve(line.Shown.cend() - visible);
+        for (auto it = visible; it != line.Shown.cend();) {
+            const auto column = static_cast<qint64>((it->x() - static_cast<double>(from)) / columnMs);
+            auto lowest = it;
+            auto highest = it;
+            auto end = it;
+            for (; end != line.Shown.cend() && static_cast<qint64>((end->x() - static_cast<double>(from)) / columnMs) == column; ++end) {
+                if (end->y() < lowest->y())
+                    lowest = end;
+                if (end->y() > highest->y())
+                    highest = end;
+            }
+            const auto first = std::min(lowest, highest);
+            const auto second = std::max(lowest, highest);
+            points.append(QPointF((first->x() - static_cast<double>(now)) / 1000.0, first->y()));
+            if (second != first)
+                points.append(QPointF((second->x() - static_cast<double>(now)) / 1000.0, second->y()));
+            low = std::min(low, lowest->y());
+            high = std::max(high, highest->y());
+            it = end;
         }
-        if (line.Dirty || line.Series->count() != line.Shown.cend() - visible) {
-            line.Series->replace(QList<QPointF>(visible, line.Shown.cend()));
-            line.Dirty = false;
-        }
+        line.Series->replace(points);
     }
     if (paused_)
         return;
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(now));
+    timeAxis_->setRange(-static_cast<double>(spanSeconds_), 0.0);
     if (low <= high) {
-        const double pad = std::max((high - low) * 0.05, 1.0);
-        valueAxis_->setRange(std::max(low - pad, 0.0), high + pad);
+        // The range follows the values, with a margin so that small moves do
+        // not change it every frame.
+        const double pad = std::max((high - low) * 0.1, 1.0);
+        if (low < valueAxis_->min() || high > valueAxis_->max() || high - low < 0.5 * (valueAxis_->max() - valueAxis_->min()))
+            valueAxis_->setRange(std::max(low - pad, 0.0), high + pad);
     }
-    status_->setText(QStringLiteral("%1 values recorded%2")
+    status_->setText(QStringLiteral("%1 values recorded, the last at %2%3")
                          .arg(samples_.size())
+                         .arg(samples_.isEmpty() ? QStringLiteral("-")
+                                                 : QDateTime::fromMSecsSinceEpoch(samples_.last().AtMs).toString(QStringLiteral("HH:mm:ss")))
                          .arg(dropped_ > 0 ? QStringLiteral(" (the oldest %1 dropped)").arg(dropped_) : QString()));
 }
 

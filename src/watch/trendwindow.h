@@ -13,7 +13,6 @@
 class QChart;
 class QChartView;
 class QComboBox;
-class QDateTimeAxis;
 class QLabel;
 class QLineSeries;
 class QPushButton;
@@ -82,13 +81,12 @@ private:
         QString Row;
         int Word;
         QLineSeries* Series;
-        QList<QPointF> Shown;    // in time order
-        bool Dirty = false;
+        QList<QPointF> Shown;    // x: ms since the epoch; in time order
     };
 
     QChart* chart_;
     QChartView* view_;
-    QDateTimeAxis* timeAxis_;
+    QValueAxis* timeAxis_;
     QValueAxis* valueAxis_;
     QPushButton* pause_;
     QPushButton* save_;

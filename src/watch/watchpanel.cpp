@@ -11,10 +11,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace trellim {
@@ -88,6 +90,8 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
     layout->setSpacing(4);
     layout->addLayout(controls);
     layout->addWidget(table_);
+    // The panel takes its own height; the dialog's grid keeps the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hide();
 
     connect(toggle_, &QPushButton::clicked, this, &WatchPanel::ToggleClicked);
@@ -115,7 +119,24 @@ void WatchPanel::Start(const ProbePlan& plan)
     Stop();
     Q_EMIT Starting();
     const ProbeConnectionValues connection = ReadProbeConnectionValues(generalParametersPath_());
-    show();
+    if (isHidden()) {
+        // The dialog grows by the panel rather than squeezing what it shows.
+        QWidget* dialog = window();
+        const int height = sizeHint().height();
+        show();
+        if (dialog->isVisible() && !dialog->isMaximized() && dialog->screen()) {
+            // As far as the screen has room, moving up when the bottom would leave it.
+            const QRect room = dialog->screen()->availableGeometry();
+            const QRect frame = dialog->frameGeometry();
+            const int extra = std::min(height, room.height() - frame.height());
+            if (extra > 0) {
+                dialog->resize(dialog->width(), dialog->height() + extra);
+                const int overflow = frame.bottom() + extra - room.bottom();
+                if (overflow > 0)
+                    dialog->move(frame.left(), std::max(room.top(), frame.top() - overflow));
+            }
+        }
+    }
     if (!connection.Problems.isEmpty()) {
         model_->SetRequests({}, 0);
         summary_->setText(QStringLiteral("Nothing watched: ") + MessageBoxText(connection.Problems.first()));
