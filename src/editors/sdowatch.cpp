@@ -37,6 +37,10 @@ WatchPanel* AddSdoWatch(SdoTableModel* model, QTableView* grid, SdoDeviceReader*
     if (auto* layout = qobject_cast<QBoxLayout*>(reader->layout()))
         layout->insertWidget(layout->indexOf(reader->ReadButton()) + 1, panel->Toggle());
 
+    // One reader of the rows at a time: each ends the other.
+    QObject::connect(panel, &WatchPanel::Starting, reader, &SdoDeviceReader::Cancel);
+    QObject::connect(reader->ReadButton(), &QPushButton::clicked, panel, &WatchPanel::Stop);
+
     QObject::connect(model, &QAbstractItemModel::dataChanged, panel,
                      [model, panel, started](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                          if (!panel->IsWatching())

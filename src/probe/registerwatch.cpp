@@ -169,8 +169,8 @@ void RegisterWatch::RowDone(Device& device, int index, const ProbeResult& result
     }
     switch (result.Status) {
     case ProbeStatus::Answered: ++device.Tally.Answers; break;
-    case ProbeStatus::TimedOut:
-    case ProbeStatus::NotTried: ++device.Tally.TimeOuts; break;
+    case ProbeStatus::TimedOut: ++device.Tally.TimeOuts; break;
+    case ProbeStatus::NotTried: break; // not asked: the device had stopped answering
     default: ++device.Tally.Failures; break;
     }
     reading.DeviceSilent = device.Tally.Silent;

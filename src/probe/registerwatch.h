@@ -52,6 +52,7 @@ struct WatchDeviceTally {
     int Answers = 0;               // rows answered
     int TimeOuts = 0;              // rows without an answer in time (connection or read)
     int Failures = 0;              // rows that failed otherwise (refused, exception, broken reply)
+    // Rows left out of a pass after the device stopped answering count in none of these.
     bool Silent = false;
 };
 

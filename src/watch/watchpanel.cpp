@@ -95,7 +95,15 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
     hide();
 
     connect(toggle_, &QPushButton::clicked, this, &WatchPanel::ToggleClicked);
-    connect(hex_, &QCheckBox::toggled, model_, &WatchTableModel::SetHex);
+    connect(hex_, &QCheckBox::toggled, this, [this](bool hex) {
+        model_->SetHex(hex);
+        table_->resizeColumnToContents(WatchTableModel::ValueColumn);
+    });
+    // Once every row has had its first read, the columns fit what they show.
+    connect(watch_, &RegisterWatch::RoundStarted, this, [this](int round) {
+        if (round == 2)
+            table_->resizeColumnsToContents();
+    });
     connect(plot_, &QPushButton::clicked, this, [this] { PlotRows(); });
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { PlotRows({index.row()}); });
     connect(watch_, &RegisterWatch::RowRead, this, &WatchPanel::RowRead);
@@ -212,7 +220,8 @@ void WatchPanel::PlotRows(QList<int> rows)
 
 bool WatchPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent() && event->type() == QEvent::Hide)
+    // Minimising hides the dialog too, by the window system: the watch goes on.
+    if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous())
         Stop();
     return QWidget::eventFilter(watched, event);
 }

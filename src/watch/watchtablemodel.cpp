@@ -122,7 +122,7 @@ void WatchTableModel::ShowReading(int index, const WatchReading& reading)
                 flashTimer_->start(FlashMs);
         }
     }
-    emit dataChanged(this->index(index, ValueColumn), this->index(index, LastAnswerColumn));
+    Q_EMIT dataChanged(this->index(index, ValueColumn), this->index(index, LastAnswerColumn));
 }
 
 void WatchTableModel::ShowStopped(int index, const QString& why)
@@ -130,7 +130,7 @@ void WatchTableModel::ShowStopped(int index, const QString& why)
     if (index < 0 || index >= rows_.size())
         return;
     rows_[index].Stopped = why;
-    emit dataChanged(this->index(index, StateColumn), this->index(index, StateColumn));
+    Q_EMIT dataChanged(this->index(index, StateColumn), this->index(index, StateColumn));
 }
 
 void WatchTableModel::SetHex(bool hex)
@@ -139,7 +139,7 @@ void WatchTableModel::SetHex(bool hex)
         return;
     hex_ = hex;
     if (!rows_.isEmpty())
-        emit dataChanged(index(0, ValueColumn), index(static_cast<int>(rows_.size()) - 1, ValueColumn));
+        Q_EMIT dataChanged(index(0, ValueColumn), index(static_cast<int>(rows_.size()) - 1, ValueColumn));
 }
 
 QString WatchTableModel::ValueText(int index) const
@@ -181,7 +181,7 @@ void WatchTableModel::EndFlashes()
         if (left <= 0) {
             row.ChangedAtMs = -1;
             const QModelIndex cell = index(static_cast<int>(i), ValueColumn);
-            emit dataChanged(cell, cell, {Qt::BackgroundRole});
+            Q_EMIT dataChanged(cell, cell, {Qt::BackgroundRole});
         } else if (nextEnd < 0 || left < nextEnd) {
             nextEnd = left;
         }

@@ -7,6 +7,7 @@
 #include "common/messagerecorder.h"
 #include "documents/pdosettings.h"
 #include "documents/sdochecks.h"
+#include "editors/sdodevicereader.h"
 #include "editors/sdotablemodel.h"
 #include "editors/setpdo.h"
 #include "editors/setvar.h"
@@ -166,6 +167,27 @@ private slots:
         QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
         QVERIFY(!panel->IsWatching());
         QVERIFY(panel->Summary()->text().startsWith(QStringLiteral("Stopped after ")));
+    }
+
+    void SdoWatch_AndReadFromDevicesEndEachOther()
+    {
+        TFSetVar dialog(&workspace_);
+        dialog.show();
+        dialog.Model()->SetRows({{"$2000", "127.0.0.1", "1", "1", AccessCodeTexts[0], "a"}});
+        auto* panel = dialog.findChild<WatchPanel*>();
+        SdoDeviceReader* reader = dialog.DeviceReader();
+
+        QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
+        QTest::mouseClick(reader->ReadButton(), Qt::LeftButton);
+
+        QVERIFY(!panel->IsWatching());
+        QVERIFY(reader->IsRunning());
+
+        QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
+
+        QVERIFY(panel->IsWatching());
+        QVERIFY(!reader->IsRunning());
+        dialog.reject();
     }
 
     void PdoWatch_WordsWatched_EditStopsWord_CloseStopsAll()
