@@ -6,9 +6,10 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
+# qt6-charts-dev needs Qt6OpenGL's CMake files, which its Debian package does not bring.
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-serialbus-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-serialbus-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   fonts-dejavu-core xvfb xauth
 )
 # Callers add what only they need (test.sh: clang and its sanitizer runtime).

@@ -38,8 +38,11 @@ inline constexpr std::array<CommandForm, 9> CommandForms{{
     {"dump", "dump FILE [--json]", "list an image's contents", RunDumpCommand},
     {"eds", "eds PROJECT_FOLDER --output FILE.eds", "write the EDS file", RunEdsCommand},
     {"new", "new PROJECT_FOLDER", "create a project with default documents", RunNewCommand},
-    {"probe", "probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--json]",
-     "read the mapped registers from the\ndevices (Modbus TCP, reads only)", RunProbeCommand},
+    {"probe",
+     "probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--json]\n"
+     "      [--watch [--interval MS] [--count N] [--record FILE.csv]]",
+     "read the mapped registers from the\ndevices (Modbus TCP, reads only); with\n--watch again and again",
+     RunProbeCommand},
     {"report", "report PROJECT_FOLDER --output FILE [--format html|pdf] [--page a4|letter]",
      "write the project's report, HTML or PDF\n(from FILE's extension or --format)", RunReportCommand},
     {"sdo", "sdo export PROJECT_FOLDER [--output FILE.csv]", "write the SDO table as CSV", RunSdoCommand},

@@ -3,6 +3,8 @@
 
 #include "probe/modbusprobe.h"
 #include "probe/probeplan.h"
+#include "probe/registerwatch.h"
+#include "probe/watchrecord.h"
 #include "workspace/projectpaths.h"
 
 #include <QElapsedTimer>
@@ -12,9 +14,12 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -111,6 +116,117 @@ QString Rows(qsizetype count)
     return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(count);
 }
 
+QString Counted(int count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+// Set by Ctrl+C (SIGINT) or SIGTERM while watching; the watch loop looks at it.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void Interrupt(int)
+{
+    interrupted = 1;
+}
+
+struct WatchOptions {
+    int IntervalMs = WatchDefaultIntervalMs;
+    int Rounds = 0;
+    QString RecordPath;
+};
+
+// Reads the plan's requests round after round, a line for each row whose
+// state or values change, until the rounds are made or Ctrl+C; then a
+// summary per device. Exit code 0 when every read was answered.
+int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettings& settings,
+             const WatchOptions& options)
+{
+    for (const Finding& problem : plan.Problems)
+        Print(stdout, QStringLiteral("%1: error: %2\n").arg(PlaceText(problem.Place), OneLine(problem.Message)));
+    if (plan.Requests.isEmpty()) {
+        Print(stdout, QStringLiteral("Nothing to watch: no row or word maps a register.\n"));
+        return plan.Problems.isEmpty() ? 0 : 1;
+    }
+
+    std::optional<WatchRecordFile> record;
+    if (!options.RecordPath.isEmpty()) {
+        record.emplace(options.RecordPath);
+        if (const auto failure = record->Open()) {
+            Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), *failure));
+            return 1;
+        }
+    }
+
+    WatchSettings watchSettings;
+    watchSettings.Probe = settings;
+    watchSettings.IntervalMs = options.IntervalMs;
+    watchSettings.Rounds = options.Rounds;
+
+    RegisterWatch watch;
+    QEventLoop loop;
+    QList<bool> silentShown(plan.Requests.size(), false);
+    QObject::connect(&watch, &RegisterWatch::RowRead, &loop, [&](int index, const WatchReading& reading) {
+        const ProbeRequest& request = plan.Requests.at(index);
+        if (record)
+            record->Append(WatchRecordLines(request, reading));
+        const bool silentNews = reading.DeviceSilent != silentShown.at(index);
+        if (!reading.StateChanged && !reading.ValuesChanged && !silentNews)
+            return;
+        silentShown[index] = reading.DeviceSilent;
+        QString line = QStringLiteral("%1 %2: %3").arg(WatchTimeText(reading.At), PlaceText(request.Place),
+                                                       ProbeResultText(request, reading.Result));
+        if (reading.DeviceSilent)
+            line += QStringLiteral(" (device silent, tried again every %1 s)").arg(watchSettings.SilentRetryMs / 1000);
+        Print(stdout, line + u'\n');
+        std::fflush(stdout);
+    });
+    QObject::connect(&watch, &RegisterWatch::Finished, &loop, [&loop] { loop.quit(); });
+
+    interrupted = 0;
+    const auto previousInt = std::signal(SIGINT, Interrupt);
+    const auto previousTerm = std::signal(SIGTERM, Interrupt);
+    QTimer interruptCheck;
+    QObject::connect(&interruptCheck, &QTimer::timeout, &loop, [&watch] {
+        if (interrupted)
+            watch.Stop();
+    });
+    interruptCheck.start(50);
+
+    QElapsedTimer clock;
+    clock.start();
+    watch.Start(plan.Requests, watchSettings);
+    loop.exec();
+    interruptCheck.stop();
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+
+    bool allAnswered = plan.Problems.isEmpty();
+    Print(stdout, QStringLiteral("%1 of %2, every %3 ms, in %4 s%5\n")
+                      .arg(Counted(watch.Rounds(), "round", "rounds"), Rows(plan.Requests.size()))
+                      .arg(watchSettings.IntervalMs)
+                      .arg(seconds, 0, 'f', 2)
+                      .arg(interrupted ? QStringLiteral(" (interrupted)") : QString()));
+    for (const WatchDeviceTally& tally : watch.Tallies()) {
+        QString line = QStringLiteral("%1: %2, %3, %4").arg(tally.Device, Counted(tally.Passes, "round", "rounds"),
+                                                             Counted(tally.Answers, "answer", "answers"),
+                                                             Counted(tally.TimeOuts, "time-out", "time-outs"));
+        if (tally.Failures > 0)
+            line += QStringLiteral(", ") + Counted(tally.Failures, "other failure", "other failures");
+        if (tally.Silent)
+            line += QStringLiteral(" (silent)");
+        Print(stdout, line + u'\n');
+        allAnswered = allAnswered && tally.TimeOuts == 0 && tally.Failures == 0;
+    }
+    if (record) {
+        if (const auto failure = record->Commit()) {
+            Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), *failure));
+            return 1;
+        }
+    }
+    return allAnswered ? 0 : 1;
+}
+
 } // namespace
 
 int RunProbeCommand(const QStringList& arguments)
@@ -126,7 +242,13 @@ int RunProbeCommand(const QStringList& arguments)
                        "written to the devices.\n"
                        "\n"
                        "One line per row, in document order, then a summary. Exit code 0 when every\n"
-                       "row answered, 1 when any did not or could not be probed, 2 on usage errors."));
+                       "row answered, 1 when any did not or could not be probed, 2 on usage errors.\n"
+                       "\n"
+                       "With --watch the rows are read again every interval, one request in flight per\n"
+                       "device, and a line with a time-stamp shows each row whose values or state\n"
+                       "change. A device that stops answering is tried again only every 5 s. After\n"
+                       "--count rounds or Ctrl+C a summary per device follows (rounds, answers,\n"
+                       "time-outs); exit code 0 when every read was answered."));
     const QCommandLineOption rowsOption(QStringLiteral("rows"),
                                         QStringLiteral("Probe only var.xml rows A to B (1-based; \"A\" alone for one "
                                                        "row). The PDO words are then left out."),
@@ -142,7 +264,20 @@ int RunProbeCommand(const QStringList& arguments)
                                         QStringLiteral("The Modbus unit identifier, 0 to 255 (default: 255)."),
                                         QStringLiteral("N"));
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print the results as JSON."));
-    parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, jsonOption});
+    const QCommandLineOption watchOption(QStringLiteral("watch"),
+                                         QStringLiteral("Read the rows again and again, printing each change."));
+    const QCommandLineOption intervalOption(
+        QStringLiteral("interval"),
+        QStringLiteral("With --watch: ms between rounds, at least %1 (default: %2).").arg(WatchMinimumIntervalMs).arg(WatchDefaultIntervalMs),
+        QStringLiteral("MS"));
+    const QCommandLineOption countOption(QStringLiteral("count"),
+                                         QStringLiteral("With --watch: stop after N rounds (default: at Ctrl+C)."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption recordOption(
+        QStringLiteral("record"), QStringLiteral("With --watch: write every answer to FILE.csv (time,row,word,value)."),
+        QStringLiteral("FILE.csv"));
+    parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, jsonOption, watchOption, intervalOption,
+                       countOption, recordOption});
     if (const auto exitCode = command.Parse(QStringLiteral("PROJECT_FOLDER"), QStringLiteral("The project folder.")))
         return *exitCode;
 
@@ -166,6 +301,35 @@ int RunProbeCommand(const QStringList& arguments)
     if (parser.isSet(unitOption) && !(unit = IntegerOption(parser.value(unitOption), 0, 255)))
         return command.UsageError(QStringLiteral("--unit takes a unit identifier from 0 to 255, not '%1'").arg(parser.value(unitOption)));
     const bool json = parser.isSet(jsonOption);
+    const bool watching = parser.isSet(watchOption);
+    WatchOptions watchOptions;
+    for (const QCommandLineOption* option : {&intervalOption, &countOption, &recordOption}) {
+        if (parser.isSet(*option) && !watching)
+            return command.UsageError(QStringLiteral("--%1 goes with --watch").arg(option->names().first()));
+    }
+    if (watching && json)
+        return command.UsageError(QStringLiteral("--json does not go with --watch"));
+    if (parser.isSet(intervalOption)) {
+        const auto interval = IntegerOption(parser.value(intervalOption), WatchMinimumIntervalMs, kMaxTimeoutMs);
+        if (!interval)
+            return command.UsageError(QStringLiteral("--interval takes milliseconds from %1 to %2, not '%3'")
+                                          .arg(WatchMinimumIntervalMs)
+                                          .arg(kMaxTimeoutMs)
+                                          .arg(parser.value(intervalOption)));
+        watchOptions.IntervalMs = *interval;
+    }
+    if (parser.isSet(countOption)) {
+        const auto count = IntegerOption(parser.value(countOption), 1, std::numeric_limits<int>::max());
+        if (!count)
+            return command.UsageError(QStringLiteral("--count takes a number of rounds from 1, not '%1'")
+                                          .arg(parser.value(countOption)));
+        watchOptions.Rounds = *count;
+    }
+    if (parser.isSet(recordOption)) {
+        watchOptions.RecordPath = PathArgument(parser.value(recordOption));
+        if (watchOptions.RecordPath.isEmpty())
+            return command.UsageError(QStringLiteral("--record takes a file name"));
+    }
 
     const std::optional<QString> projectFolder = command.ExistingProjectFolder(command.Positional());
     if (!projectFolder)
@@ -199,6 +363,8 @@ int RunProbeCommand(const QStringList& arguments)
     settings.TimeoutMs = *timeout;
 
     const ProbePlan plan = PlanProjectProbe(paths, rows, !rows);
+    if (watching)
+        return RunWatch(command, plan, settings, watchOptions);
 
     QList<Line> lines;
     for (qsizetype i = 0; i < plan.Requests.size(); ++i)

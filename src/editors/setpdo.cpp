@@ -2,6 +2,7 @@
 
 #include "documents/error.h"
 #include "documents/pdochecks.h"
+#include "editors/pdowatch.h"
 #include "editors/undoablegrid.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
@@ -152,8 +153,12 @@ TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     SetOkButton(okButton_, true);
 
+    WatchPanel* watch = AddPdoWatch(this, [this] { return workspace_->GeneralParametersPath; });
+    buttons.Layout->insertWidget(0, watch->Toggle());
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
+    layout->addWidget(watch);
     layout->addLayout(buttons.Layout);
 
     resize(kWidth, kHeight);

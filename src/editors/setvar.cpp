@@ -7,6 +7,7 @@
 #include "editors/sdofindbar.h"
 #include "editors/sdorowoperations.h"
 #include "editors/sdotablemodel.h"
+#include "editors/sdowatch.h"
 #include "editors/undoablegrid.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
@@ -276,12 +277,14 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     SetOkButton(bitbtn1_, true);
     strip->setLayout(buttons.Layout);
     buttons.Layout->setContentsMargins(8, 0, 8, 0);
+    QWidget* watch = AddSdoWatch(model_, sga_, deviceReader_, [this] { return workspace_->GeneralParametersPath; });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(sga_);
     layout->addWidget(findBar_);
+    layout->addWidget(watch);
     layout->addWidget(strip);
 
     // Wide enough for every column as set above, "Mnemonic" at its least.

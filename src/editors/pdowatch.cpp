@@ -1,0 +1,60 @@
+#include "editors/pdowatch.h"
+
+#include "editors/setpdo.h"
+#include "probe/probeplan.h"
+#include "watch/watchpanel.h"
+
+#include <QAbstractItemModel>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace trellim {
+
+namespace {
+
+// Edits of a grid's cells stop watching the words of their rows.
+void StopOnEdits(TFSetPdo* dialog, WatchPanel* panel)
+{
+    for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
+        for (int pdo = 1; pdo <= PdoCount; ++pdo) {
+            QObject::connect(dialog->Grid(direction, pdo)->model(), &QAbstractItemModel::dataChanged, panel,
+                             [panel, direction, pdo](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                                 if (!panel->IsWatching())
+                                     return;
+                                 const int first = topLeft.row() + 1;
+                                 const int last = bottomRight.row() + 1;
+                                 panel->StopEdited([&](const FindingPlace& place) {
+                                     return place.Direction == direction && place.Pdo == pdo && place.Word >= first
+                                            && place.Word <= last;
+                                 });
+                             });
+        }
+    }
+}
+
+} // namespace
+
+WatchPanel* AddPdoWatch(TFSetPdo* dialog, std::function<QString()> generalParametersPath)
+{
+    // The grids are made at the first showing: their edits are followed from
+    // the first watch on.
+    auto following = std::make_shared<bool>(false);
+    auto* panel = new WatchPanel(
+        dialog,
+        [dialog] {
+            ProbePlan plan;
+            AddPdoWords(plan, dialog->Values());
+            return plan;
+        },
+        std::move(generalParametersPath));
+    QObject::connect(panel, &WatchPanel::Starting, panel, [dialog, panel, following] {
+        if (!*following) {
+            *following = true;
+            StopOnEdits(dialog, panel);
+        }
+    });
+    return panel;
+}
+
+} // namespace trellim

@@ -1,0 +1,166 @@
+#include "probe/watchdevice.h"
+
+#include "probe/modbustcplink.h"
+
+#include <algorithm>
+
+namespace trellim {
+
+WatchDevice::WatchDevice(const QList<ProbeRequest>& requests, const ProbeSettings& settings, RowDone rowDone,
+                         PassDone passDone)
+    : requests_(requests), settings_(settings), rowDone_(std::move(rowDone)), passDone_(std::move(passDone))
+{
+}
+
+WatchDevice::~WatchDevice()
+{
+    Stop();
+}
+
+void WatchDevice::ReadPass(QList<int> indexes)
+{
+    if (stopped_ || busy_)
+        return;
+    indexes_ = std::move(indexes);
+    next_ = 0;
+    values_.clear();
+    timeoutsInARow_ = 0;
+    heard_ = false;
+    forgotten_ = -1;
+    busy_ = true;
+    if (indexes_.isEmpty()) {
+        EndPass();
+        return;
+    }
+    if (!link_) {
+        const ProbeRequest& first = requests_.at(indexes_.first());
+        link_ = std::make_unique<ModbusTcpLink>(first.Device, first.Port ? first.Port : settings_.Port,
+                                                settings_.TimeoutMs);
+    }
+    Next();
+}
+
+void WatchDevice::Forget(int index)
+{
+    const qsizetype at = indexes_.indexOf(index);
+    if (at < 0 || !busy_)
+        return;
+    if (at == next_)
+        forgotten_ = index; // its reply still comes, and is dropped
+    else if (at > next_)
+        indexes_.removeAt(at);
+}
+
+void WatchDevice::Stop()
+{
+    if (stopped_)
+        return;
+    stopped_ = true;
+    busy_ = false;
+    if (link_)
+        link_->Close();
+}
+
+void WatchDevice::Open()
+{
+    link_->Open([this](const std::optional<ProbeResult>& failure) {
+        if (stopped_)
+            return;
+        if (failure)
+            FinishRemaining(*failure);
+        else
+            Next();
+    });
+}
+
+void WatchDevice::Next()
+{
+    if (next_ >= indexes_.size()) {
+        EndPass();
+        return;
+    }
+    if (timeoutsInARow_ >= settings_.TimeoutsBeforeGivingUp) {
+        ProbeResult result;
+        result.Status = ProbeStatus::NotTried;
+        result.Reason = QStringLiteral("not tried: the device did not answer %1 requests in a row").arg(timeoutsInARow_);
+        FinishRemaining(result);
+        return;
+    }
+    if (!link_->IsOpen()) {
+        Open();
+        return;
+    }
+    SendRead();
+}
+
+void WatchDevice::SendRead()
+{
+    const ProbeRequest& request = requests_.at(indexes_.at(next_));
+    const auto done = static_cast<int>(values_.size());
+    const int count = std::min(request.Quantity - done, ModbusMaxReadWords);
+    link_->Read(settings_.Unit, request.Function(), static_cast<std::uint16_t>(request.Address + done),
+                static_cast<std::uint16_t>(count), [this](const ProbeResult& read) {
+                    if (!stopped_)
+                        ReadFinished(read);
+                });
+}
+
+void WatchDevice::ReadFinished(const ProbeResult& read)
+{
+    if (read.Status == ProbeStatus::TimedOut) {
+        ++timeoutsInARow_;
+    } else {
+        timeoutsInARow_ = 0;
+        heard_ = true;
+    }
+    if (!read.Answered()) {
+        FinishRow(read);
+        return;
+    }
+    values_ << read.Values;
+    const ProbeRequest& request = requests_.at(indexes_.at(next_));
+    // A device may send fewer registers than asked: the rest is asked for next.
+    if (values_.size() < request.Quantity && !read.Values.isEmpty()) {
+        Next();
+        return;
+    }
+    ProbeResult result;
+    if (values_.size() != request.Quantity) {
+        result.Reason = QStringLiteral("the device sent %1 of %2 words").arg(values_.size()).arg(request.Quantity);
+    } else {
+        result.Status = ProbeStatus::Answered;
+        result.Values = values_;
+    }
+    FinishRow(result);
+}
+
+void WatchDevice::FinishRow(const ProbeResult& result)
+{
+    const int index = indexes_.at(next_);
+    ++next_;
+    values_.clear();
+    if (index != forgotten_)
+        rowDone_(index, result);
+    if (!stopped_)
+        Next();
+}
+
+void WatchDevice::FinishRemaining(const ProbeResult& why)
+{
+    while (!stopped_ && next_ < indexes_.size()) {
+        const int index = indexes_.at(next_);
+        ++next_;
+        if (index != forgotten_)
+            rowDone_(index, why);
+    }
+    if (!stopped_)
+        EndPass();
+}
+
+void WatchDevice::EndPass()
+{
+    busy_ = false;
+    passDone_(heard_);
+}
+
+} // namespace trellim

@@ -1,0 +1,193 @@
+#include "watch/watchtablemodel.h"
+
+#include "probe/proberesult.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QTimer>
+
+#include <array>
+
+namespace trellim {
+
+namespace {
+
+constexpr std::array<const char*, WatchTableModel::ColumnCount> kTitles = {"Row", "Device", "Value", "State",
+                                                                           "Last answer"};
+const QColor kFlash(255, 226, 110);
+const QColor kTrouble(255, 214, 214);
+
+QString StatusText(const ProbeResult& result)
+{
+    switch (result.Status) {
+    case ProbeStatus::Answered: return QStringLiteral("ok");
+    case ProbeStatus::TimedOut: return QStringLiteral("time-out");
+    case ProbeStatus::Exception: return QStringLiteral("exception ") + result.Reason;
+    case ProbeStatus::ConnectionRefused: return QStringLiteral("refused");
+    case ProbeStatus::NoRoute: return QStringLiteral("no route");
+    case ProbeStatus::NotTried: return QStringLiteral("not tried");
+    case ProbeStatus::Failed: break;
+    }
+    return QStringLiteral("failed: ") + result.Reason;
+}
+
+} // namespace
+
+WatchTableModel::WatchTableModel(QObject* parent) : QAbstractTableModel(parent), flashTimer_(new QTimer(this))
+{
+    clock_.start();
+    flashTimer_->setSingleShot(true);
+    connect(flashTimer_, &QTimer::timeout, this, &WatchTableModel::EndFlashes);
+}
+
+int WatchTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int WatchTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant WatchTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const int row = index.row();
+    const ProbeRequest& request = requests_.at(row);
+    const Row& state = rows_.at(row);
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case RowColumn: return PlaceText(request.Place);
+        case DeviceColumn:
+            return QStringLiteral("%1 word %2%3")
+                .arg(request.Device)
+                .arg(request.Address)
+                .arg(request.Quantity > 1 ? QStringLiteral(" x%1").arg(request.Quantity) : QString());
+        case ValueColumn: return ValueText(row);
+        case StateColumn: return StateText(row);
+        case LastAnswerColumn:
+            return state.LastAnswer ? state.LastAnswer->toString(QStringLiteral("HH:mm:ss.zzz")) : QString();
+        default: return {};
+        }
+    }
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == StateColumn && state.Last && !state.Last->Result.Answered())
+            return state.Last->Result.Reason;
+        if (index.column() == ValueColumn && !state.Values.isEmpty())
+            return QStringLiteral("Double-click to plot");
+        return {};
+    }
+    if (role == Qt::BackgroundRole) {
+        if (index.column() == ValueColumn && Flashing(row))
+            return QBrush(kFlash);
+        if (index.column() == StateColumn && state.Last && (!state.Last->Result.Answered() || state.Last->DeviceSilent))
+            return QBrush(kTrouble);
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole && index.column() == ValueColumn)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant WatchTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return QString::fromLatin1(kTitles[static_cast<std::size_t>(section)]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void WatchTableModel::SetRequests(const QList<ProbeRequest>& requests, int silentRetryMs)
+{
+    beginResetModel();
+    requests_ = requests;
+    rows_ = QList<Row>(requests.size());
+    silentRetryMs_ = silentRetryMs;
+    endResetModel();
+}
+
+void WatchTableModel::ShowReading(int index, const WatchReading& reading)
+{
+    if (index < 0 || index >= rows_.size())
+        return;
+    Row& row = rows_[index];
+    row.Last = reading;
+    if (reading.Result.Answered()) {
+        row.LastAnswer = reading.At;
+        row.Values = reading.Result.Values;
+        if (reading.ValuesChanged) {
+            row.ChangedAtMs = clock_.elapsed();
+            if (!flashTimer_->isActive())
+                flashTimer_->start(FlashMs);
+        }
+    }
+    Q_EMIT dataChanged(this->index(index, ValueColumn), this->index(index, LastAnswerColumn));
+}
+
+void WatchTableModel::ShowStopped(int index, const QString& why)
+{
+    if (index < 0 || index >= rows_.size())
+        return;
+    rows_[index].Stopped = why;
+    Q_EMIT dataChanged(this->index(index, StateColumn), this->index(index, StateColumn));
+}
+
+void WatchTableModel::SetHex(bool hex)
+{
+    if (hex == hex_)
+        return;
+    hex_ = hex;
+    if (!rows_.isEmpty())
+        Q_EMIT dataChanged(index(0, ValueColumn), index(static_cast<int>(rows_.size()) - 1, ValueColumn));
+}
+
+QString WatchTableModel::ValueText(int index) const
+{
+    QStringList words;
+    for (const std::uint16_t value : rows_.at(index).Values)
+        words << (hex_ ? QStringLiteral("0x") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper()
+                       : QString::number(value));
+    return words.join(u' ');
+}
+
+QString WatchTableModel::StateText(int index) const
+{
+    const Row& row = rows_.at(index);
+    if (!row.Stopped.isEmpty())
+        return QStringLiteral("stopped: ") + row.Stopped;
+    if (!row.Last)
+        return QStringLiteral("waiting");
+    QString text = StatusText(row.Last->Result);
+    if (row.Last->DeviceSilent)
+        text += QStringLiteral(", silent: tried every %1 s").arg(silentRetryMs_ / 1000);
+    return text;
+}
+
+bool WatchTableModel::Flashing(int index) const
+{
+    const qint64 changed = rows_.at(index).ChangedAtMs;
+    return changed >= 0 && clock_.elapsed() - changed < FlashMs;
+}
+
+void WatchTableModel::EndFlashes()
+{
+    qint64 nextEnd = -1;
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        Row& row = rows_[i];
+        if (row.ChangedAtMs < 0)
+            continue;
+        const qint64 left = row.ChangedAtMs + FlashMs - clock_.elapsed();
+        if (left <= 0) {
+            row.ChangedAtMs = -1;
+            const QModelIndex cell = index(static_cast<int>(i), ValueColumn);
+            Q_EMIT dataChanged(cell, cell, {Qt::BackgroundRole});
+        } else if (nextEnd < 0 || left < nextEnd) {
+            nextEnd = left;
+        }
+    }
+    if (nextEnd >= 0)
+        flashTimer_->start(static_cast<int>(nextEnd) + 1);
+}
+
+} // namespace trellim

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "probe/proberequest.h"
+#include "probe/registerwatch.h"
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QList>
+
+#include <optional>
+
+namespace trellim {
+
+// The rows of a register watch as a table: "Row", "Device", "Value",
+// "State", "Last answer". Values show in decimal or hex; a value that
+// changed shows on a flashing background for a moment (FlashMs) and the
+// "Last answer" column keeps the time of the row's latest answer.
+class WatchTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { RowColumn, DeviceColumn, ValueColumn, StateColumn, LastAnswerColumn, ColumnCount };
+    static constexpr int FlashMs = 800;
+
+    explicit WatchTableModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // A new watch: one table row per request, all waiting.
+    void SetRequests(const QList<ProbeRequest>& requests, int silentRetryMs);
+    const QList<ProbeRequest>& Requests() const { return requests_; }
+    void ShowReading(int index, const WatchReading& reading);
+    // The row is no longer read; why says so in its state ("row edited").
+    void ShowStopped(int index, const QString& why);
+    void SetHex(bool hex);
+    bool Hex() const { return hex_; }
+
+    // The value as shown: "17 4711" or "0x0011 0x1267".
+    QString ValueText(int index) const;
+    QString StateText(int index) const;
+    bool Flashing(int index) const;
+
+private:
+    struct Row {
+        std::optional<WatchReading> Last;
+        std::optional<QDateTime> LastAnswer;
+        QList<std::uint16_t> Values;     // the latest answer's
+        qint64 ChangedAtMs = -1;         // on clock_
+        QString Stopped;
+    };
+
+    void EndFlashes();
+
+    QList<ProbeRequest> requests_;
+    QList<Row> rows_;
+    int silentRetryMs_ = 5000;
+    bool hex_ = false;
+    QElapsedTimer clock_;
+    class QTimer* flashTimer_;
+};
+
+} // namespace trellim

@@ -1,0 +1,173 @@
+// trellim-cli probe --watch as a process against a Modbus server on
+// 127.0.0.1: the lines of the first round, the summary per device, --count,
+// --record, Ctrl+C, and the usage errors of the watch options.
+
+#include "modbustestserver.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#endif
+
+using trellim::test::ModbusTestServer;
+
+namespace {
+
+const QString kCli = QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli");
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run Finish(QProcess& process)
+{
+    Run run;
+    if (process.state() != QProcess::NotRunning) {
+        QSignalSpy finished(&process, &QProcess::finished);
+        if (!finished.wait(30000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+Run RunCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(kCli, QStringList{QStringLiteral("probe")} + arguments);
+    return Finish(process);
+}
+
+QByteArray VarRow(int word, int quantity)
+{
+    return "<row Index=\"8192\" IP_Add_B1=\"127\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" Address_Word=\""
+           + QByteArray::number(word) + "\" Quantity=\"" + QByteArray::number(quantity) + "\" Read_Write=\"0\" Mnemonic=\"m\"/>";
+}
+
+bool WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+class TestCliProbeWatch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(kCli));
+        QVERIFY(server_.Listen());
+        QVERIFY(dir_.isValid());
+        project_ = dir_.filePath(QStringLiteral("project"));
+        QVERIFY(QDir().mkpath(project_));
+        QVERIFY(WriteFile(project_ + QStringLiteral("/var.xml"),
+                          "<C_TO_Customer_Protocol>" + VarRow(100, 2) + VarRow(7, 1) + "</C_TO_Customer_Protocol>"));
+        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"),
+                          "<General_Parameter><Time_Out>2000</Time_Out><Port>" + QByteArray::number(server_.Port())
+                              + "</Port></General_Parameter>"));
+    }
+
+    void Watch_CountAndRecord()
+    {
+        const QString record = dir_.filePath(QStringLiteral("watch.csv"));
+        server_.requests.clear();
+
+        const Run run = RunCli({project_, QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"),
+                                QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--record"), record});
+
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        // Unchanged values: a line per row for the first answer only.
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].endsWith(QStringLiteral(" var.xml:1: ok: 127.0.0.1 word 100 x2: 1100 1101")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith(QStringLiteral(" var.xml:2: ok: 127.0.0.1 word 7 x1: 1007")), qPrintable(lines[1]));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ")).match(lines[0]).hasMatch(),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("3 rounds of 2 rows, every 100 ms, in ")), qPrintable(lines[2]));
+        QCOMPARE(lines[3], QStringLiteral("127.0.0.1:%1: 3 rounds, 6 answers, 0 time-outs").arg(server_.Port()));
+        QCOMPARE(server_.requests.size(), 6);
+
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> csv = file.readAll().split('\n');
+        QCOMPARE(csv.size(), 1 + 3 * 3 + 1); // header, three registers a round, the last line's end
+        QCOMPARE(csv.first(), QByteArray("time,row,word,value"));
+        QVERIFY2(csv[1].endsWith(",var.xml:1,1,1100"), csv[1].constData());
+        QVERIFY2(csv[2].endsWith(",var.xml:1,2,1101"), csv[2].constData());
+        QVERIFY2(csv[3].endsWith(",var.xml:2,1,1007"), csv[3].constData());
+    }
+
+    void Watch_RecordThatCannotBeWrittenFails()
+    {
+        const Run run = RunCli({project_, QStringLiteral("--watch"), QStringLiteral("--count"), QStringLiteral("1"),
+                                QStringLiteral("--record"), dir_.filePath(QStringLiteral("absent/watch.csv"))});
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Cannot create file")), qPrintable(run.err));
+    }
+
+#ifdef Q_OS_UNIX
+    void Watch_CtrlCEndsWithTheSummary()
+    {
+        QProcess process;
+        process.start(kCli, {QStringLiteral("probe"), project_, QStringLiteral("--watch"), QStringLiteral("--interval"),
+                             QStringLiteral("100")});
+        QSignalSpy output(&process, &QProcess::readyReadStandardOutput);
+        QVERIFY(output.wait(10000));
+
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        const Run run = Finish(process);
+
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral(" (interrupted)\n127.0.0.1:%1: ").arg(server_.Port())), qPrintable(run.out));
+    }
+#endif
+
+    void Watch_UsageErrors_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("interval below 100") << QStringList{"--watch", "--interval", "99"} << "--interval takes milliseconds from 100";
+        QTest::newRow("count 0") << QStringList{"--watch", "--count", "0"} << "--count takes a number of rounds";
+        QTest::newRow("count without watch") << QStringList{"--count", "3"} << "--count goes with --watch";
+        QTest::newRow("record without watch") << QStringList{"--record", "a.csv"} << "--record goes with --watch";
+        QTest::newRow("json with watch") << QStringList{"--watch", "--json"} << "--json does not go with --watch";
+    }
+
+    void Watch_UsageErrors()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+
+        const Run run = RunCli(QStringList{project_} + options);
+
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+
+private:
+    ModbusTestServer server_;
+    QTemporaryDir dir_;
+    QString project_;
+};
+
+QTEST_GUILESS_MAIN(TestCliProbeWatch)
+#include "test_cli_probe_watch.moc"
