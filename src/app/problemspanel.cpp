@@ -166,7 +166,7 @@ void ProblemsPanel::Refresh()
         model_->SetFindings(CheckProject(folder_));
         statuses_ = ProjectDocumentStatus(folder_);
     }
-    summary_->setText(folder_.isEmpty() ? QStringLiteral("No project open")
+    summary_->setText(folder_.isEmpty() ? QStringLiteral("No project chosen")
                                         : ProblemsSummary(model_->ErrorCount(), model_->WarningCount()));
     ShowStatuses();
     if (kept) {

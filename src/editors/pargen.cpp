@@ -132,7 +132,10 @@ void TFpargen::BuildLayout()
     canGrid->addWidget(new QLabel(QStringLiteral("Device ID"), canopen), 0, 0);
     canGrid->addWidget(seDevId_, 0, 1);
     canGrid->addWidget(new QLabel(QStringLiteral("Baud Rate"), canopen), 1, 0);
-    canGrid->addWidget(cbCanBaud_, 1, 1, 1, 3);
+    canGrid->addWidget(cbCanBaud_, 1, 1);
+    auto* baudUnit = new QLabel(QStringLiteral("kbit/s"), canopen);
+    baudUnit->setObjectName(QStringLiteral("CB_CAN_Baud_Unit"));
+    canGrid->addWidget(baudUnit, 1, 2, 1, 2);
     canGrid->addWidget(cbOaS_, 2, 0, 1, 4);
     canGrid->addWidget(cbNetStart_, 3, 0, 1, 4);
     canGrid->addWidget(new QLabel(QStringLiteral("Delay "), canopen), 4, 0);

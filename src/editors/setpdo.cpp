@@ -2,6 +2,7 @@
 
 #include "documents/error.h"
 #include "documents/pdochecks.h"
+#include "editors/pdocelldelegate.h"
 #include "editors/pdowatch.h"
 #include "editors/undoablegrid.h"
 #include "gui/guardedaction.h"
@@ -15,6 +16,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUndoStack>
@@ -109,11 +113,26 @@ QTableWidget* MakeGrid(PdoDirection direction, int pdo, QWidget* parent)
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
-    grid->horizontalHeader()->setHighlightSections(false);
-    // The mnemonic is free text: it takes the room left over in the panel.
-    grid->horizontalHeader()->setStretchLastSection(true);
+    QHeaderView* columns = grid->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setHighlightSections(false);
+    // Each column as wide as its title or its widest valid text, whichever is
+    // wider; the user may widen them. The mnemonic is free text: it takes the
+    // room left over in the panel.
+    const QFontMetrics metrics(grid->font());
+    const QStringList widest = {QStringLiteral("6033"), QStringLiteral("TPDO5_W4"), QStringLiteral("255.255.255.255"),
+                                QStringLiteral("65535"), QStringLiteral("65535")};
+    int fixedWidth = 0;
+    for (int column = 0; column < titles.size() - 1; ++column) {
+        const int text = metrics.horizontalAdvance(widest[column]);
+        const int title = columns->fontMetrics().horizontalAdvance(titles[column]);
+        const int width = std::max({text, title, kColumnWidth * 2 / 3}) + 16;
+        columns->resizeSection(column, width);
+        fixedWidth += width;
+    }
+    columns->setStretchLastSection(true);
+    grid->setMinimumWidth(fixedWidth + metrics.horizontalAdvance(QStringLiteral("Mnemonic")) + 24
+                          + 2 * grid->frameWidth());
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setTabKeyNavigation(false);
@@ -171,19 +190,52 @@ void TFSetPdo::BuildContents()
     pages_->addTab(MakePage(PdoDirection::Transmit), QStringLiteral("Transmit PDO   "));
     pages_->addTab(MakePage(PdoDirection::Receive), QStringLiteral("Receive PDO   "));
     SetUpPdoGrids();
+
+    // One grid shows a selection at a time: selecting in one clears the others.
+    for (const PdoWidgets& selected : pdos_) {
+        QTableWidget* grid = selected.grid;
+        connect(grid, &QTableWidget::itemSelectionChanged, this, [this, grid] {
+            if (grid->selectedRanges().isEmpty())
+                return;
+            for (const PdoWidgets& other : pdos_) {
+                if (other.grid != grid)
+                    other.grid->clearSelection();
+            }
+        });
+    }
+}
+
+void TFSetPdo::showEvent(QShowEvent* event)
+{
+    // Shrinks to the screen (a small one, or one scaled 1.5 times) before
+    // being placed; the pages scroll.
+    if (!event->spontaneous() && screen()) {
+        const QRect room = screen()->availableGeometry();
+        constexpr int kTitleBarAllowance = 40;
+        resize(std::min(width(), room.width()), std::min(height(), room.height() - kTitleBarAllowance));
+    }
+    FramedDialog::showEvent(event);
 }
 
 QWidget* TFSetPdo::MakePage(PdoDirection direction)
 {
+    const QString sheet = direction == PdoDirection::Transmit ? QStringLiteral("AdvTabSheet1")
+                                                              : QStringLiteral("AdvTabSheet2");
     auto* page = new QWidget;
-    page->setObjectName(direction == PdoDirection::Transmit ? QStringLiteral("AdvTabSheet1")
-                                                            : QStringLiteral("AdvTabSheet2"));
+    page->setObjectName(sheet + QStringLiteral("_Panels"));
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(7);
     for (int pdo = 1; pdo <= PdoCount; ++pdo)
         layout->addWidget(MakePanel(direction, pdo));
     layout->addStretch();
-    return page;
+    // On a small or scaled screen the four panels scroll rather than push
+    // OK and Cancel off the screen.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QWidget* TFSetPdo::MakePanel(PdoDirection direction, int pdo)
@@ -209,6 +261,8 @@ QWidget* TFSetPdo::MakePanel(PdoDirection direction, int pdo)
     widgets.length->setCurrentIndex(PdoLengthPositionCount - 1);
     widgets.length->setMinimumWidth(60);
     dimension->setBuddy(widgets.length);
+    auto* unit = new QLabel(QStringLiteral("bytes"), panel);
+    unit->setObjectName(widgets.length->objectName() + QStringLiteral("_Unit"));
 
     if (pdo <= 2) {
         widgets.selector = new QComboBox(panel);
@@ -218,14 +272,21 @@ QWidget* TFSetPdo::MakePanel(PdoDirection direction, int pdo)
 
     widgets.grid = MakeGrid(direction, pdo, panel);
     QTableWidget* grid = widgets.grid;
+
     auto* undoable = new UndoableGrid(grid, undoStack_, [grid](const GridCellEdits& edits) { SetCellTexts(*grid, edits); });
-    undoable->TakeTypedEdits();
+    QComboBox* length = widgets.length;
+    // Length positions 0..3 are 2..8 bytes, one word each 2 bytes.
+    grid->setItemDelegate(new PdoCellDelegate(
+        [length] { return length->currentIndex() < 0 ? -1 : length->currentIndex() + 1; }, kAddDevColumn, undoable,
+        grid));
+    connect(length, &QComboBox::currentIndexChanged, grid, [grid] { grid->viewport()->update(); });
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(caption);
     header->addWidget(dimension);
     header->addWidget(widgets.length);
+    header->addWidget(unit);
     header->addStretch();
 
     auto* strip = new QWidget(panel);

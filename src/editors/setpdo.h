@@ -49,6 +49,7 @@ public Q_SLOTS:
 protected:
     // The two pages with their eight grids.
     void BuildContents() override;
+    void showEvent(QShowEvent* event) override;
     bool HasUnsavedChanges() override { return Values() != shownValues_; }
 
 private:

@@ -1,4 +1,5 @@
 #include "editors/setpdo.h"
+#include "editors/pdocelldelegate.h"
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
 #include "workspace/workspace.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -172,7 +175,7 @@ private slots:
             QStringList labels;
             for (const QLabel* label : panel->findChildren<QLabel*>())
                 labels.append(label->text());
-            QCOMPARE(labels, (QStringList{panels[i].caption, "Dimension"}));
+            QCOMPARE(labels, (QStringList{panels[i].caption, "Dimension", "bytes"}));
 
             QTableWidget* grid = p.Grid(kGrids[i]);
             QVERIFY(panel->isAncestorOf(grid));
@@ -201,6 +204,40 @@ private slots:
             QCOMPARE(selector->count(), 4);
             QCOMPARE(selector->itemText(3), QString(name).startsWith("CB_T") ? "dd" : "R_dd");
         }
+    }
+
+    // The offscreen screen is 800 x 600: the dialog shrinks to it and its
+    // pages scroll; the address column holds the widest address; one grid
+    // shows a selection at a time; words beyond the dimension say so.
+    void Layout_FitsTheScreen_OneSelection_WordsBeyondTheDimension()
+    {
+        Project p;
+        p.dialog.show();
+        const QRect room = p.dialog.screen()->availableGeometry();
+        QVERIFY2(p.dialog.height() < room.height(), qPrintable(QString::number(p.dialog.height())));
+        QVERIFY(p.dialog.findChild<QPushButton*>("LbButton1")->geometry().bottom() < p.dialog.height());
+
+        QTableWidget* tp1 = p.Grid("SG_TP1");
+        const int addDevWidth = tp1->columnWidth(2);
+        QVERIFY(tp1->fontMetrics().horizontalAdvance("255.255.255.255") < addDevWidth);
+
+        tp1->setCurrentCell(0, 2);
+        p.Grid("SG_TP2")->setCurrentCell(1, 3);
+        QVERIFY(tp1->selectedRanges().isEmpty());
+        QCOMPARE(p.Grid("SG_TP2")->selectedRanges().size(), 1);
+
+        p.Combo("CB_DIM_T1")->setCurrentIndex(1); // 4 bytes: words 1 and 2
+        QStyleOptionViewItem option;
+        option.rect = tp1->visualRect(tp1->model()->index(2, 2));
+        option.fontMetrics = tp1->fontMetrics();
+        auto* delegate = qobject_cast<PdoCellDelegate*>(tp1->itemDelegate());
+        QVERIFY(delegate);
+        const auto toolTip = [&](int row) { return delegate->ToolTipText(option, tp1->model()->index(row, 2)); };
+        p.SetCell("SG_TP1", 1, 2, "255.255.255.255.255.255.255");
+        QCOMPARE(toolTip(0), QStringLiteral("255.255.255.255.255.255.255")); // clipped: the whole text
+        QCOMPARE(toolTip(2), QStringLiteral("Word 3 is beyond the PDO's dimension (4 bytes): it is saved, but the PDO "
+                                            "does not carry it."));
+        QCOMPARE(toolTip(1), QString());
     }
 
     void Show_NoFile_DefaultsOnEveryShowing_PageKept()

@@ -1,0 +1,74 @@
+#include "editors/pdocelldelegate.h"
+
+#include "editors/undoablegrid.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMetaProperty>
+#include <QToolTip>
+
+namespace trellim {
+
+PdoCellDelegate::PdoCellDelegate(std::function<int()> wordsCarried, int firstEditableColumn, UndoableGrid* grid,
+                                 QObject* parent)
+    : QStyledItemDelegate(parent),
+      wordsCarried_(std::move(wordsCarried)),
+      firstEditableColumn_(firstEditableColumn),
+      grid_(grid)
+{
+}
+
+void PdoCellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
+{
+    const QMetaProperty value = editor->metaObject()->userProperty();
+    grid_->Edit({{index.row(), index.column(), value.read(editor).toString()}}, QStringLiteral("Edit"));
+}
+
+bool PdoCellDelegate::BeyondDimension(const QModelIndex& index) const
+{
+    const int carried = wordsCarried_();
+    return carried >= 0 && index.row() >= carried && index.column() >= firstEditableColumn_;
+}
+
+void PdoCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (BeyondDimension(index)) {
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+        option->palette.setColor(QPalette::Base, option->palette.color(QPalette::Window));
+        option->backgroundBrush = option->palette.brush(QPalette::Window);
+    }
+}
+
+QString PdoCellDelegate::ToolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStringList lines;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    // The text's room is the cell less the style's margins on both sides.
+    if (!text.isEmpty() && option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 8)
+        lines << text;
+    if (BeyondDimension(index)) {
+        lines << QStringLiteral("Word %1 is beyond the PDO's dimension (%2 bytes): it is saved, but the PDO "
+                                "does not carry it.")
+                     .arg(index.row() + 1)
+                     .arg(wordsCarried_() * 2);
+    }
+    return lines.join(u'\n');
+}
+
+bool PdoCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = ToolTipText(option, index);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    return true;
+}
+
+} // namespace trellim
