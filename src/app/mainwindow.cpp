@@ -356,8 +356,10 @@ void TFMainWindow::CreateEdsFile()
     if (!path)
         return;
     const Findings warnings = edsWriter_.WriteEdsFile(workspace_.VariablesPath, *path);
-    if (warnings.isEmpty())
+    if (warnings.isEmpty()) {
+        Messages::Plain(QStringLiteral("The EDS file was written to %1.").arg(QDir::toNativeSeparators(*path)));
         return;
+    }
     // Written as asked, since the device serves every row; the user learns
     // what a CANopen tool will make of it.
     QStringList lines;

@@ -147,6 +147,8 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
     cbProj_ = MakeCheckBox(panel1_, "CB_Proj", QStringLiteral("Project"), 24, 80);
     cbRProj_ = MakeCheckBox(panel1_, "CB_RProj", QStringLiteral("Read Project when finish"), 48, 102);
     lbButton4_ = MakeButton(panel1_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(94, 132, 170, 30));
+    backButton_ = MakeButton(panel1_, "BackButton", QStringLiteral("< &Back"), QRect(8, 132, 76, 30));
+    backButton_->setToolTip(QStringLiteral("Back to the choice of the COM port"));
     updateStatus_ = MakeStatusLine(panel1_, "UpdateStatus", QRect(8, 168, 358 - 16, 36));
     pages_->addWidget(panel1_);
 
@@ -159,6 +161,7 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
     connect(lbButton3_, &QPushButton::clicked, this, &QDialog::reject);
     OnClicked(lbButton4_, [this] { LbButton4Click(); });
     OnClicked(lbButton5_, [this] { LbButton5Click(); });
+    OnClicked(backButton_, [this] { BackClick(); });
 }
 
 // The icon comes from the icon theme, slow to look up: at the first showing.
@@ -220,6 +223,18 @@ void TFBootSer::FillPortList()
     for (const SerialPortEntry& entry : portSource_ ? portSource_() : QList<SerialPortEntry>())
         cbCom_->addItem(entry.name, entry.path);
     cbCom_->setCurrentIndex(cbCom_->count() > 0 ? 0 : -1);
+}
+
+void TFBootSer::BackClick()
+{
+    if (updating_)
+        return;
+    // The port was handed to the updater: it is chosen and tested again.
+    portConnected_ = false;
+    portStatus_->clear();
+    updateStatus_->clear();
+    ShowOptionsPage(false);
+    lbButton1_->setFocus();
 }
 
 void TFBootSer::LbButton5Click()
@@ -296,6 +311,7 @@ void TFBootSer::LbButton4Click()
     updatePort_ = cbCom_->currentText();
     const bool hadFocus = lbButton4_->hasFocus();
     lbButton4_->setEnabled(false);
+    backButton_->setEnabled(false);
     updateClock_.start();
     ShowElapsed();
     elapsedTimer_->start();
@@ -308,6 +324,7 @@ void TFBootSer::LbButton4Click()
         {
             dialog->elapsedTimer_->stop();
             dialog->lbButton4_->setEnabled(true);
+            dialog->backButton_->setEnabled(true);
             if (focus)
                 dialog->lbButton4_->setFocus();
             dialog->updating_ = false;

@@ -80,6 +80,7 @@ public slots:
     void LbButton2Click(); // Next
     void LbButton4Click(); // Execute update firmware
     void LbButton5Click(); // refresh the port list
+    void BackClick();      // from the options back to the port page
 
 protected:
     void BuildContents() override;
@@ -112,6 +113,7 @@ private:
     QCheckBox* cbProj_;
     QCheckBox* cbRProj_;
     QPushButton* lbButton4_;
+    QPushButton* backButton_; // options page: back to the port page
     QLabel* updateStatus_; // the running updater, or how it ended
     QTimer* elapsedTimer_; // refreshes the running line
     QElapsedTimer updateClock_;

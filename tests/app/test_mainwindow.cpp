@@ -465,7 +465,8 @@ private Q_SLOTS:
         window->SetEdsPathAsker(std::make_unique<FakeEdsAsker>(output));
         QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
 
-        QCOMPARE(messages->Texts(), QStringList());
+        QCOMPARE(messages->Texts(), QStringList{"The EDS file was written to " + QDir::toNativeSeparators(output) + "."});
+        QCOMPARE(messages->entries.first().kind, MessageKind::Plain);
         QFile eds(output);
         QVERIFY(eds.open(QIODevice::ReadOnly));
         const QByteArray text = eds.readAll();

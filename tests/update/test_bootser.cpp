@@ -167,6 +167,7 @@ private slots:
     void Execute_UpdaterCannotStart_ShowsPathAndReason();
     void Execute_UpdaterInNeitherPlace_NamesBoth();
     void Next_BeforeConnect_AsksForAPort();
+    void Back_ReturnsToThePortPage_PortChosenAgain();
     void Connect_Fails_data();
     void Connect_Fails();
     void Connect_PseudoTerminal_DtrRefused_LeavesNothingOpen();
@@ -192,6 +193,7 @@ void TestBootSer::Layout_TextsNamesAndSize_data()
     QTest::newRow("LbButton2") << "LbButton2" << "Next";
     QTest::newRow("LbButton3") << "LbButton3" << "Cancel";
     QTest::newRow("LbButton4") << "LbButton4" << "Execute update firmware";
+    QTest::newRow("BackButton") << "BackButton" << "< &Back";
     QTest::newRow("CB_Firm") << "CB_Firm" << "Firmware";
     QTest::newRow("CB_RFirm") << "CB_RFirm" << "Read Firmware when finish";
     QTest::newRow("CB_Proj") << "CB_Proj" << "Project";
@@ -529,6 +531,27 @@ void TestBootSer::Execute_UpdaterInNeitherPlace_NamesBoth()
                                                      QDir::toNativeSeparators(JoinPath(exeFolder.path(), kUpdaterFileName)),
                                                      QDir::toNativeSeparators(JoinPath(workspaceFolder.path(), kUpdaterFileName)))});
     QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater did not start."));
+}
+
+void TestBootSer::Back_ReturnsToThePortPage_PortChosenAgain()
+{
+    QTemporaryDir folder;
+    Workspace workspace = MakeWorkspace(folder.path(), QStringLiteral("P1"));
+    TFBootSer dialog(&workspace);
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    dialog.show();
+    ShowOptionsPage(dialog);
+    auto* pages = dialog.findChild<QStackedWidget*>();
+    ScopedMessageRecorder recorder;
+
+    dialog.findChild<QPushButton*>(QStringLiteral("BackButton"))->click();
+
+    QCOMPARE(pages->currentWidget()->objectName(), pages->widget(0)->objectName());
+    QVERIFY(recorder->Texts().isEmpty());
+    // The port went to the updater: Next asks for one again.
+    dialog.findChild<QPushButton*>(QStringLiteral("LbButton2"))->click();
+    QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("Select one port.")});
+    QCOMPARE(pages->currentIndex(), 0);
 }
 
 void TestBootSer::Next_BeforeConnect_AsksForAPort()
