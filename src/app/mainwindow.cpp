@@ -185,7 +185,10 @@ void TFMainWindow::ShowCaption(const QString& caption)
     const QString text = ProjectLineText(workspace_);
     projectLine_->setToolTip(text);
     projectLine_->setText(projectLine_->fontMetrics().elidedText(text, Qt::ElideMiddle, projectLine_->width()));
-    problems_->SetProjectFolder(OpenProjectFolder(workspace_));
+    if (isVisible())
+        problems_->SetProjectFolder(OpenProjectFolder(workspace_));
+    else
+        problems_->SetProjectFolderLater(OpenProjectFolder(workspace_));
 }
 
 void TFMainWindow::AddProblemsPanel()

@@ -148,6 +148,12 @@ void ProblemsPanel::SetProjectFolder(const QString& folder)
     Refresh();
 }
 
+void ProblemsPanel::SetProjectFolderLater(const QString& folder)
+{
+    folder_ = folder;
+    QTimer::singleShot(0, this, &ProblemsPanel::Refresh);
+}
+
 void ProblemsPanel::ScheduleRefresh()
 {
     refreshTimer_->start();

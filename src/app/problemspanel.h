@@ -32,6 +32,9 @@ public:
 
     // Shows the project in folder (none when empty) and refreshes at once.
     void SetProjectFolder(const QString& folder);
+    // The same once the event loop runs: at start-up the window is then on
+    // screen without waiting for the check.
+    void SetProjectFolderLater(const QString& folder);
     const QString& ProjectFolder() const { return folder_; }
 
     const ProblemsModel& Model() const { return *model_; }

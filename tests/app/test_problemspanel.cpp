@@ -243,7 +243,8 @@ private Q_SLOTS:
         auto* eds = window.findChild<QPushButton*>(QStringLiteral("Btn_EDS"));
         auto* update = window.findChild<QPushButton*>(QStringLiteral("CreateBin"));
 
-        QCOMPARE(eds->text(), QStringLiteral("Create EDS File (1 error)"));
+        // Made before it is shown, the window checks the project once the event loop runs.
+        QTRY_COMPARE(eds->text(), QStringLiteral("Create EDS File (1 error)"));
         QCOMPARE(update->text(), QStringLiteral("Update Device (2 errors)"));
         QVERIFY(update->toolTip().contains(QStringLiteral("bin/bank.bin: no bin folder")));
 
