@@ -46,8 +46,6 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
       refreshTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("ProblemsPanel"));
-    model_->SetSeverityIcons(style()->standardIcon(QStyle::SP_MessageBoxCritical),
-                             style()->standardIcon(QStyle::SP_MessageBoxWarning));
     refreshTimer_->setSingleShot(true);
     refreshTimer_->setInterval(RefreshDelayMs);
     connect(refreshTimer_, &QTimer::timeout, this, &ProblemsPanel::Refresh);
@@ -162,6 +160,13 @@ void ProblemsPanel::ScheduleRefresh()
 void ProblemsPanel::Refresh()
 {
     refreshTimer_->stop();
+    if (!severityIconsSet_) {
+        // Looked up in the icon theme, which is slow: at the first refresh,
+        // not while the main window is made.
+        model_->SetSeverityIcons(style()->standardIcon(QStyle::SP_MessageBoxCritical),
+                                 style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        severityIconsSet_ = true;
+    }
     const Finding* current = model_->FindingAt(list_->currentIndex().row());
     const std::optional<Finding> kept = current ? std::optional<Finding>(*current) : std::nullopt;
 

@@ -76,6 +76,7 @@ private:
     QFileSystemWatcher* watcher_;
     QTimer* refreshTimer_;
     bool expanded_ = true;
+    bool severityIconsSet_ = false;
 
     QLabel* summary_ = nullptr;
     QPushButton* toggle_ = nullptr;
