@@ -21,6 +21,8 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QScrollBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -323,6 +325,9 @@ void TFSetPdo::FormShow()
     SetUpPdoGrids();
     LoadPdoDocument();
     shownValues_ = Values();
+    // Each showing starts at the first PDO of each page.
+    for (QScrollArea* page : pages_->findChildren<QScrollArea*>())
+        QTimer::singleShot(0, page, [page] { page->verticalScrollBar()->setValue(0); });
 }
 
 void TFSetPdo::SetUpPdoGrids()
