@@ -81,11 +81,11 @@ private slots:
         const QList<std::pair<QString, QString>> editors = {
             {"pargen", "General Parameter"}, {"sdo", "SDO Setting"}, {"pdo", "PDO Setting"}};
         for (const auto& [editor, title] : editors) {
-            const auto name = [&editor](const char* what) { return qPrintable(editor + u' ' + what); };
-            QTest::newRow(name("unchanged")) << editor << title << false << UnsavedChangesAnswer::Save << false << false;
-            QTest::newRow(name("save")) << editor << title << true << UnsavedChangesAnswer::Save << false << true;
-            QTest::newRow(name("discard")) << editor << title << true << UnsavedChangesAnswer::Discard << false << false;
-            QTest::newRow(name("keep editing"))
+            const QByteArray prefix = editor.toLatin1() + ' ';
+            QTest::newRow((prefix + "unchanged").constData()) << editor << title << false << UnsavedChangesAnswer::Save << false << false;
+            QTest::newRow((prefix + "save").constData()) << editor << title << true << UnsavedChangesAnswer::Save << false << true;
+            QTest::newRow((prefix + "discard").constData()) << editor << title << true << UnsavedChangesAnswer::Discard << false << false;
+            QTest::newRow((prefix + "keep editing").constData())
                 << editor << title << true << UnsavedChangesAnswer::KeepEditing << true << false;
         }
     }
