@@ -3,16 +3,19 @@
 # second configuration builds the core, the CLI and their tests without
 # widgets, with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and runs them: it proves the core needs no widgets and catches memory and
-# undefined-behaviour faults the plain build cannot.
+# undefined-behaviour faults the plain build cannot. SANITIZE_GUI=ON puts the
+# desktop tool and its tests into that build too (the whole suite under the
+# sanitizers; it takes about as long again to build).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 SANITIZE_DIR="${SANITIZE_DIR:-$ROOT/build-sanitize}"
+SANITIZE_GUI="${SANITIZE_GUI:-OFF}"
 # Warnings are errors in the plain build, so a new one fails the run.
 TRELLIM_EXTRA_PACKAGES="clang libclang-rt-14-dev" \
   "$ROOT/scripts/setup.sh" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-cmake -S "$ROOT" -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_GUI=OFF \
+cmake -S "$ROOT" -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_GUI="$SANITIZE_GUI" \
   -DBUILD_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
