@@ -4,10 +4,7 @@
 
 namespace trellim {
 
-TrellimApplication::TrellimApplication(int& argc, char** argv) : QApplication(argc, argv)
-{
-    setWindowIcon(ApplicationIcon());
-}
+TrellimApplication::TrellimApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TrellimApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -22,7 +22,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// The tool's icon, in every size it ships; also every window's icon.
+// The tool's icon in the sizes a window manager shows; main() makes it
+// every window's icon once the event loop runs.
 QIcon ApplicationIcon();
 
 } // namespace trellim

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QTimer>
 
 #include <string_view>
 
@@ -86,5 +87,8 @@ int main(int argc, char* argv[])
     trellim::TFMainWindow mainWindow(exeFolder, location.Folder);
     window = &mainWindow;
     mainWindow.show();
+    // Decoding the icon's images would hold the window back: it follows
+    // once the event loop runs, and the window manager takes it then.
+    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(trellim::ApplicationIcon()); });
     return QApplication::exec();
 }

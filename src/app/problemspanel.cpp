@@ -160,9 +160,9 @@ void ProblemsPanel::ScheduleRefresh()
 void ProblemsPanel::Refresh()
 {
     refreshTimer_->stop();
-    if (!severityIconsSet_) {
-        // Looked up in the icon theme, which is slow: at the first refresh,
-        // not while the main window is made.
+    if (!severityIconsSet_ && !folder_.isEmpty()) {
+        // Looked up in the icon theme, which is slow: at the first refresh
+        // of a project, not while the main window is made.
         model_->SetSeverityIcons(style()->standardIcon(QStyle::SP_MessageBoxCritical),
                                  style()->standardIcon(QStyle::SP_MessageBoxWarning));
         severityIconsSet_ = true;
