@@ -4,7 +4,6 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
-#include <QMetaProperty>
 #include <QToolTip>
 
 namespace trellim {
@@ -20,8 +19,7 @@ PdoCellDelegate::PdoCellDelegate(std::function<int()> wordsCarried, int firstEdi
 
 void PdoCellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
 {
-    const QMetaProperty value = editor->metaObject()->userProperty();
-    grid_->Edit({{index.row(), index.column(), value.read(editor).toString()}}, QStringLiteral("Edit"));
+    grid_->EditTypedText(editor, index);
 }
 
 bool PdoCellDelegate::BeyondDimension(const QModelIndex& index) const

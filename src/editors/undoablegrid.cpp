@@ -21,8 +21,7 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
-        const QMetaProperty value = editor->metaObject()->userProperty();
-        grid_->Edit({{index.row(), index.column(), value.read(editor).toString()}}, QStringLiteral("Edit"));
+        grid_->EditTypedText(editor, index);
     }
 
 private:
@@ -42,6 +41,12 @@ UndoableGrid::UndoableGrid(QAbstractItemView* view, QUndoStack* stack, GridEditC
 void UndoableGrid::TakeTypedEdits()
 {
     view_->setItemDelegate(new TypedEditDelegate(this, view_));
+}
+
+void UndoableGrid::EditTypedText(QWidget* editor, const QModelIndex& index)
+{
+    const QMetaProperty value = editor->metaObject()->userProperty();
+    Edit({{index.row(), index.column(), value.read(editor).toString()}}, QStringLiteral("Edit"));
 }
 
 void UndoableGrid::Edit(const GridCellEdits& edits, const QString& undoText)

@@ -3,6 +3,7 @@
 #include "editors/gridcelledit.h"
 #include "editors/grideditcommand.h"
 
+#include <QModelIndex>
 #include <QObject>
 
 class QAbstractItemView;
@@ -30,6 +31,9 @@ public:
 
     // One step named undoText: "Edit", "Paste" or "Clear".
     void Edit(const GridCellEdits& edits, const QString& undoText);
+    // What a cell editor holds for index, as one "Edit" step; for delegates
+    // that take typed texts (TakeTypedEdits installs one).
+    void EditTypedText(QWidget* editor, const QModelIndex& index);
 
     GridClipboard* Clipboard() const { return clipboard_; }
 
