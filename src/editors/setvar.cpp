@@ -187,8 +187,6 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
                        | Qt::WindowCloseButtonHint,
                    Placement::OverParent),
       workspace_(workspace),
-      model_(new SdoTableModel(this)),
-      sga_(new QTableView(this)),
       undoStack_(new QUndoStack(this))
 {
     setObjectName(QStringLiteral("FSetVar"));
@@ -200,6 +198,18 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     palette.setColor(QPalette::Window, kGridColour);
     setPalette(palette);
 
+    for (std::size_t column = 0; column < SdoColumnTitles.size(); ++column)
+        places_.AddColumn(SdoColumnTitles[column], static_cast<int>(column));
+    places_.SetGrid([this](const Finding&) { return sga_; });
+}
+
+// The grid of SdoGridRowCount rows and its tools take a while to make: the
+// main window makes this dialog before it is on screen, so they wait for the
+// first showing.
+void TFSetVar::BuildContents()
+{
+    model_ = new SdoTableModel(this);
+    sga_ = new QTableView(this);
     sga_->setObjectName(QStringLiteral("sga"));
     sga_->setModel(model_);
     sga_->setItemDelegate(new SdoCellDelegate(sga_));
@@ -251,10 +261,6 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
     separator->setSeparator(true);
     sga_->addActions({separator, findBar_->FindAction()});
 
-    for (std::size_t column = 0; column < SdoColumnTitles.size(); ++column)
-        places_.AddColumn(SdoColumnTitles[column], static_cast<int>(column));
-    places_.SetGrid([this](const Finding&) { return sga_; });
-
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("ButtonStrip"));
     strip->setFixedHeight(kStripHeight);
@@ -297,29 +303,69 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
 
 TFSetVar::~TFSetVar() = default;
 
-GridClipboard* TFSetVar::Clipboard() const
+SdoTableModel* TFSetVar::Model()
 {
+    EnsureContents();
+    return model_;
+}
+
+QTableView* TFSetVar::Grid()
+{
+    EnsureContents();
+    return sga_;
+}
+
+GridClipboard* TFSetVar::Clipboard()
+{
+    EnsureContents();
     return undoableGrid_->Clipboard();
 }
 
-QList<SdoGridRow> TFSetVar::Values() const
+SdoDeviceReader* TFSetVar::DeviceReader()
 {
-    return model_->Rows();
+    EnsureContents();
+    return deviceReader_;
+}
+
+SdoRowOperations* TFSetVar::RowOperations()
+{
+    EnsureContents();
+    return rowOperations_;
+}
+
+SdoFindBar* TFSetVar::FindBar()
+{
+    EnsureContents();
+    return findBar_;
+}
+
+SdoCsvButtons* TFSetVar::CsvButtons()
+{
+    EnsureContents();
+    return csvButtons_;
+}
+
+QList<SdoGridRow> TFSetVar::Values()
+{
+    return Model()->Rows();
 }
 
 void TFSetVar::ShowValues(const QList<SdoGridRow>& rows)
 {
-    model_->SetRows(rows);
+    Model()->SetRows(rows);
 }
 
 void TFSetVar::done(int result)
 {
-    deviceReader_->Cancel();
+    // Nothing runs before the first showing.
+    if (deviceReader_)
+        deviceReader_->Cancel();
     QDialog::done(result);
 }
 
 void TFSetVar::FormShow()
 {
+    EnsureContents();
     undoStack_->clear();
     deviceReader_->Summary()->clear();
     const SdoReadResult read = ReadSdoVariables(workspace_->VariablesPath, SdoGridRowCount);
@@ -360,6 +406,7 @@ void TFSetVar::bitbtn1Click()
 
 void TFSetVar::FocusFinding(const Finding& finding)
 {
+    EnsureContents();
     trellim::FocusFinding(finding, places_);
 }
 

@@ -33,22 +33,23 @@ public:
     explicit TFSetVar(const Workspace* workspace, QWidget* parent = nullptr);
     ~TFSetVar() override;
 
-    // The grid's rows as plain values, and back.
-    QList<SdoGridRow> Values() const;
+    // The grid's rows as plain values, and back. Like the getters below,
+    // they make the grid when no showing has yet.
+    QList<SdoGridRow> Values();
     void ShowValues(const QList<SdoGridRow>& rows);
 
-    SdoTableModel* Model() const { return model_; }
-    QTableView* Grid() const { return sga_; }
+    SdoTableModel* Model();
+    QTableView* Grid();
     QUndoStack* UndoStack() const { return undoStack_; }
-    GridClipboard* Clipboard() const;
+    GridClipboard* Clipboard();
     // "Read from devices" and its progress, in the bottom strip.
-    SdoDeviceReader* DeviceReader() const { return deviceReader_; }
+    SdoDeviceReader* DeviceReader();
     // Insert, delete, move and fill rows; the grid's context menu.
-    SdoRowOperations* RowOperations() const { return rowOperations_; }
+    SdoRowOperations* RowOperations();
     // Ctrl+F, F3, Shift+F3.
-    SdoFindBar* FindBar() const { return findBar_; }
+    SdoFindBar* FindBar();
     // "Import CSV..." and "Export CSV...".
-    SdoCsvButtons* CsvButtons() const { return csvButtons_; }
+    SdoCsvButtons* CsvButtons();
     // The records the last "OK" collected, in grid order.
     const QList<TMyRec>& SdoRows() const { return SdoRows_; }
     // Puts the focus on the field or cell of a finding about this dialog's document, as a
@@ -67,21 +68,23 @@ public Q_SLOTS:
     void done(int result) override;
 
 protected:
+    void BuildContents() override;
     // Every edit of the grid is a step on the undo stack, which a showing clears.
     bool HasUnsavedChanges() override;
 
 private:
     const Workspace* workspace_;
-    SdoTableModel* model_;
-    QTableView* sga_;
-    QPushButton* bitbtn1_;
-    QPushButton* bitbtn2_;
     QUndoStack* undoStack_;
-    UndoableGrid* undoableGrid_;
-    SdoDeviceReader* deviceReader_;
-    SdoRowOperations* rowOperations_;
-    SdoFindBar* findBar_;
-    SdoCsvButtons* csvButtons_;
+    // Made by BuildContents.
+    SdoTableModel* model_ = nullptr;
+    QTableView* sga_ = nullptr;
+    QPushButton* bitbtn1_ = nullptr;
+    QPushButton* bitbtn2_ = nullptr;
+    UndoableGrid* undoableGrid_ = nullptr;
+    SdoDeviceReader* deviceReader_ = nullptr;
+    SdoRowOperations* rowOperations_ = nullptr;
+    SdoFindBar* findBar_ = nullptr;
+    SdoCsvButtons* csvButtons_ = nullptr;
     FindingPlaces places_;
     QList<TMyRec> SdoRows_;
 };

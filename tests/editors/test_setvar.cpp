@@ -80,7 +80,7 @@ struct Fixture {
             Model().setData(Model().index(row, column), texts[column]);
     }
 
-    QPoint Current() const
+    QPoint Current()
     {
         const QModelIndex current = dialog.Grid()->currentIndex();
         return {current.column(), current.row()};
