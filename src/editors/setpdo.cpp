@@ -154,17 +154,25 @@ TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFont(DialogFont());
 
-    pages_ = new QTabWidget(this);
-    pages_->setObjectName(QStringLiteral("AdvPageControl1"));
     AddUndoShortcuts(*this, *undoStack_);
 
     places_.AddColumn(PdoAddDevColumn, kAddDevColumn);
     places_.AddColumn(PdoAddDataColumn, kAddDataColumn);
     places_.AddColumn(PdoDeltaSendColumn, kDeltaSendColumn);
     places_.SetGrid([this](const Finding& finding) {
+        QTableWidget* grid = Grid(finding.Place.Direction, finding.Place.Pdo);
         pages_->setCurrentIndex(finding.Place.Direction == PdoDirection::Transmit ? 0 : 1);
-        return Grid(finding.Place.Direction, finding.Place.Pdo);
+        return grid;
     });
+    resize(kWidth, kHeight);
+}
+
+TFSetPdo::~TFSetPdo() = default;
+
+void TFSetPdo::BuildContents()
+{
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("AdvPageControl1"));
 
     const OkCancelRow buttons =
         MakeOkCancelRow(this, QStringLiteral("LbButton1"), QStringLiteral("LbButton2"), {.MinimumWidth = 90});
@@ -182,13 +190,6 @@ TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
     layout->addWidget(watch);
     layout->addLayout(buttons.Layout);
 
-    resize(kWidth, kHeight);
-}
-
-TFSetPdo::~TFSetPdo() = default;
-
-void TFSetPdo::BuildContents()
-{
     pages_->addTab(MakePage(PdoDirection::Transmit), QStringLiteral("Transmit PDO   "));
     pages_->addTab(MakePage(PdoDirection::Receive), QStringLiteral("Receive PDO   "));
     SetUpPdoGrids();

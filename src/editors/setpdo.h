@@ -47,7 +47,7 @@ public Q_SLOTS:
     void LbButton1Click(); // OK
 
 protected:
-    // The two pages with their eight grids.
+    // The two pages with their eight grids, the watch and the buttons.
     void BuildContents() override;
     void showEvent(QShowEvent* event) override;
     bool HasUnsavedChanges() override { return Values() != shownValues_; }
@@ -67,10 +67,11 @@ private:
     const Workspace* workspace_;
     QUndoStack* undoStack_;
     FindingPlaces places_;
-    QTabWidget* pages_;
+    // Made by BuildContents.
+    QTabWidget* pages_ = nullptr;
     std::array<PdoWidgets, 2 * PdoCount> pdos_; // transmit 1..4, receive 1..4
-    QPushButton* okButton_;
-    QPushButton* cancelButton_;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     PdoSettings shownValues_;
 };
 
