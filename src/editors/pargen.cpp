@@ -80,20 +80,21 @@ TFpargen::TFpargen(const Workspace* workspace, QWidget* parent)
     setWindowTitle(QStringLiteral("General Parameter"));
     setFont(DialogFont());
     setModal(true);
-    BuildLayout();
-    RegisterFieldPlaces();
     setFixedSize(kClientWidth, kClientHeight);
-
-    connect(cbSync_, &QCheckBox::clicked, this, &TFpargen::CB_SyncClick);
-    OnClicked(bitbtn1_, [this] { BitBtn1Click(); });
-    connect(bitbtn2_, &QPushButton::clicked, this, &QDialog::reject);
-    SetOkButton(bitbtn1_, true);
 }
 
 TFpargen::~TFpargen() = default;
 
+// The fields wait for the first showing, or for the first call that needs them:
+// the main window makes this dialog before it is on screen.
 void TFpargen::BuildContents()
 {
+    BuildLayout();
+    RegisterFieldPlaces();
+    connect(cbSync_, &QCheckBox::clicked, this, &TFpargen::CB_SyncClick);
+    OnClicked(bitbtn1_, [this] { BitBtn1Click(); });
+    connect(bitbtn2_, &QPushButton::clicked, this, &QDialog::reject);
+    SetOkButton(bitbtn1_, true);
     AddOkCancelIcons(bitbtn1_, bitbtn2_);
 }
 
@@ -194,6 +195,7 @@ void TFpargen::BuildLayout()
 
 void TFpargen::FormShow()
 {
+    EnsureContents();
     syncRuleArmed_ = false;
     SetGeneralParameterDefaults();
     GeneralParameters values = Values();
@@ -217,12 +219,14 @@ void TFpargen::SetGeneralParameterDefaults()
 
 void TFpargen::CB_SyncClick()
 {
+    EnsureContents();
     if (syncRuleArmed_)
         seTt_->setValue(cbSync_->isChecked() ? 1 : 255);
 }
 
-GeneralParameters TFpargen::Values() const
+GeneralParameters TFpargen::Values()
 {
+    EnsureContents();
     GeneralParameters values;
     values.CanDevId = seDevId_->value();
     values.CanBaud = cbCanBaud_->currentIndex();
@@ -246,6 +250,7 @@ GeneralParameters TFpargen::Values() const
 
 void TFpargen::ShowValues(const GeneralParameters& values)
 {
+    EnsureContents();
     seDevId_->setValue(values.CanDevId);
     cbCanBaud_->setCurrentIndex(values.CanBaud >= 0 && values.CanBaud < cbCanBaud_->count() ? values.CanBaud : -1);
     cbOaS_->setChecked(values.CanStart);
@@ -287,6 +292,7 @@ bool TFpargen::ValidateGeneralParameters()
 
 bool TFpargen::BitBtn1Click()
 {
+    EnsureContents();
     // Leaving the spin boxes brings a value typed outside their range to the nearest bound
     // before the checks look at it (also when OK runs while the dialog is hidden).
     bitbtn1_->setFocus(Qt::OtherFocusReason);
@@ -306,6 +312,7 @@ bool TFpargen::BitBtn1Click()
 
 void TFpargen::FocusFinding(const Finding& finding)
 {
+    EnsureContents();
     trellim::FocusFinding(finding, places_);
 }
 

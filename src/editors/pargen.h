@@ -30,7 +30,8 @@ public:
     ~TFpargen() override;
 
     // The fields as plain values, and back. ShowValues does not run the Sync rule.
-    GeneralParameters Values() const;
+    // Like every call below that needs the fields, they make them when no showing has yet.
+    GeneralParameters Values();
     void ShowValues(const GeneralParameters& values);
 
     // Set once a showing has read its document; only then does the Sync rule act.
