@@ -1,6 +1,6 @@
 #include "probe/modbusprobe.h"
 
-#include "probe/devicesession.h"
+#include "probe/devicereader.h"
 
 #include <QHash>
 
@@ -15,8 +15,8 @@ ModbusProbe::ModbusProbe(QObject* parent) : QObject(parent)
 
 ModbusProbe::~ModbusProbe()
 {
-    for (const auto& session : sessions_)
-        session->Stop();
+    for (const auto& reader : readers_)
+        reader->Stop();
 }
 
 void ModbusProbe::Start(const QList<ProbeRequest>& requests, const ProbeSettings& settings)
@@ -58,7 +58,7 @@ void ModbusProbe::Start(const QList<ProbeRequest>& requests, const ProbeSettings
         }, Qt::QueuedConnection);
         return;
     }
-    StartSessions();
+    StartReaders();
 }
 
 void ModbusProbe::Cancel()
@@ -67,27 +67,26 @@ void ModbusProbe::Cancel()
         return;
     running_ = false;
     waitingDevices_.clear();
-    for (auto& session : sessions_) {
-        session->Stop();
-        disposed_.push_back(std::move(session));
+    for (auto& reader : readers_) {
+        reader->Stop();
+        disposed_.push_back(std::move(reader));
     }
-    sessions_.clear();
+    readers_.clear();
     active_ = 0;
-    QMetaObject::invokeMethod(this, [this] { DisposeSessions(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { DisposeReaders(); }, Qt::QueuedConnection);
     emit Finished(true);
 }
 
-void ModbusProbe::StartSessions()
+void ModbusProbe::StartReaders()
 {
     while (running_ && active_ < settings_.ParallelDevices && !waitingDevices_.empty()) {
         QList<int> indexes = std::move(waitingDevices_.front());
         waitingDevices_.pop_front();
         ++active_;
-        sessions_.push_back(std::make_unique<DeviceSession>(
-            requests_, std::move(indexes), settings_,
-            [this](int index, const ProbeResult& result) { RowDone(index, result); },
-            [this] { SessionDone(); }));
-        sessions_.back()->Start();
+        readers_.push_back(std::make_unique<DeviceReader>(
+            requests_, settings_, [this](int index, const ProbeResult& result) { RowDone(index, result); },
+            [this](bool) { DeviceDone(); }));
+        readers_.back()->ReadPass(std::move(indexes));
     }
 }
 
@@ -101,28 +100,31 @@ void ModbusProbe::RowDone(int index, const ProbeResult& result)
         emit Progress(done_, static_cast<int>(requests_.size()));
 }
 
-void ModbusProbe::SessionDone()
+void ModbusProbe::DeviceDone()
 {
     if (!running_)
         return;
     --active_;
-    // The finished session is inside its own call: it goes from the event loop.
-    const auto finished = std::partition(sessions_.begin(), sessions_.end(),
-                                         [](const auto& session) { return !session->Finished(); });
-    for (auto it = finished; it != sessions_.end(); ++it)
+    // A device is read once: its connection closes. The finished reader is
+    // inside its own call: it goes from the event loop.
+    const auto finished = std::partition(readers_.begin(), readers_.end(),
+                                         [](const auto& reader) { return reader->Busy(); });
+    for (auto it = finished; it != readers_.end(); ++it) {
+        (*it)->Stop();
         disposed_.push_back(std::move(*it));
-    sessions_.erase(finished, sessions_.end());
-    QMetaObject::invokeMethod(this, [this] { DisposeSessions(); }, Qt::QueuedConnection);
+    }
+    readers_.erase(finished, readers_.end());
+    QMetaObject::invokeMethod(this, [this] { DisposeReaders(); }, Qt::QueuedConnection);
 
     if (active_ == 0 && waitingDevices_.empty()) {
         running_ = false;
         emit Finished(false);
         return;
     }
-    StartSessions();
+    StartReaders();
 }
 
-void ModbusProbe::DisposeSessions()
+void ModbusProbe::DisposeReaders()
 {
     disposed_.clear();
 }

@@ -13,7 +13,7 @@
 
 namespace trellim {
 
-class DeviceSession;
+class DeviceReader;
 
 // Reads the registers of a list of requests from the devices over Modbus TCP,
 // without blocking: one connection per device, reused for its requests, and
@@ -49,16 +49,16 @@ signals:
     void Finished(bool cancelled);
 
 private:
-    void StartSessions();
+    void StartReaders();
     void RowDone(int index, const ProbeResult& result);
-    void SessionDone();
-    void DisposeSessions();
+    void DeviceDone();
+    void DisposeReaders();
 
     QList<ProbeRequest> requests_;
     ProbeSettings settings_;
     std::deque<QList<int>> waitingDevices_;
-    std::vector<std::unique_ptr<DeviceSession>> sessions_;
-    std::vector<std::unique_ptr<DeviceSession>> disposed_;
+    std::vector<std::unique_ptr<DeviceReader>> readers_; // one a device being read
+    std::vector<std::unique_ptr<DeviceReader>> disposed_;
     int active_ = 0;
     int done_ = 0;
     bool running_ = false;

@@ -1,6 +1,6 @@
 #include "probe/registerwatch.h"
 
-#include "probe/watchdevice.h"
+#include "probe/devicereader.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -13,7 +13,7 @@ namespace trellim {
 struct RegisterWatch::Device {
     WatchDeviceTally Tally;
     QList<int> Rows;                    // entries of requests_, in list order
-    std::unique_ptr<WatchDevice> Reader;
+    std::unique_ptr<DeviceReader> Reader;
     bool Owed = false;                  // a round started while the device was busy
     int PassRound = 0;                  // the round of the pass in work
     QDeadlineTimer RetryAfter;          // while silent: no try before it
@@ -58,7 +58,7 @@ void RegisterWatch::Start(const QList<ProbeRequest>& requests, const WatchSettin
             auto device = std::make_unique<Device>();
             device->Tally.Device = key;
             Device* raw = device.get();
-            device->Reader = std::make_unique<WatchDevice>(
+            device->Reader = std::make_unique<DeviceReader>(
                 requests_, settings_.Probe,
                 [this, raw](int index, const ProbeResult& result) { RowDone(*raw, index, result); },
                 [this, raw](bool heard) { PassDone(*raw, heard); });

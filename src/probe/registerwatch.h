@@ -18,7 +18,7 @@ class QTimer;
 
 namespace trellim {
 
-class WatchDevice;
+class DeviceReader;
 
 struct WatchSettings {
     ProbeSettings Probe;

@@ -1,14 +1,18 @@
-// The probe against devices that break the protocol on purpose: whatever a
-// device sends, every row ends within its time-out, is reported with what
-// went wrong, and carries no value the device did not send.
+// The probe, and one round of the register watch, against devices that break
+// the protocol on purpose: whatever a device sends, every row ends within its
+// time-out, is reported with what went wrong, and carries no value the device
+// did not send.
 
 #include "rawmodbusserver.h"
 
 #include "probe/modbusprobe.h"
+#include "probe/registerwatch.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace trellim;
 using trellim::test::RawModbusServer;
@@ -121,6 +125,45 @@ private slots:
 
     void Probe_HostileDevice()
     {
+        CheckHostileDevice([](const QList<ProbeRequest>& requests, const ProbeSettings& settings, const RowSeen& seen) {
+            ModbusProbe probe;
+            connect(&probe, &ModbusProbe::RowProbed, &probe, seen);
+            QSignalSpy finished(&probe, &ModbusProbe::Finished);
+            probe.Start(requests, settings);
+            // A row held past its time-out would hang here: the device never
+            // closes the connection by itself.
+            return finished.wait(10000);
+        });
+    }
+
+    void Watch_HostileDevice_data() { Probe_HostileDevice_data(); }
+
+    void Watch_HostileDevice()
+    {
+        CheckHostileDevice([](const QList<ProbeRequest>& requests, const ProbeSettings& settings, const RowSeen& seen) {
+            WatchSettings watchSettings;
+            watchSettings.Probe = settings;
+            watchSettings.Rounds = 1;
+            RegisterWatch watch;
+            connect(&watch, &RegisterWatch::RowRead, &watch, [&seen](int index, const WatchReading& reading) {
+                // A device gone silent has its rows told again, with the same result.
+                if (!(reading.DeviceSilent && !reading.StateChanged))
+                    seen(index, reading.Result);
+            });
+            QSignalSpy finished(&watch, &RegisterWatch::Finished);
+            watch.Start(requests, watchSettings);
+            return finished.wait(10000);
+        });
+    }
+
+private:
+    using RowSeen = std::function<void(int index, const ProbeResult& result)>;
+    // Reads the requests once with settings, reporting each row's result to
+    // the callback; false when it did not finish.
+    using ReadOnce = std::function<bool(const QList<ProbeRequest>&, const ProbeSettings&, const RowSeen&)>;
+
+    void CheckHostileDevice(const ReadOnce& readOnce)
+    {
         QFETCH(Behaviour, behaviour);
         QFETCH(QStringList, expected);
         QFETCH(int, connections);
@@ -129,23 +172,16 @@ private slots:
         const QList<ProbeRequest> requests{Read(1, server.Port(), 0, 2), Read(2, server.Port(), 5, 1)};
         ProbeSettings settings;
         settings.TimeoutMs = TimeoutMs;
-        ModbusProbe probe;
         QList<ProbeResult> results;
         QList<qint64> rowTimes;
         QElapsedTimer clock;
-        connect(&probe, &ModbusProbe::RowProbed, &probe, [&](int index, const ProbeResult& result) {
+        clock.start();
+        QVERIFY(readOnce(requests, settings, [&](int index, const ProbeResult& result) {
             QCOMPARE(index, results.size());
             results << result;
             rowTimes << clock.restart();
-        });
-        QSignalSpy finished(&probe, &ModbusProbe::Finished);
+        }));
 
-        clock.start();
-        probe.Start(requests, settings);
-
-        // A row held past its time-out would hang here: the device never
-        // closes the connection by itself.
-        QVERIFY(finished.wait(10000));
         QCOMPARE(results.size(), 2);
         for (qsizetype i = 0; i < results.size(); ++i) {
             const ProbeResult& result = results[i];

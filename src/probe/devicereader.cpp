@@ -1,23 +1,29 @@
-#include "probe/watchdevice.h"
+#include "probe/devicereader.h"
 
 #include "probe/modbustcplink.h"
+
+#include <QObject>
 
 #include <algorithm>
 
 namespace trellim {
 
-WatchDevice::WatchDevice(const QList<ProbeRequest>& requests, const ProbeSettings& settings, RowDone rowDone,
-                         PassDone passDone)
-    : requests_(requests), settings_(settings), rowDone_(std::move(rowDone)), passDone_(std::move(passDone))
+DeviceReader::DeviceReader(const QList<ProbeRequest>& requests, const ProbeSettings& settings, RowDone rowDone,
+                           PassDone passDone)
+    : requests_(requests),
+      settings_(settings),
+      rowDone_(std::move(rowDone)),
+      passDone_(std::move(passDone)),
+      context_(std::make_unique<QObject>())
 {
 }
 
-WatchDevice::~WatchDevice()
+DeviceReader::~DeviceReader()
 {
     Stop();
 }
 
-void WatchDevice::ReadPass(QList<int> indexes)
+void DeviceReader::ReadPass(QList<int> indexes)
 {
     if (stopped_ || busy_)
         return;
@@ -40,7 +46,7 @@ void WatchDevice::ReadPass(QList<int> indexes)
     Next();
 }
 
-void WatchDevice::Forget(int index)
+void DeviceReader::Forget(int index)
 {
     const qsizetype at = indexes_.indexOf(index);
     if (at < 0 || !busy_)
@@ -51,7 +57,7 @@ void WatchDevice::Forget(int index)
         indexes_.removeAt(at);
 }
 
-void WatchDevice::Stop()
+void DeviceReader::Stop()
 {
     if (stopped_)
         return;
@@ -61,7 +67,7 @@ void WatchDevice::Stop()
         link_->Close();
 }
 
-void WatchDevice::Open()
+void DeviceReader::Open()
 {
     link_->Open([this](const std::optional<ProbeResult>& failure) {
         if (stopped_)
@@ -73,7 +79,7 @@ void WatchDevice::Open()
     });
 }
 
-void WatchDevice::Next()
+void DeviceReader::Next()
 {
     if (next_ >= indexes_.size()) {
         EndPass();
@@ -93,7 +99,7 @@ void WatchDevice::Next()
     SendRead();
 }
 
-void WatchDevice::SendRead()
+void DeviceReader::SendRead()
 {
     const ProbeRequest& request = requests_.at(indexes_.at(next_));
     const auto done = static_cast<int>(values_.size());
@@ -105,7 +111,7 @@ void WatchDevice::SendRead()
                 });
 }
 
-void WatchDevice::ReadFinished(const ProbeResult& read)
+void DeviceReader::ReadFinished(const ProbeResult& read)
 {
     if (read.Status == ProbeStatus::TimedOut) {
         ++timeoutsInARow_;
@@ -121,7 +127,7 @@ void WatchDevice::ReadFinished(const ProbeResult& read)
     const ProbeRequest& request = requests_.at(indexes_.at(next_));
     // A device may send fewer registers than asked: the rest is asked for next.
     if (values_.size() < request.Quantity && !read.Values.isEmpty()) {
-        Next();
+        ScheduleNext();
         return;
     }
     ProbeResult result;
@@ -134,7 +140,7 @@ void WatchDevice::ReadFinished(const ProbeResult& read)
     FinishRow(result);
 }
 
-void WatchDevice::FinishRow(const ProbeResult& result)
+void DeviceReader::FinishRow(const ProbeResult& result)
 {
     const int index = indexes_.at(next_);
     ++next_;
@@ -142,10 +148,22 @@ void WatchDevice::FinishRow(const ProbeResult& result)
     if (index != forgotten_)
         rowDone_(index, result);
     if (!stopped_)
-        Next();
+        ScheduleNext();
 }
 
-void WatchDevice::FinishRemaining(const ProbeResult& why)
+void DeviceReader::ScheduleNext()
+{
+    // From the event loop: the link may still be inside the handler of the
+    // socket it just dropped (reopening there fails), a long run of rows
+    // answered at once does not nest calls, and a callback that stops the
+    // reader is seen first.
+    QMetaObject::invokeMethod(context_.get(), [this] {
+        if (!stopped_)
+            Next();
+    }, Qt::QueuedConnection);
+}
+
+void DeviceReader::FinishRemaining(const ProbeResult& why)
 {
     while (!stopped_ && next_ < indexes_.size()) {
         const int index = indexes_.at(next_);
@@ -157,7 +175,7 @@ void WatchDevice::FinishRemaining(const ProbeResult& why)
         EndPass();
 }
 
-void WatchDevice::EndPass()
+void DeviceReader::EndPass()
 {
     busy_ = false;
     passDone_(heard_);

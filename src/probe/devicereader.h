@@ -10,15 +10,23 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace trellim {
 
 class ModbusTcpLink;
 
-// One device of a register watch: reads a list of rows one after another
-// (one request in flight), pass after pass, over one connection kept open
-// between passes. A connection that cannot be opened, or a device that stops
-// answering, ends the pass with the same reason for the rows left.
-class WatchDevice {
+// One device's reads over Modbus TCP, for the probe (one pass) and the
+// register watch (pass after pass). The rows of a pass are read one after
+// another: devices often serve a single request at a time, and a single read
+// in work is the only one whose reply can be told apart. One connection is
+// kept open from row to row and from pass to pass, and opened again when the
+// device or a fault dropped it. A row longer than one Modbus read is read in
+// parts, and a device that sends fewer registers than asked is asked for the
+// rest. A connection that cannot be opened, or a device that did not answer
+// TimeoutsBeforeGivingUp requests in a row, ends the pass with the same
+// reason for every row left.
+class DeviceReader {
 public:
     using RowDone = std::function<void(int index, const ProbeResult& result)>;
     // heard: the device sent something during the pass (values, an
@@ -27,13 +35,17 @@ public:
 
     // requests must outlive the device; the rows read are entries in it with
     // this device's address and port.
-    WatchDevice(const QList<ProbeRequest>& requests, const ProbeSettings& settings, RowDone rowDone, PassDone passDone);
-    ~WatchDevice();
-    WatchDevice(const WatchDevice&) = delete;
-    WatchDevice& operator=(const WatchDevice&) = delete;
+    DeviceReader(const QList<ProbeRequest>& requests, const ProbeSettings& settings, RowDone rowDone,
+                 PassDone passDone);
+    ~DeviceReader();
+    DeviceReader(const DeviceReader&) = delete;
+    DeviceReader& operator=(const DeviceReader&) = delete;
 
     // Reads indexes (entries of requests) once; the device must be idle.
+    // Each row's result comes from the event loop, then the pass's end; an
+    // empty list ends the pass at once.
     void ReadPass(QList<int> indexes);
+    // A pass is in work: from ReadPass until its PassDone is called.
     bool Busy() const { return busy_; }
     // Leaves out a row: its read in flight, if any, ends without a callback.
     void Forget(int index);
@@ -46,6 +58,7 @@ private:
     void SendRead();
     void ReadFinished(const ProbeResult& read);
     void FinishRow(const ProbeResult& result);
+    void ScheduleNext();
     void FinishRemaining(const ProbeResult& why);
     void EndPass();
 
@@ -53,6 +66,8 @@ private:
     ProbeSettings settings_;
     RowDone rowDone_;
     PassDone passDone_;
+    // The context of the queued calls: deleting it drops them.
+    std::unique_ptr<QObject> context_;
     std::unique_ptr<ModbusTcpLink> link_;
     QList<int> indexes_;
     qsizetype next_ = 0;
