@@ -4,6 +4,8 @@
 
 #include "modbustestserver.h"
 
+#include "common/testfiles.h"
+
 #include "documents/pdosettings.h"
 
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using trellim::fixtures::WriteFile;
 using trellim::test::ModbusTestServer;
 using trellim::test::SilentServer;
 
@@ -53,12 +56,6 @@ QByteArray VarRow(int word, int quantity, int access, const char* b1 = "127")
            + QByteArray::number(access) + "\" Mnemonic=\"m\"/>";
 }
 
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 QByteArray Pargen(const QByteArray& port, const QByteArray& timeout = "1000")
 {
     return "<General_Parameter><Time_Out>" + timeout + "</Time_Out><Port>" + port + "</Port></General_Parameter>";
@@ -82,10 +79,10 @@ private slots:
     void Probe_LinesInDocumentOrderAndSummary()
     {
         QFile::remove(project_ + QStringLiteral("/pdo.xml"));
-        QVERIFY(WriteFile(project_ + QStringLiteral("/var.xml"),
-                          "<C_TO_Customer_Protocol>" + VarRow(100, 2, 0) + VarRow(5, 0, 0) + VarRow(7, 3, 2)
-                              + VarRow(1, 1, 0, "999") + VarRow(400, 1, 1) + "</C_TO_Customer_Protocol>"));
-        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(server_.Port()))));
+        WriteFile(project_ + QStringLiteral("/var.xml"),
+                  "<C_TO_Customer_Protocol>" + VarRow(100, 2, 0) + VarRow(5, 0, 0) + VarRow(7, 3, 2)
+                      + VarRow(1, 1, 0, "999") + VarRow(400, 1, 1) + "</C_TO_Customer_Protocol>");
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(server_.Port())));
 
         const Run run = RunCli({project_});
 
@@ -105,10 +102,10 @@ private slots:
 
     void Probe_AllAnsweredExitsZero_WithPdoWordsAndJson()
     {
-        QVERIFY(WriteFile(project_ + QStringLiteral("/var.xml"),
-                          "<C_TO_Customer_Protocol>" + VarRow(10, 1, 0) + VarRow(11, 0, 0) + "</C_TO_Customer_Protocol>"));
+        WriteFile(project_ + QStringLiteral("/var.xml"),
+                  "<C_TO_Customer_Protocol>" + VarRow(10, 1, 0) + VarRow(11, 0, 0) + "</C_TO_Customer_Protocol>");
         // pargen.xml names a port where nothing listens: --port overrides it.
-        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen("abc")));
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen("abc"));
         trellim::PdoSettings pdo = trellim::PdoDefaults();
         pdo.Pdo(trellim::PdoDirection::Transmit, 1).Words[0] = {QStringLiteral("127.0.0.1"), QStringLiteral("$1F"), {}, {}};
         trellim::WritePdoSettings(project_ + QStringLiteral("/pdo.xml"), pdo);
@@ -141,10 +138,10 @@ private slots:
         QFile::remove(project_ + QStringLiteral("/pdo.xml"));
         SilentServer silent;
         QVERIFY(silent.Listening());
-        QVERIFY(WriteFile(project_ + QStringLiteral("/var.xml"),
-                          "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(2, 1, 0) + VarRow(3, 1, 0)
-                              + "</C_TO_Customer_Protocol>"));
-        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(silent.Port()), "200")));
+        WriteFile(project_ + QStringLiteral("/var.xml"),
+                  "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(2, 1, 0) + VarRow(3, 1, 0)
+                      + "</C_TO_Customer_Protocol>");
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(silent.Port()), "200"));
 
         const Run run = RunCli({project_, QStringLiteral("--rows"), QStringLiteral("2")});
 
@@ -156,7 +153,7 @@ private slots:
 
     void Probe_BadPargenValueWithoutOptionFails()
     {
-        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen("70000")));
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen("70000"));
 
         const Run run = RunCli({project_});
 

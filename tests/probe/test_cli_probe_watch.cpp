@@ -4,6 +4,8 @@
 
 #include "modbustestserver.h"
 
+#include "common/testfiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +18,7 @@
 #include <sys/types.h>
 #endif
 
+using trellim::fixtures::WriteFile;
 using trellim::test::ModbusTestServer;
 
 namespace {
@@ -58,12 +61,6 @@ QByteArray VarRow(int word, int quantity)
            + QByteArray::number(word) + "\" Quantity=\"" + QByteArray::number(quantity) + "\" Read_Write=\"0\" Mnemonic=\"m\"/>";
 }
 
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 } // namespace
 
 class TestCliProbeWatch : public QObject {
@@ -77,11 +74,11 @@ private slots:
         QVERIFY(dir_.isValid());
         project_ = dir_.filePath(QStringLiteral("project"));
         QVERIFY(QDir().mkpath(project_));
-        QVERIFY(WriteFile(project_ + QStringLiteral("/var.xml"),
-                          "<C_TO_Customer_Protocol>" + VarRow(100, 2) + VarRow(7, 1) + "</C_TO_Customer_Protocol>"));
-        QVERIFY(WriteFile(project_ + QStringLiteral("/pargen.xml"),
-                          "<General_Parameter><Time_Out>2000</Time_Out><Port>" + QByteArray::number(server_.Port())
-                              + "</Port></General_Parameter>"));
+        WriteFile(project_ + QStringLiteral("/var.xml"),
+                  "<C_TO_Customer_Protocol>" + VarRow(100, 2) + VarRow(7, 1) + "</C_TO_Customer_Protocol>");
+        WriteFile(project_ + QStringLiteral("/pargen.xml"),
+                  "<General_Parameter><Time_Out>2000</Time_Out><Port>" + QByteArray::number(server_.Port())
+                      + "</Port></General_Parameter>");
     }
 
     void Watch_CountAndRecord()

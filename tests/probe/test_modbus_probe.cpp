@@ -2,6 +2,7 @@
 // functions, long reads split at 125 words, exceptions, a refused connection,
 // a device that never answers, several devices, and cancelling.
 
+#include "loopbackread.h"
 #include "modbustestserver.h"
 
 #include "probe/modbusprobe.h"
@@ -21,24 +22,12 @@
 #endif
 
 using namespace trellim;
+using trellim::test::Read;
 using trellim::test::ClosedPort;
 using trellim::test::ModbusTestServer;
 using trellim::test::SilentServer;
 
 namespace {
-
-ProbeRequest Read(int row, quint16 port, int address, int quantity, std::uint8_t access = AccessReadHolding)
-{
-    ProbeRequest request;
-    request.Place.Document = QStringLiteral("var.xml");
-    request.Place.Row = row;
-    request.Device = QStringLiteral("127.0.0.1");
-    request.Port = port;
-    request.Address = static_cast<std::uint16_t>(address);
-    request.Quantity = quantity;
-    request.Access = access;
-    return request;
-}
 
 QList<std::uint16_t> Sequence(int first, int count)
 {

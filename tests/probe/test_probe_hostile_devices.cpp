@@ -3,6 +3,7 @@
 // time-out, is reported with what went wrong, and carries no value the device
 // did not send.
 
+#include "loopbackread.h"
 #include "rawmodbusserver.h"
 
 #include "probe/modbusprobe.h"
@@ -15,6 +16,7 @@
 #include <functional>
 
 using namespace trellim;
+using trellim::test::Read;
 using trellim::test::RawModbusServer;
 using Behaviour = trellim::test::RawModbusServer::Behaviour;
 
@@ -23,18 +25,6 @@ Q_DECLARE_METATYPE(trellim::test::RawModbusServer::Behaviour)
 namespace {
 
 constexpr int TimeoutMs = 300;
-
-ProbeRequest Read(int row, quint16 port, int address, int quantity)
-{
-    ProbeRequest request;
-    request.Place.Document = QStringLiteral("var.xml");
-    request.Place.Row = row;
-    request.Device = QStringLiteral("127.0.0.1");
-    request.Port = port;
-    request.Address = static_cast<std::uint16_t>(address);
-    request.Quantity = quantity;
-    return request;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // device left alone between tries while the others go on, rows stopped one by
 // one, and the CSV record.
 
+#include "loopbackread.h"
 #include "modbustestserver.h"
 
 #include "probe/registerwatch.h"
@@ -19,22 +20,11 @@
 #include <algorithm>
 
 using namespace trellim;
+using trellim::test::Read;
 using trellim::test::ModbusTestServer;
 using trellim::test::SilentServer;
 
 namespace {
-
-ProbeRequest Read(int row, quint16 port, int address, int quantity = 1)
-{
-    ProbeRequest request;
-    request.Place.Document = QStringLiteral("var.xml");
-    request.Place.Row = row;
-    request.Device = QStringLiteral("127.0.0.1");
-    request.Port = port;
-    request.Address = static_cast<std::uint16_t>(address);
-    request.Quantity = quantity;
-    return request;
-}
 
 WatchSettings Fast(int rounds)
 {
