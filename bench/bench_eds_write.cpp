@@ -11,6 +11,8 @@
 #include "documents/savefile.h"
 #include "eds/edswriter.h"
 
+#include "benchfigures.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using trellim::bench::PeakResident;
 
 namespace {
 
@@ -36,24 +40,6 @@ QByteArray LargestTable(int rows, int quantity)
                + QByteArray::number(row) + "\"/>";
     }
     return xml + "</C_TO_Customer_Protocol>";
-}
-
-QByteArray PeakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return "unknown";
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed();
-    }
-    return "unknown";
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -117,18 +103,18 @@ int main(int argc, char* argv[])
     }
 
     const double megabytes = double(QFileInfo(output).size()) / 1e6;
-    const double write = Median(writeMs);
-    const double cp = Median(copyMs);
+    const double write = trellim::bench::SpreadOf(writeMs).Median;
+    const double cp = trellim::bench::SpreadOf(copyMs).Median;
     std::printf("rows %d, quantity %d, EDS %.1f MB, %d runs (medians)\n", rows, quantity,
                 megabytes, runs);
     std::printf("WriteEdsFile: %.1f ms, %.0f MB/s\n", write, megabytes / (write / 1000.0));
     std::printf("  of which load var.xml %.1f ms, build %.1f ms, save through QSaveFile %.1f ms\n",
-                Median(loadMs), Median(buildMs), Median(saveMs));
+                trellim::bench::SpreadOf(loadMs).Median, trellim::bench::SpreadOf(buildMs).Median, trellim::bench::SpreadOf(saveMs).Median);
     std::printf("cp of the same file: %.1f ms (process start included), %.0f MB/s\n", cp,
                 megabytes / (cp / 1000.0));
     std::printf("ratio write/cp: %.2f\n", write / cp);
-    std::printf("cp + sync of the same file: %.1f ms, ratio write/(cp + sync): %.2f\n", Median(copySyncMs),
-                write / Median(copySyncMs));
+    std::printf("cp + sync of the same file: %.1f ms, ratio write/(cp + sync): %.2f\n", trellim::bench::SpreadOf(copySyncMs).Median,
+                write / trellim::bench::SpreadOf(copySyncMs).Median);
     std::printf("peak resident memory (VmHWM): %s\n", PeakResident().constData());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "image/imagecomposer.h"
 
 #include "../tests/common/testfiles.h"
+#include "benchfigures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 
 using namespace trellim;
 using namespace trellim::fixtures;
+using namespace trellim::bench;
 
 int main(int argc, char* argv[])
 {
@@ -29,20 +31,8 @@ int main(int argc, char* argv[])
     const QString pdo = dir.filePath(QStringLiteral("pdo.xml"));
     const QString pargen = dir.filePath(QStringLiteral("pargen.xml"));
     QList<Row> rows = StandardRows(SdoGridRowCount);
-    Overrides cells;
-    for (const char* kind : {"TP", "RP"}) {
-        for (int n = 1; n <= 4; ++n) {
-            for (int w = 1; w <= 4; ++w) {
-                const QString word = QStringLiteral("%1%2_W%3").arg(QLatin1String(kind)).arg(n).arg(w);
-                for (int b = 1; b <= 4; ++b)
-                    cells.insert(word + QStringLiteral("_Add_Dev_IP_B%1").arg(b), QString::number(10 + b));
-                cells.insert(word + QStringLiteral("_Add_Data"), QStringLiteral("$%1").arg(n * 100 + w, 0, 16));
-                cells.insert(word + QStringLiteral("_Add_Mnemonic"), QStringLiteral("Word %1").arg(w));
-            }
-        }
-    }
     WriteFile(var, VarXml(rows));
-    WriteFile(pdo, PdoXml(cells));
+    WriteFile(pdo, PdoXml(EveryPdoWordMapped()));
     WriteFile(pargen, PargenXml());
 
     ImageComposer composer;
@@ -59,15 +49,15 @@ int main(int argc, char* argv[])
         QElapsedTimer timer;
         timer.start();
         outcome = composer.ComposeImage(var, pdo, pargen);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        times.push_back(MillisecondsSince(timer));
     }
-    std::sort(times.begin(), times.end());
+    const Spread spread = SpreadOf(times);
 
     std::printf("input: var.xml %lld bytes (%d rows), pdo.xml %lld bytes, pargen.xml %lld bytes\n",
                 static_cast<long long>(QFileInfo(var).size()), SdoGridRowCount,
                 static_cast<long long>(QFileInfo(pdo).size()), static_cast<long long>(QFileInfo(pargen).size()));
     std::printf("image: %d bytes\n", outcome.Length);
     std::printf("compositions: %d, per composition: min %.3f ms, median %.3f ms, max %.3f ms\n", iterations,
-                times.front(), times[times.size() / 2], times.back());
+                spread.Min, spread.Median, spread.Max);
     return 0;
 }

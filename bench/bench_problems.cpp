@@ -10,6 +10,7 @@
 #include "documents/sdovariables.h"
 
 #include "../tests/common/testfiles.h"
+#include "benchfigures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,25 +23,9 @@
 
 using namespace trellim;
 using namespace trellim::fixtures;
+using namespace trellim::bench;
 
 namespace {
-
-QByteArray FullPdoXml()
-{
-    Overrides cells;
-    for (const char* kind : {"TP", "RP"}) {
-        for (int n = 1; n <= 4; ++n) {
-            for (int w = 1; w <= 4; ++w) {
-                const QString word = QStringLiteral("%1%2_W%3").arg(QLatin1String(kind)).arg(n).arg(w);
-                for (int b = 1; b <= 4; ++b)
-                    cells.insert(word + QStringLiteral("_Add_Dev_IP_B%1").arg(b), QString::number(10 + b));
-                cells.insert(word + QStringLiteral("_Add_Data"), QStringLiteral("$%1").arg(n * 100 + w, 0, 16));
-                cells.insert(word + QStringLiteral("_Add_Mnemonic"), QStringLiteral("Word %1").arg(w));
-            }
-        }
-    }
-    return PdoXml(cells);
-}
 
 void Time(const char* name, const QString& folder, int iterations)
 {
@@ -52,13 +37,13 @@ void Time(const char* name, const QString& folder, int iterations)
         timer.start();
         findings = CheckProject(folder).size();
         const QList<DocumentStatus> statuses = ProjectDocumentStatus(folder);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        times.push_back(MillisecondsSince(timer));
         if (statuses.size() != 4)
             std::abort();
     }
-    std::sort(times.begin(), times.end());
+    const Spread spread = SpreadOf(times);
     std::printf("%s: %lld findings; refreshes: %d, per refresh: min %.3f ms, median %.3f ms, max %.3f ms\n", name,
-                static_cast<long long>(findings), iterations, times.front(), times[times.size() / 2], times.back());
+                static_cast<long long>(findings), iterations, spread.Min, spread.Median, spread.Max);
 }
 
 } // namespace
@@ -77,7 +62,7 @@ int main(int argc, char* argv[])
     for (const auto& [folder, rows] : {std::pair{clean, StandardRows(SdoGridRowCount)}, std::pair{faulty, faultyRows}}) {
         QDir().mkpath(folder + QStringLiteral("/bin"));
         WriteFile(folder + QStringLiteral("/var.xml"), VarXml(rows));
-        WriteFile(folder + QStringLiteral("/pdo.xml"), FullPdoXml());
+        WriteFile(folder + QStringLiteral("/pdo.xml"), PdoXml(EveryPdoWordMapped()));
         WriteFile(folder + QStringLiteral("/pargen.xml"), PargenXml());
     }
 

@@ -12,6 +12,8 @@
 
 #include "documents/sdocsv.h"
 
+#include "benchfigures.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,22 +23,11 @@
 #include <vector>
 
 using namespace trellim;
+using namespace trellim::bench;
 
 namespace {
 
 const QByteArray kHeader = "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic\n";
-
-QByteArray PeakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return "unknown";
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed();
-    }
-    return "unknown";
-}
 
 void Run(const char* what, const QByteArray& csv, int runs)
 {
@@ -46,11 +37,10 @@ void Run(const char* what, const QByteArray& csv, int runs)
         QElapsedTimer timer;
         timer.start();
         imported = ImportSdoCsv(csv, QStringLiteral("bench.csv"));
-        milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        milliseconds.push_back(MillisecondsSince(timer));
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
     std::printf("%-34s %6.1f MB  %8.1f ms (median of %d)  %lld errors, %lld listed\n", what, csv.size() / 1e6,
-                milliseconds[milliseconds.size() / 2], runs, static_cast<long long>(imported.FailureCount),
+                SpreadOf(milliseconds).Median, runs, static_cast<long long>(imported.FailureCount),
                 static_cast<long long>(imported.Failures.size()));
 }
 

@@ -153,6 +153,25 @@ inline QByteArray PdoXml(const Overrides& overrides = {})
     return xml.toUtf8();
 }
 
+// Every word of every PDO in use: a device address, a register and a
+// mnemonic each (the largest project, for benchmarks).
+inline Overrides EveryPdoWordMapped()
+{
+    Overrides cells;
+    for (const char* kind : {"TP", "RP"}) {
+        for (int n = 1; n <= 4; ++n) {
+            for (int w = 1; w <= 4; ++w) {
+                const QString word = QStringLiteral("%1%2_W%3").arg(QLatin1String(kind)).arg(n).arg(w);
+                for (int b = 1; b <= 4; ++b)
+                    cells.insert(word + QStringLiteral("_Add_Dev_IP_B%1").arg(b), QString::number(10 + b));
+                cells.insert(word + QStringLiteral("_Add_Data"), QStringLiteral("$%1").arg(n * 100 + w, 0, 16));
+                cells.insert(word + QStringLiteral("_Add_Mnemonic"), QStringLiteral("Word %1").arg(w));
+            }
+        }
+    }
+    return cells;
+}
+
 // PdoXml overrides for a pdo.xml with a mix of what users type: full and
 // partial addresses, "$", "0x" and decimal numbers, accents and CJK in
 // mnemonics, an empty Delta_Send, dimensions 0, 1, 2, 7 and "x", selector
