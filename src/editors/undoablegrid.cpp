@@ -5,30 +5,10 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QMetaProperty>
-#include <QStyledItemDelegate>
 #include <QUndoStack>
 #include <QWidget>
 
 namespace trellim {
-
-namespace {
-
-// Hands what a cell editor holds to the grid as an edit instead of writing
-// it into the model.
-class TypedEditDelegate : public QStyledItemDelegate {
-public:
-    TypedEditDelegate(UndoableGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
-
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        grid_->EditTypedText(editor, index);
-    }
-
-private:
-    UndoableGrid* grid_;
-};
-
-} // namespace
 
 UndoableGrid::UndoableGrid(QAbstractItemView* view, QUndoStack* stack, GridEditCommand::ApplyFunction apply)
     : QObject(view), view_(view), stack_(stack), apply_(std::move(apply))
@@ -36,11 +16,6 @@ UndoableGrid::UndoableGrid(QAbstractItemView* view, QUndoStack* stack, GridEditC
     clipboard_ = new GridClipboard(view, [this](const GridCellEdits& edits, GridClipboard::Change change) {
         Edit(edits, change == GridClipboard::Change::Paste ? QStringLiteral("Paste") : QStringLiteral("Clear"));
     });
-}
-
-void UndoableGrid::TakeTypedEdits()
-{
-    view_->setItemDelegate(new TypedEditDelegate(this, view_));
 }
 
 void UndoableGrid::EditTypedText(QWidget* editor, const QModelIndex& index)

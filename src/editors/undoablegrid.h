@@ -25,14 +25,11 @@ public:
     // model; it is what redo and undo call.
     UndoableGrid(QAbstractItemView* view, QUndoStack* stack, GridEditCommand::ApplyFunction apply);
 
-    // Texts typed into the view's cell editors become steps too. Views whose
-    // model hands its setData edits to Edit itself do not need this.
-    void TakeTypedEdits();
-
     // One step named undoText: "Edit", "Paste" or "Clear".
     void Edit(const GridCellEdits& edits, const QString& undoText);
-    // What a cell editor holds for index, as one "Edit" step; for delegates
-    // that take typed texts (TakeTypedEdits installs one).
+    // What a cell editor holds for index, as one "Edit" step: the view's
+    // delegate calls it instead of writing into the model, unless the model
+    // hands its setData edits to Edit itself.
     void EditTypedText(QWidget* editor, const QModelIndex& index);
 
     GridClipboard* Clipboard() const { return clipboard_; }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
 #include <QUndoStack>
@@ -13,6 +14,21 @@
 using namespace trellim;
 
 namespace {
+
+// Hands what a cell editor holds to the grid as an edit, as the dialogs'
+// delegates do, instead of writing it into the model.
+class TypedEditDelegate : public QStyledItemDelegate {
+public:
+    TypedEditDelegate(UndoableGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        grid_->EditTypedText(editor, index);
+    }
+
+private:
+    UndoableGrid* grid_;
+};
 
 // Three rows of four columns, column 0 read-only like a PDO grid's Index
 // column, every change an undo step as in the dialogs.
@@ -35,7 +51,7 @@ struct Grid {
             for (const GridCellEdit& edit : edits)
                 table.item(edit.Row, edit.Column)->setText(edit.Text);
         });
-        undoable->TakeTypedEdits();
+        table.setItemDelegate(new TypedEditDelegate(undoable, &table));
     }
 
     QStringList Row(int row) const
