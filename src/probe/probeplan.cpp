@@ -78,6 +78,7 @@ void AddSdoRow(ProbePlan& plan, const SdoGridRow& row, int rowNumber)
     request.Address = static_cast<std::uint16_t>(*address);
     request.Quantity = *quantity;
     request.Access = *access;
+    request.Mnemonic = row.Mnemonic;
     plan.Requests << request;
 }
 
@@ -106,6 +107,7 @@ void AddPdoWords(ProbePlan& plan, const PdoSettings& settings)
                 request.Address = static_cast<std::uint16_t>(*address);
                 request.Quantity = 1;
                 request.Access = AccessReadHolding;
+                request.Mnemonic = cells.Mnemonic;
                 plan.Requests << request;
             }
         }

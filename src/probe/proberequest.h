@@ -25,6 +25,7 @@ struct ProbeRequest {
     std::uint16_t Address = 0;      // first register
     int Quantity = 1;               // registers, 1 to 255
     std::uint8_t Access = AccessReadHolding; // function 4 for AccessReadInput, else 3
+    QString Mnemonic;               // the row's or word's name, for people; may be empty
 
     // The Modbus function the read uses.
     int Function() const { return Access == AccessReadInput ? 4 : 3; }

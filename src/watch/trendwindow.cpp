@@ -95,14 +95,15 @@ TrendWindow::TrendWindow(QWidget* parent)
 
 TrendWindow::~TrendWindow() = default;
 
-void TrendWindow::Plot(const QString& row, int words)
+void TrendWindow::Plot(const QString& row, int words, const QString& mnemonic)
 {
     if (rows_.contains(row) || words < 1)
         return;
     rows_.insert(row, static_cast<int>(lines_.size()));
     for (int word = 1; word <= words; ++word) {
         auto* series = new QLineSeries(chart_);
-        series->setName(words > 1 ? QStringLiteral("%1 word %2").arg(row).arg(word) : row);
+        const QString name = mnemonic.isEmpty() ? row : row + u' ' + mnemonic;
+        series->setName(words > 1 ? QStringLiteral("%1 word %2").arg(name).arg(word) : name);
         chart_->addSeries(series);
         QPen pen = series->pen();
         pen.setWidth(1);

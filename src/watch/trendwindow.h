@@ -37,8 +37,9 @@ public:
     explicit TrendWindow(QWidget* parent = nullptr);
     ~TrendWindow() override;
 
-    // Plots row from now on, a line for each of its words.
-    void Plot(const QString& row, int words);
+    // Plots row from now on, a line for each of its words; the legend names
+    // it with its mnemonic, when it has one.
+    void Plot(const QString& row, int words, const QString& mnemonic = QString());
     bool IsPlotted(const QString& row) const { return rows_.contains(row); }
     // Records an answer of a plotted row; others are left out.
     void Add(const QString& row, const QDateTime& at, const QList<std::uint16_t>& values);

@@ -102,7 +102,7 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
     // Once every row has had its first read, the columns fit what they show.
     connect(watch_, &RegisterWatch::RoundStarted, this, [this](int round) {
         if (round == 2)
-            table_->resizeColumnsToContents();
+            FitColumns();
     });
     connect(plot_, &QPushButton::clicked, this, [this] { PlotRows(); });
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { PlotRows({index.row()}); });
@@ -163,7 +163,7 @@ void WatchPanel::Start(const ProbePlan& plan)
     notWatched_ = problems.isEmpty() ? QString() : QStringLiteral("; %1 not watched").arg(RowsText(problems.size()));
     summary_->setToolTip(problems.join(u'\n'));
     model_->SetRequests(plan.Requests, settings.SilentRetryMs);
-    table_->resizeColumnsToContents();
+    FitColumns();
     if (plan.Requests.isEmpty()) {
         summary_->setText(QStringLiteral("No row to watch") + notWatched_);
         toggle_->setChecked(false);
@@ -173,6 +173,16 @@ void WatchPanel::Start(const ProbePlan& plan)
     toggle_->setChecked(true);
     interval_->setEnabled(false);
     watch_->Start(plan.Requests, settings);
+}
+
+void WatchPanel::FitColumns()
+{
+    table_->resizeColumnsToContents();
+    // Sizing the last column to its contents ends its stretch until the
+    // header is next resized: stretching it again fills the table now.
+    QHeaderView* header = table_->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setStretchLastSection(true);
 }
 
 void WatchPanel::Stop()
@@ -211,7 +221,7 @@ void WatchPanel::PlotRows(QList<int> rows)
         if (row < 0 || row >= model_->Requests().size())
             continue;
         const ProbeRequest& request = model_->Requests().at(row);
-        trend_->Plot(PlaceText(request.Place), request.Quantity);
+        trend_->Plot(PlaceText(request.Place), request.Quantity, request.Mnemonic);
     }
     trend_->show();
     trend_->raise();

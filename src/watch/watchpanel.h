@@ -65,6 +65,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Each column as wide as what it shows; the last one takes the room left.
+    void FitColumns();
     void ToggleClicked(bool down);
     void RowRead(int index, const WatchReading& reading);
     void WatchFinished();

@@ -12,8 +12,8 @@ namespace trellim {
 
 namespace {
 
-constexpr std::array<const char*, WatchTableModel::ColumnCount> kTitles = {"Row", "Device", "Value", "State",
-                                                                           "Last answer"};
+constexpr std::array<const char*, WatchTableModel::ColumnCount> kTitles = {"Row",   "Mnemonic", "Device",
+                                                                           "Value", "State",    "Last answer"};
 const QColor kFlash(255, 226, 110);
 const QColor kTrouble(255, 214, 214);
 
@@ -60,6 +60,7 @@ QVariant WatchTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case RowColumn: return PlaceText(request.Place);
+        case MnemonicColumn: return request.Mnemonic;
         case DeviceColumn:
             return QStringLiteral("%1 word %2%3")
                 .arg(request.Device)

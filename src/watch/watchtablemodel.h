@@ -11,15 +11,15 @@
 
 namespace trellim {
 
-// The rows of a register watch as a table: "Row", "Device", "Value",
-// "State", "Last answer". Values show in decimal or hex; a value that
+// The rows of a register watch as a table: "Row", "Mnemonic", "Device",
+// "Value", "State", "Last answer". Values show in decimal or hex; a value that
 // changed shows on a flashing background for a moment (FlashMs) and the
 // "Last answer" column keeps the time of the row's latest answer.
 class WatchTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { RowColumn, DeviceColumn, ValueColumn, StateColumn, LastAnswerColumn, ColumnCount };
+    enum Column { RowColumn, MnemonicColumn, DeviceColumn, ValueColumn, StateColumn, LastAnswerColumn, ColumnCount };
     static constexpr int FlashMs = 800;
 
     explicit WatchTableModel(QObject* parent = nullptr);

@@ -114,6 +114,7 @@ private slots:
         QVERIFY(panel->Toggle()->isChecked());
         QVERIFY(panel->isVisible());
         QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->data(model->index(1, WatchTableModel::MnemonicColumn)).toString(), QStringLiteral("m"));
         QTRY_COMPARE(model->ValueText(1), QStringLiteral("1020 1021"));
         QCOMPARE(model->StateText(1), QStringLiteral("ok"));
         QVERIFY(!model->data(model->index(1, WatchTableModel::LastAnswerColumn)).toString().isEmpty());
@@ -238,6 +239,7 @@ private slots:
         QVERIFY(trend);
         QVERIFY(trend->IsPlotted(QStringLiteral("var.xml:1")));
         QCOMPARE(trend->SeriesCount(), 2);
+        QCOMPARE(trend->Chart()->series().first()->name(), QStringLiteral("var.xml:1 a word 1"));
         QTRY_VERIFY(trend->SampleCount() >= 4);
         trend->Refresh();
         QVERIFY(trend->PointsShown(QStringLiteral("var.xml:1"), 2) >= 2);
