@@ -149,7 +149,19 @@ void ProblemsPanel::SetProjectFolder(const QString& folder)
 void ProblemsPanel::SetProjectFolderLater(const QString& folder)
 {
     folder_ = folder;
-    QTimer::singleShot(0, this, &ProblemsPanel::Refresh);
+    refreshAfterPaint_ = true;
+    refreshTimer_->start();
+}
+
+void ProblemsPanel::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The window goes to the screen once this painting is done.
+    if (refreshAfterPaint_)
+        QTimer::singleShot(0, this, [this] {
+            if (refreshAfterPaint_)
+                Refresh();
+        });
 }
 
 void ProblemsPanel::ScheduleRefresh()
@@ -160,6 +172,7 @@ void ProblemsPanel::ScheduleRefresh()
 void ProblemsPanel::Refresh()
 {
     refreshTimer_->stop();
+    refreshAfterPaint_ = false;
     if (!severityIconsSet_ && !folder_.isEmpty()) {
         // Looked up in the icon theme, which is slow: at the first refresh
         // of a project, not while the main window is made.
@@ -249,6 +262,9 @@ void ProblemsPanel::SelectPreviousFinding()
 
 void ProblemsPanel::SelectFindingBy(int step)
 {
+    // F8 straight after start-up finds the project's problems listed.
+    if (refreshAfterPaint_)
+        Refresh();
     const int rows = model_->rowCount();
     if (rows == 0)
         return;

@@ -32,8 +32,9 @@ public:
 
     // Shows the project in folder (none when empty) and refreshes at once.
     void SetProjectFolder(const QString& folder);
-    // The same once the event loop runs: at start-up the window is then on
-    // screen without waiting for the check.
+    // The same once the panel has been painted (or RefreshDelayMs later when
+    // it is not): at start-up the window is then drawn without waiting for
+    // the check of the project.
     void SetProjectFolderLater(const QString& folder);
     const QString& ProjectFolder() const { return folder_; }
 
@@ -62,6 +63,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BuildLayout();
@@ -77,6 +79,7 @@ private:
     QTimer* refreshTimer_;
     bool expanded_ = true;
     bool severityIconsSet_ = false;
+    bool refreshAfterPaint_ = false;
 
     QLabel* summary_ = nullptr;
     QPushButton* toggle_ = nullptr;

@@ -182,7 +182,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ProblemsPanel& panel = *window.problemsPanel();
-        QCOMPARE(Summary(panel), QStringLiteral("3 errors"));
+        QTRY_COMPARE(Summary(panel), QStringLiteral("3 errors"));
         int row = 0;
         while (panel.Model().FindingAt(row)->Place.Document != document)
             ++row;
