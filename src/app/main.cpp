@@ -3,6 +3,7 @@
 #include "terminationsignals.h"
 #include "trellimversion.h"
 
+#include "gui/afterpaint.h"
 #include "gui/messages.h"
 #include "workspace/folders.h"
 #include "workspace/workspacelocation.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QTimer>
 
 #include <string_view>
 
@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
     window = &mainWindow;
     mainWindow.show();
     // Decoding the icon's images would hold the window back: it follows
-    // once the event loop runs, and the window manager takes it then.
-    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(trellim::ApplicationIcon()); });
+    // once the window is drawn, and the window manager takes it then.
+    trellim::RunAfterNextPaint(mainWindow, 500, [] { QApplication::setWindowIcon(trellim::ApplicationIcon()); });
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 
 #include "check/projectcheck.h"
 #include "documents/documentnames.h"
+#include "gui/afterpaint.h"
 #include "workspace/projectpaths.h"
 
 #include <QApplication>
@@ -150,18 +151,10 @@ void ProblemsPanel::SetProjectFolderLater(const QString& folder)
 {
     folder_ = folder;
     refreshAfterPaint_ = true;
-    refreshTimer_->start();
-}
-
-void ProblemsPanel::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    // The window goes to the screen once this painting is done.
-    if (refreshAfterPaint_)
-        QTimer::singleShot(0, this, [this] {
-            if (refreshAfterPaint_)
-                Refresh();
-        });
+    RunAfterNextPaint(*this, RefreshDelayMs, [this] {
+        if (refreshAfterPaint_)
+            Refresh();
+    });
 }
 
 void ProblemsPanel::ScheduleRefresh()
