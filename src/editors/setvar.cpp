@@ -303,46 +303,9 @@ void TFSetVar::BuildContents()
 
 TFSetVar::~TFSetVar() = default;
 
-SdoTableModel* TFSetVar::Model()
-{
-    EnsureContents();
-    return model_;
-}
-
-QTableView* TFSetVar::Grid()
-{
-    EnsureContents();
-    return sga_;
-}
-
 GridClipboard* TFSetVar::Clipboard()
 {
-    EnsureContents();
-    return undoableGrid_->Clipboard();
-}
-
-SdoDeviceReader* TFSetVar::DeviceReader()
-{
-    EnsureContents();
-    return deviceReader_;
-}
-
-SdoRowOperations* TFSetVar::RowOperations()
-{
-    EnsureContents();
-    return rowOperations_;
-}
-
-SdoFindBar* TFSetVar::FindBar()
-{
-    EnsureContents();
-    return findBar_;
-}
-
-SdoCsvButtons* TFSetVar::CsvButtons()
-{
-    EnsureContents();
-    return csvButtons_;
+    return Built(undoableGrid_)->Clipboard();
 }
 
 QList<SdoGridRow> TFSetVar::Values()

@@ -38,18 +38,18 @@ public:
     QList<SdoGridRow> Values();
     void ShowValues(const QList<SdoGridRow>& rows);
 
-    SdoTableModel* Model();
-    QTableView* Grid();
+    SdoTableModel* Model() { return Built(model_); }
+    QTableView* Grid() { return Built(sga_); }
     QUndoStack* UndoStack() const { return undoStack_; }
     GridClipboard* Clipboard();
     // "Read from devices" and its progress, in the bottom strip.
-    SdoDeviceReader* DeviceReader();
+    SdoDeviceReader* DeviceReader() { return Built(deviceReader_); }
     // Insert, delete, move and fill rows; the grid's context menu.
-    SdoRowOperations* RowOperations();
+    SdoRowOperations* RowOperations() { return Built(rowOperations_); }
     // Ctrl+F, F3, Shift+F3.
-    SdoFindBar* FindBar();
+    SdoFindBar* FindBar() { return Built(findBar_); }
     // "Import CSV..." and "Export CSV...".
-    SdoCsvButtons* CsvButtons();
+    SdoCsvButtons* CsvButtons() { return Built(csvButtons_); }
     // The records the last "OK" collected, in grid order.
     const QList<TMyRec>& SdoRows() const { return SdoRows_; }
     // Puts the focus on the field or cell of a finding about this dialog's document, as a

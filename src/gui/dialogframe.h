@@ -65,6 +65,13 @@ public Q_SLOTS:
 
 protected:
     virtual void BuildContents() {}
+    // member once BuildContents has made it: what getters of its widgets return.
+    template <typename T>
+    T* Built(T* const& member)
+    {
+        EnsureContents();
+        return member;
+    }
     // The dialog's OK: Ctrl+Return and Ctrl+Enter press it, Ctrl+S too when
     // saveKey is set (the editors).
     void SetOkButton(QPushButton* ok, bool saveKey);
