@@ -1,4 +1,5 @@
 #include "common/messagerecorder.h"
+#include "common/testfiles.h"
 #include "documents/sdochecks.h"
 #include "documents/sdovariables.h"
 #include "editors/sdocsvbuttons.h"
@@ -25,6 +26,8 @@
 #include <QUndoStack>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
 
@@ -32,19 +35,6 @@ SdoGridRow NumberedRow(int number)
 {
     return {QStringLiteral("$%1").arg(0x2000 + number, 4, 16, QChar(u'0')).toUpper(), "10.0.0.1",
             QString::number(number * 2), "2", AccessCodeTexts[0], QStringLiteral("V%1").arg(number)};
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 // The dialog on screen over an empty project, the grid focused.

@@ -1,4 +1,5 @@
 #include "common/messagerecorder.h"
+#include "common/testfiles.h"
 #include "documents/sdochecks.h"
 #include "documents/sdovariables.h"
 #include "editors/gridclipboard.h"
@@ -23,21 +24,10 @@
 #include <QUndoStack>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QByteArray RowXml(int index, const QByteArray& mnemonic = "m")
 {

@@ -5,6 +5,7 @@
 // CSV of what was recorded.
 
 #include "common/messagerecorder.h"
+#include "common/testfiles.h"
 #include "documents/pdosettings.h"
 #include "documents/sdochecks.h"
 #include "editors/sdodevicereader.h"
@@ -33,21 +34,11 @@
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::ReadFile;
+using trellim::fixtures::WriteFile;
 using trellim::test::ModbusTestServer;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QByteArray VarRow(int word, int quantity)
 {
@@ -85,16 +76,16 @@ private slots:
         workspace_.GeneralParametersPath = dir_.filePath(QStringLiteral("pargen.xml"));
         workspace_.VariablesPath = dir_.filePath(QStringLiteral("var.xml"));
         workspace_.PdoPath = dir_.filePath(QStringLiteral("pdo.xml"));
-        QVERIFY(WriteFile(workspace_.GeneralParametersPath,
-                          "<General_Parameter><Time_Out>2000</Time_Out><Port>" + QByteArray::number(server_.Port())
-                              + "</Port></General_Parameter>"));
+        WriteFile(workspace_.GeneralParametersPath,
+                  "<General_Parameter><Time_Out>2000</Time_Out><Port>" + QByteArray::number(server_.Port())
+                      + "</Port></General_Parameter>");
     }
 
     void SdoWatch_ChangesFlash_EditStopsRow_CloseStopsAll()
     {
-        QVERIFY(WriteFile(workspace_.VariablesPath,
-                          "<C_TO_Customer_Protocol>" + VarRow(10, 1) + VarRow(20, 2) + "</C_TO_Customer_Protocol>"));
-        const QByteArray document = ReadAll(workspace_.VariablesPath);
+        WriteFile(workspace_.VariablesPath,
+                  "<C_TO_Customer_Protocol>" + VarRow(10, 1) + VarRow(20, 2) + "</C_TO_Customer_Protocol>");
+        const QByteArray document = ReadFile(workspace_.VariablesPath);
         ScopedMessageRecorder messages;
         TFSetVar dialog(&workspace_);
         dialog.show();
@@ -143,7 +134,7 @@ private slots:
         const auto seen = server_.requests.size();
         QTest::qWait(300);
         QCOMPARE(server_.requests.size(), seen);
-        QCOMPARE(ReadAll(workspace_.VariablesPath), document);
+        QCOMPARE(ReadFile(workspace_.VariablesPath), document);
         QVERIFY(messages->entries.isEmpty());
         server_.setData(QModbusDataUnit::HoldingRegisters, 10, 1010);
     }
@@ -198,7 +189,7 @@ private slots:
         pdo.Pdo(PdoDirection::Transmit, 1).Words[1] = {QStringLiteral("127.0.0.1"), QStringLiteral("$14"), {}, {}};
         pdo.Pdo(PdoDirection::Receive, 2).Words[3] = {QStringLiteral("127.0.0.1"), QStringLiteral("$1E"), {}, {}};
         WritePdoSettings(workspace_.PdoPath, pdo);
-        const QByteArray document = ReadAll(workspace_.PdoPath);
+        const QByteArray document = ReadFile(workspace_.PdoPath);
         ScopedMessageRecorder messages;
         TFSetPdo dialog(&workspace_);
         dialog.show();
@@ -221,7 +212,7 @@ private slots:
         dialog.reject();
 
         QVERIFY(!panel->IsWatching());
-        QCOMPARE(ReadAll(workspace_.PdoPath), document);
+        QCOMPARE(ReadFile(workspace_.PdoPath), document);
         QVERIFY(messages->entries.isEmpty());
     }
 
@@ -283,7 +274,7 @@ private slots:
         const QString path = dir_.filePath(QStringLiteral("trend.csv"));
         trend.SetPathAsker([path] { return path; });
         QTest::mouseClick(trend.SaveButton(), Qt::LeftButton);
-        const QList<QByteArray> lines = ReadAll(path).split('\n');
+        const QList<QByteArray> lines = ReadFile(path).split('\n');
         QCOMPARE(lines.size(), 1 + 7 + 1);
         QCOMPARE(lines[0], QByteArray("time,row,word,value"));
         QVERIFY2(lines[1].endsWith(",var.xml:3,1,1"), lines[1].constData());
@@ -294,7 +285,7 @@ private slots:
         trend.SaveAsCsv();
         QCOMPARE(messages->entries.size(), 1);
         QCOMPARE(messages->entries.first().kind, MessageKind::Error);
-        QCOMPARE(ReadAll(path).count('\n'), 8);
+        QCOMPARE(ReadFile(path).count('\n'), 8);
     }
 };
 

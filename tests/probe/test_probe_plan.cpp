@@ -2,6 +2,7 @@
 // into requests, skipped rows, rows that cannot be probed, and the connection
 // values of pargen.xml.
 
+#include "common/testfiles.h"
 #include "probe/probeplan.h"
 #include "probe/proberesult.h"
 #include "workspace/projectpaths.h"
@@ -11,6 +12,7 @@
 #include <QTest>
 
 using namespace trellim;
+using trellim::fixtures::WriteFile;
 
 namespace {
 
@@ -23,13 +25,6 @@ SdoGridRow Row(const QString& address, const QString& word, const QString& quant
     row.Quantity = quantity;
     row.Access = access >= 0 ? AccessCodeTexts[static_cast<std::size_t>(access)] : QString();
     return row;
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 QByteArray VarRow(const char* b1, int word, int quantity, int access)
