@@ -151,6 +151,9 @@ void ProblemsPanel::SetProjectFolderLater(const QString& folder)
 {
     folder_ = folder;
     refreshAfterPaint_ = true;
+    // Until then the panel says so rather than showing the state it had.
+    if (!folder_.isEmpty())
+        summary_->setText(QStringLiteral("Checking the project..."));
     RunAfterNextPaint(*this, RefreshDelayMs, [this] {
         if (refreshAfterPaint_)
             Refresh();

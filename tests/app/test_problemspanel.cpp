@@ -179,9 +179,11 @@ private Q_SLOTS:
         const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
                         PdoXml({{"RP3_W2_Add_Data", "70000"}}));
         TFMainWindow window(f.exe.path());
+        ProblemsPanel& panel = *window.problemsPanel();
+        // The project is checked once the window is drawn.
+        QCOMPARE(Summary(panel), QStringLiteral("Checking the project..."));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        ProblemsPanel& panel = *window.problemsPanel();
         QTRY_COMPARE(Summary(panel), QStringLiteral("3 errors"));
         int row = 0;
         while (panel.Model().FindingAt(row)->Place.Document != document)
