@@ -231,8 +231,13 @@ void WatchPanel::PlotRows(QList<int> rows)
 bool WatchPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // Minimising hides the dialog too, by the window system: the watch goes on.
-    if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous())
+    // Closing it stops the watch and closes the trend, which would otherwise
+    // stay over the main window with the closed dialog's rows.
+    if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous()) {
         Stop();
+        if (trend_)
+            trend_->close();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -25,8 +25,8 @@ struct WatchReading;
 // hex), state and last answer while the toggle is down. Rows come from the
 // plan source when the toggle goes down; the connection values from
 // pargen.xml. "Plot" (or a double-click on a value) puts rows into the trend
-// window. Hiding the dialog stops the watch; nothing here writes to a
-// document or a device.
+// window. Closing the dialog stops the watch and closes the trend; nothing
+// here writes to a document or a device.
 class WatchPanel : public QWidget {
     Q_OBJECT
 

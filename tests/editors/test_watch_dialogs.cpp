@@ -234,7 +234,9 @@ private slots:
         QTRY_VERIFY(trend->SampleCount() >= 4);
         trend->Refresh();
         QVERIFY(trend->PointsShown(QStringLiteral("var.xml:1"), 2) >= 2);
+        QVERIFY(trend->isVisible());
         dialog.reject();
+        QVERIFY(!trend->isVisible());
     }
 
     void Trend_LinesPauseSpanAndCsv()
