@@ -15,28 +15,6 @@ using namespace trellim::fixtures;
 
 namespace {
 
-struct Project {
-    std::optional<QByteArray> pargen = PargenXml();
-    std::optional<QByteArray> var = VarXml(StandardRows(3));
-    std::optional<QByteArray> pdo = PdoXml();
-    bool bin = true;
-};
-
-QString WriteProject(const QTemporaryDir& dir, const Project& project)
-{
-    const QString folder = dir.filePath(QStringLiteral("project"));
-    QDir().mkpath(folder);
-    if (project.bin)
-        QDir().mkpath(folder + QStringLiteral("/bin"));
-    if (project.pargen)
-        WriteFile(folder + QStringLiteral("/pargen.xml"), *project.pargen);
-    if (project.var)
-        WriteFile(folder + QStringLiteral("/var.xml"), *project.var);
-    if (project.pdo)
-        WriteFile(folder + QStringLiteral("/pdo.xml"), *project.pdo);
-    return folder;
-}
-
 void SetModified(const QString& path, const QDateTime& when)
 {
     QFile file(path);
@@ -46,7 +24,7 @@ void SetModified(const QString& path, const QDateTime& when)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Project)
+Q_DECLARE_METATYPE(trellim::fixtures::ProjectDocuments)
 Q_DECLARE_METATYPE(trellim::StatusTone)
 
 class DocumentStatusTest : public QObject {
@@ -55,14 +33,14 @@ class DocumentStatusTest : public QObject {
 private Q_SLOTS:
     void Documents_OneLineEach_data()
     {
-        QTest::addColumn<Project>("project");
+        QTest::addColumn<ProjectDocuments>("project");
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("text");
         QTest::addColumn<StatusTone>("tone");
 
         const auto F = StatusTone::Fine;
         const auto X = StatusTone::Fault;
-        Project p;
+        ProjectDocuments p;
         QTest::newRow("pargen.xml read") << p << 0 << "read" << F;
         p = {};
         p.pargen = std::nullopt;
@@ -109,7 +87,7 @@ private Q_SLOTS:
 
     void Documents_OneLineEach()
     {
-        QFETCH(Project, project);
+        QFETCH(ProjectDocuments, project);
         QFETCH(int, line);
         QFETCH(QString, text);
         QFETCH(StatusTone, tone);
@@ -129,7 +107,7 @@ private Q_SLOTS:
     void Bank_AgainstItsSources()
     {
         QTemporaryDir dir;
-        const QString folder = WriteProject(dir, Project{});
+        const QString folder = WriteProject(dir, ProjectDocuments{});
         const QString bank = folder + QStringLiteral("/bin/bank.bin");
         WriteFile(bank, QByteArray(16, '\0'));
         const QDateTime written(QDate(2026, 3, 1), QTime(9, 30));

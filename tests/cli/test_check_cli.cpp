@@ -17,26 +17,6 @@ using trellim::clitest::RunCli;
 
 namespace {
 
-// The documents of a fixture project; nullopt leaves the file out.
-struct Project {
-    std::optional<QByteArray> pargen = PargenXml();
-    std::optional<QByteArray> var = VarXml(StandardRows(3));
-    std::optional<QByteArray> pdo = PdoXml();
-};
-
-QString WriteProject(const QTemporaryDir& dir, const Project& project)
-{
-    const QString folder = dir.filePath(QStringLiteral("project"));
-    QDir().mkpath(folder + QStringLiteral("/bin"));
-    if (project.pargen)
-        WriteFile(folder + QStringLiteral("/pargen.xml"), *project.pargen);
-    if (project.var)
-        WriteFile(folder + QStringLiteral("/var.xml"), *project.var);
-    if (project.pdo)
-        WriteFile(folder + QStringLiteral("/pdo.xml"), *project.pdo);
-    return folder;
-}
-
 QList<Row> RowsWith(int row, const QString& attribute, const std::optional<QString>& text, int count = 3)
 {
     QList<Row> rows = StandardRows(count);
@@ -46,7 +26,7 @@ QList<Row> RowsWith(int row, const QString& attribute, const std::optional<QStri
 
 } // namespace
 
-Q_DECLARE_METATYPE(Project)
+Q_DECLARE_METATYPE(trellim::fixtures::ProjectDocuments)
 
 class CheckCliTest : public QObject {
     Q_OBJECT
@@ -55,7 +35,7 @@ private Q_SLOTS:
     void Check_CleanProject_NoFindingsExitZero()
     {
         QTemporaryDir dir;
-        const QString folder = WriteProject(dir, Project{});
+        const QString folder = WriteProject(dir, ProjectDocuments{});
 
         const auto run = RunCli({QStringLiteral("check"), folder});
 
@@ -66,7 +46,7 @@ private Q_SLOTS:
 
     void Check_Json_SameFindingsAsObjects()
     {
-        Project project;
+        ProjectDocuments project;
         project.pargen = PargenXml({{"Port", "70000"}});
         QList<Row> rows = RowsWith(2, "Quantity", "255");
         rows[2] = WithAttribute(rows[2], "IP_Add_B1", "x");
@@ -107,15 +87,15 @@ private Q_SLOTS:
 
     void Check_OneFault_ExactLines_data()
     {
-        QTest::addColumn<Project>("project");
+        QTest::addColumn<ProjectDocuments>("project");
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<int>("exitCode");
 
         const QByteArray stopsPdo = "pdo.xml: error: \"Update Device\" would stop: ";
-        const auto add = [](const char* name, const Project& project, const QByteArray& lines, int exitCode) {
+        const auto add = [](const char* name, const ProjectDocuments& project, const QByteArray& lines, int exitCode) {
             QTest::newRow(name) << project << lines << exitCode;
         };
-        Project p;
+        ProjectDocuments p;
 
         p = {};
         p.pargen = std::nullopt;
@@ -225,7 +205,7 @@ private Q_SLOTS:
 
     void Check_OneFault_ExactLines()
     {
-        QFETCH(Project, project);
+        QFETCH(ProjectDocuments, project);
         QFETCH(QByteArray, expected);
         QFETCH(int, exitCode);
         QTemporaryDir dir;
@@ -243,7 +223,7 @@ private Q_SLOTS:
 
     void Check_Json_MessagesNeverRepeatTheirPlace()
     {
-        QFETCH(Project, project);
+        QFETCH(ProjectDocuments, project);
         QTemporaryDir dir;
         const QString folder = WriteProject(dir, project);
 

@@ -8,11 +8,13 @@
 #include "defaultpargen.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <optional>
@@ -229,6 +231,29 @@ inline QByteArray PargenXml(const Overrides& overrides = {})
         xml += Element(name, overrides, value);
     xml += QStringLiteral("</%1>").arg(root);
     return xml.toUtf8();
+}
+
+// The documents of a project folder; nullopt leaves the file out. By
+// default a clean project of three SDO rows with its bin folder.
+struct ProjectDocuments {
+    std::optional<QByteArray> pargen = PargenXml();
+    std::optional<QByteArray> var = VarXml(StandardRows(3));
+    std::optional<QByteArray> pdo = PdoXml();
+    bool bin = true;
+};
+
+// Writes project into dir's folder "project" and returns that folder.
+inline QString WriteProject(const QTemporaryDir& dir, const ProjectDocuments& project)
+{
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    QDir().mkpath(project.bin ? folder + QStringLiteral("/bin") : folder);
+    if (project.pargen)
+        WriteFile(folder + QStringLiteral("/pargen.xml"), *project.pargen);
+    if (project.var)
+        WriteFile(folder + QStringLiteral("/var.xml"), *project.var);
+    if (project.pdo)
+        WriteFile(folder + QStringLiteral("/pdo.xml"), *project.pdo);
+    return folder;
 }
 
 } // namespace trellim::fixtures
