@@ -41,6 +41,19 @@ UnsavedChangesAnswer MessageBoxSink::AskAboutUnsavedChanges(const QString& title
     return UnsavedChangesAnswer::KeepEditing;
 }
 
+bool MessageSink::AskYesNo(const QString&, const QString&)
+{
+    return false;
+}
+
+bool MessageBoxSink::AskYesNo(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void Messages::Plain(const QString& text)
 {
     CurrentSink()->Show(MessageKind::Plain, kApplicationTitle, text);
@@ -68,6 +81,11 @@ UnsavedChangesAnswer Messages::AskAboutUnsavedChanges(const QString& dialogTitle
 {
     return CurrentSink()->AskAboutUnsavedChanges(
         dialogTitle, QStringLiteral("%1 has changes that are not saved. Save them before closing?").arg(dialogTitle));
+}
+
+bool Messages::Question(const QString& text)
+{
+    return CurrentSink()->AskYesNo(kApplicationTitle, text);
 }
 
 std::shared_ptr<MessageSink> Messages::Install(std::shared_ptr<MessageSink> sink)

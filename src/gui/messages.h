@@ -17,6 +17,7 @@ enum class MessageKind {
     Error,      // title "Error", error icon
     Unexpected, // title: application title, error icon; text ends in "."
     Warning,    // title "Warning", warning icon: done, but worth knowing
+    Question,   // title: application title, question icon, Yes and No
 };
 
 // What to do with a dialog's edits when it is closed without "OK".
@@ -31,6 +32,8 @@ public:
     virtual ~MessageSink() = default;
     virtual void Show(MessageKind kind, const QString& title, const QString& text) = 0;
     virtual UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& title, const QString& text) = 0;
+    // A yes/no question; true for Yes. A sink that cannot ask answers No.
+    virtual bool AskYesNo(const QString& title, const QString& text);
 };
 
 // Shows QMessageBox dialogs over the active window.
@@ -38,6 +41,7 @@ class MessageBoxSink : public MessageSink {
 public:
     void Show(MessageKind kind, const QString& title, const QString& text) override;
     UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& title, const QString& text) override;
+    bool AskYesNo(const QString& title, const QString& text) override;
 };
 
 class Messages {
@@ -50,6 +54,8 @@ public:
     // Asks whether the edits of the dialog titled dialogTitle are to be
     // saved, discarded or kept for more editing.
     static UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& dialogTitle);
+    // Asks the question with Yes and No, No the default; true for Yes.
+    static bool Question(const QString& text);
 
     // Replaces the sink (tests); returns the previous one.
     static std::shared_ptr<MessageSink> Install(std::shared_ptr<MessageSink> sink);

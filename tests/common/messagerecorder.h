@@ -28,6 +28,14 @@ public:
         return unsavedAnswer;
     }
 
+    // Yes/no questions are recorded with the messages, as kind Question,
+    // and each gets yesNoAnswer.
+    bool AskYesNo(const QString& title, const QString& text) override
+    {
+        entries.append({MessageKind::Question, title, text});
+        return yesNoAnswer;
+    }
+
     QStringList Texts() const
     {
         QStringList texts;
@@ -39,6 +47,7 @@ public:
     QList<Entry> entries;
     QStringList questions;
     UnsavedChangesAnswer unsavedAnswer = UnsavedChangesAnswer::Discard;
+    bool yesNoAnswer = false;
 };
 
 // Installs a recorder for one scope and restores the previous sink after.
