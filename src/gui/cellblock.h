@@ -15,6 +15,12 @@ QString CellBlockText(const CellBlock& block);
 
 // Splits clipboard text into rows and cells. "\r\n", "\r" and "\n" end rows;
 // one final line end does not start another row. Empty text gives no rows.
+// Cells are separated by tabs; text with no tab outside quotes, as a CSV file
+// or a text editor gives it, is split at the first of ";" and "," found
+// outside quotes instead, so that a copied line never lands whole in one cell.
 CellBlock ParseCellBlock(const QString& text);
+
+// The separator ParseCellBlock splits text at.
+QChar CellBlockSeparator(QStringView text);
 
 } // namespace trellim
