@@ -19,7 +19,7 @@ QByteArray FailureText(const SdoCsvImport& imported)
 {
     QStringList lines;
     for (const Finding& failure : imported.Failures)
-        lines << QString::number(failure.Row) + u' ' + failure.Message;
+        lines << QString::number(failure.Place.Row) + u' ' + failure.Message;
     return lines.join(u'\n').toUtf8();
 }
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || first.Failures.size() != std::min(first.FailureCount, SdoCsvMaxListedFailures))
         fuzz::Fail("the import's failure count and list disagree");
     if (!std::is_sorted(first.Failures.begin(), first.Failures.end(),
-                        [](const Finding& a, const Finding& b) { return a.Row < b.Row; }))
+                        [](const Finding& a, const Finding& b) { return a.Place.Row < b.Place.Row; }))
         fuzz::Fail("the import's failures are not in line order", FailureText(first));
     if (!first.Failures.isEmpty())
         return 0;

@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+
+// Each target defines this; libFuzzer calls it in the fuzz build, the seed
+// runner (seedrunner.cpp) in the normal build.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace trellim::fuzz {
 
@@ -23,16 +29,19 @@ inline QByteArray InputBytes(const uint8_t* data, size_t size)
     std::abort();
 }
 
-// A folder of this process for documents the code under test reads by path.
+// A folder of this process for documents the code under test reads by path,
+// removed at exit. The path is never destroyed: the removal at exit runs
+// after the destructors of statics made later than it was registered.
 inline const QString& ScratchFolder()
 {
-    static const QString folder = [] {
-        const QString path = QDir::tempPath() + QStringLiteral("/trellim-fuzz-") + QString::number(getpid());
-        QDir().mkpath(path);
+    static const QString* const folder = [] {
+        const auto* path =
+            new QString(QDir::tempPath() + QStringLiteral("/trellim-fuzz-") + QString::number(QCoreApplication::applicationPid()));
+        QDir().mkpath(*path);
         std::atexit([] { QDir(ScratchFolder()).removeRecursively(); });
         return path;
     }();
-    return folder;
+    return *folder;
 }
 
 // Writes bytes to name in the scratch folder, or removes the file for a null array.

@@ -3,6 +3,8 @@
 # each one for SECONDS (default 60), one after the other. Fails on the first
 # target that reports a finding; its reproducer and log stay in
 # build-fuzz/findings/. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# The normal build makes each target a test program (test_fuzz_*) that runs
+# its seeds once; only this script builds them for libFuzzer.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
