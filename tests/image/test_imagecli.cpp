@@ -58,6 +58,7 @@ private slots:
     void Compose_OutputOption_WritesThatFile();
     void Compose_Failure_WritesNothing_data();
     void Compose_Failure_WritesNothing();
+    void Compose_CheckErrors_RefusedUnlessAllowed();
     void UsageErrors_data();
     void UsageErrors();
     void Help_PrintsUsage_data();
@@ -140,6 +141,42 @@ void ImageCliTest::Compose_Failure_WritesNothing()
     QCOMPARE(run.out, QString());
     QCOMPARE(ReadFile(project.Bank()), QByteArray("earlier image"));
     QCOMPARE(QDir(project.Path("bin")).entryList(QDir::Files), QStringList{"bank.bin"});
+}
+
+void ImageCliTest::Compose_CheckErrors_RefusedUnlessAllowed()
+{
+    // Composes, but row 2's device byte 300 is cut to 44 and rows 1 and 3 share an index.
+    FixtureProject project;
+    QList<Row> rows = StandardRows(3);
+    rows[1] = WithAttribute(rows[1], "IP_Add_B4", "300");
+    rows[2] = WithAttribute(rows[2], "Index", "8192");
+    WriteFile(project.Path("var.xml"), VarXml(rows));
+    WriteFile(project.Bank(), "earlier image");
+
+    const Run refused = Cli({"compose", project.folder});
+
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.out, QString());
+    const QStringList errors = refused.err.split(u'\n').filter(QStringLiteral("trellim-cli compose: error: "));
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors.filter("var.xml row 2").size() == 1 && errors.filter("300").size() == 1, qPrintable(refused.err));
+    QVERIFY2(errors.filter("var.xml row 3").size() == 1 && errors.filter("$2000").size() == 1, qPrintable(refused.err));
+    QVERIFY2(refused.err.contains("the project has 2 errors, nothing was written: fix them, or pass --allow-errors"),
+             qPrintable(refused.err));
+    QCOMPARE(ReadFile(project.Bank()), QByteArray("earlier image"));
+
+    const Run allowed = Cli({"compose", project.folder, "--allow-errors"});
+
+    QCOMPARE(allowed.exitCode, 0);
+    QVERIFY2(allowed.err.contains("--allow-errors: writing the image with 2 errors"), qPrintable(allowed.err));
+    QCOMPARE(allowed.out, QStringLiteral("Wrote %1: 307 bytes, 3 SDO rows\n").arg(QDir::toNativeSeparators(project.Bank())));
+    // Exactly as the documents say, the cut byte included.
+    ImageComposer composer;
+    QVERIFY(composer.ComposeImage(project.Path("var.xml"), project.Path("pdo.xml"), project.Path("pargen.xml")).Complete());
+    const QByteArray bank = ReadFile(project.Bank());
+    QCOMPARE(bank, composer.Image());
+    QCOMPARE(bank.mid(26, 10), QByteArray::fromHex("0120C0A8012C01000100"));
+    QVERIFY(Cli({"compose", "--help"}).out.contains("--allow-errors"));
 }
 
 void ImageCliTest::UsageErrors_data()
