@@ -121,7 +121,14 @@ QString Counted(int count, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
-// Set by Ctrl+C (SIGINT) or SIGTERM while watching; the watch loop looks at it.
+// Requests the device met with a closed connection, sent again on a new one.
+QString RetriedText(int count)
+{
+    return Counted(count, "request", "requests") + QStringLiteral(" sent again on a new connection");
+}
+
+// Set by Ctrl+C (SIGINT), SIGTERM or a hang-up (SIGHUP) while watching; the
+// watch loop looks at it.
 volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void Interrupt(int)
@@ -148,7 +155,17 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
         return plan.Problems.isEmpty() ? 0 : 1;
     }
 
-    std::optional<WatchRecordFile> record;
+    std::optional<WatchRecordLog> record;
+    bool recordFailed = false;
+    // A record that cannot be written is said at once; the watch goes on.
+    const auto flushRecord = [&] {
+        if (!record || recordFailed)
+            return;
+        if (const auto failure = record->Flush()) {
+            recordFailed = true;
+            Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), *failure));
+        }
+    };
     if (!options.RecordPath.isEmpty()) {
         record.emplace(options.RecordPath);
         if (const auto failure = record->Open()) {
@@ -180,11 +197,19 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
         Print(stdout, line + u'\n');
         std::fflush(stdout);
     });
+    QObject::connect(&watch, &RegisterWatch::RoundsDone, &loop, flushRecord);
     QObject::connect(&watch, &RegisterWatch::Finished, &loop, [&loop] { loop.quit(); });
+    QTimer recordFlush;
+    QObject::connect(&recordFlush, &QTimer::timeout, &loop, flushRecord);
+    if (record)
+        recordFlush.start(WatchRecordLog::FlushMs / 2);
 
     interrupted = 0;
     const auto previousInt = std::signal(SIGINT, Interrupt);
     const auto previousTerm = std::signal(SIGTERM, Interrupt);
+#ifdef SIGHUP
+    const auto previousHangUp = std::signal(SIGHUP, Interrupt);
+#endif
     QTimer interruptCheck;
     QObject::connect(&interruptCheck, &QTimer::timeout, &loop, [&watch] {
         if (interrupted)
@@ -197,8 +222,12 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
     watch.Start(plan.Requests, watchSettings);
     loop.exec();
     interruptCheck.stop();
+    recordFlush.stop();
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
+#ifdef SIGHUP
+    std::signal(SIGHUP, previousHangUp);
+#endif
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
 
     bool allAnswered = plan.Problems.isEmpty();
@@ -213,16 +242,19 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
                                                              Counted(tally.TimeOuts, "time-out", "time-outs"));
         if (tally.Failures > 0)
             line += QStringLiteral(", ") + Counted(tally.Failures, "other failure", "other failures");
+        if (tally.Retries > 0)
+            line += QStringLiteral(", ") + RetriedText(tally.Retries);
         if (tally.Silent)
             line += QStringLiteral(" (silent)");
         Print(stdout, line + u'\n');
         allAnswered = allAnswered && tally.TimeOuts == 0 && tally.Failures == 0;
     }
     if (record) {
-        if (const auto failure = record->Commit()) {
+        const auto failure = record->Close();
+        if (failure && !recordFailed)
             Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), *failure));
+        if (failure)
             return 1;
-        }
     }
     return allAnswered ? 0 : 1;
 }
@@ -274,7 +306,8 @@ int RunProbeCommand(const QStringList& arguments)
                                          QStringLiteral("With --watch: stop after N rounds (default: at Ctrl+C)."),
                                          QStringLiteral("N"));
     const QCommandLineOption recordOption(
-        QStringLiteral("record"), QStringLiteral("With --watch: write every answer to FILE.csv (time,row,word,value)."),
+        QStringLiteral("record"), QStringLiteral("With --watch: write every answer and every failed read to FILE.csv as they come\n"
+                                          "(time,row,word,value,state,error)."),
         QStringLiteral("FILE.csv"));
     parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, jsonOption, watchOption, intervalOption,
                        countOption, recordOption});
@@ -413,12 +446,15 @@ int RunProbeCommand(const QStringList& arguments)
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
 
     qsizetype answered = 0;
+    int retried = 0;
     QSet<QString> devices;
     for (const Line& line : lines) {
         if (line.Request >= 0) {
             devices.insert(plan.Requests.at(line.Request).Device);
             if (line.Result && line.Result->Answered())
                 ++answered;
+            if (line.Result)
+                retried += line.Result->Retries;
         }
     }
     const qsizetype probed = plan.Requests.size();
@@ -440,6 +476,7 @@ int RunProbeCommand(const QStringList& arguments)
                          {QStringLiteral("failed"), probed - answered},
                          {QStringLiteral("notProbed"), notProbed},
                          {QStringLiteral("skipped"), plan.SkippedRows},
+                         {QStringLiteral("retried"), retried},
                          {QStringLiteral("devices"), devices.size()},
                          {QStringLiteral("seconds"), seconds}}},
         };
@@ -458,6 +495,8 @@ int RunProbeCommand(const QStringList& arguments)
             summary += QStringLiteral("; %1 could not be probed").arg(Rows(notProbed));
         if (plan.SkippedRows > 0)
             summary += QStringLiteral("; %1 skipped (Quantity 0)").arg(Rows(plan.SkippedRows));
+        if (retried > 0)
+            summary += QStringLiteral("; ") + RetriedText(retried);
         summary += QStringLiteral("; %1 device%2, port %3, unit %4, %5 s\n")
                        .arg(devices.size())
                        .arg(devices.size() == 1 ? QString() : QStringLiteral("s"))

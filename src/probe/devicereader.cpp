@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <utility>
 
 namespace trellim {
 
@@ -30,6 +31,8 @@ void DeviceReader::ReadPass(QList<int> indexes)
     indexes_ = std::move(indexes);
     next_ = 0;
     values_.clear();
+    rowRetries_ = 0;
+    retrying_ = false;
     timeoutsInARow_ = 0;
     heard_ = false;
     forgotten_ = -1;
@@ -113,6 +116,15 @@ void DeviceReader::SendRead()
 
 void DeviceReader::ReadFinished(const ProbeResult& read)
 {
+    if (link_->ClosedBeforeReply() && !retrying_) {
+        // The request went out on a connection the device was closing; it
+        // never saw it. Once more, on a new connection (Next opens one).
+        retrying_ = true;
+        ++rowRetries_;
+        ScheduleNext();
+        return;
+    }
+    retrying_ = false;
     if (read.Status == ProbeStatus::TimedOut) {
         ++timeoutsInARow_;
     } else {
@@ -140,11 +152,13 @@ void DeviceReader::ReadFinished(const ProbeResult& read)
     FinishRow(result);
 }
 
-void DeviceReader::FinishRow(const ProbeResult& result)
+void DeviceReader::FinishRow(ProbeResult result)
 {
     const int index = indexes_.at(next_);
     ++next_;
     values_.clear();
+    result.Retries = std::exchange(rowRetries_, 0);
+    retrying_ = false;
     if (index != forgotten_)
         rowDone_(index, result);
     if (!stopped_)
@@ -168,8 +182,11 @@ void DeviceReader::FinishRemaining(const ProbeResult& why)
     while (!stopped_ && next_ < indexes_.size()) {
         const int index = indexes_.at(next_);
         ++next_;
+        ProbeResult result = why;
+        result.Retries = std::exchange(rowRetries_, 0);
+        retrying_ = false;
         if (index != forgotten_)
-            rowDone_(index, why);
+            rowDone_(index, result);
     }
     if (!stopped_)
         EndPass();

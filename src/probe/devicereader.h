@@ -25,7 +25,10 @@ class ModbusTcpLink;
 // parts, and a device that sends fewer registers than asked is asked for the
 // rest. A connection that cannot be opened, or a device that did not answer
 // TimeoutsBeforeGivingUp requests in a row, ends the pass with the same
-// reason for every row left.
+// reason for every row left. A request that met a connection the device had
+// closed, before any byte of its reply came, is sent once more on a new
+// connection (devices that close after each reply); never a second time, and
+// never after part of a reply.
 class DeviceReader {
 public:
     using RowDone = std::function<void(int index, const ProbeResult& result)>;
@@ -47,6 +50,8 @@ public:
     void ReadPass(QList<int> indexes);
     // A pass is in work: from ReadPass until its PassDone is called.
     bool Busy() const { return busy_; }
+    // The device sent something during the pass in work (or the last one).
+    bool Heard() const { return heard_; }
     // Leaves out a row: its read in flight, if any, ends without a callback.
     void Forget(int index);
     // Closes the connection; no callback follows. Safe inside a callback.
@@ -57,7 +62,7 @@ private:
     void Next();
     void SendRead();
     void ReadFinished(const ProbeResult& read);
-    void FinishRow(const ProbeResult& result);
+    void FinishRow(ProbeResult result);
     void ScheduleNext();
     void FinishRemaining(const ProbeResult& why);
     void EndPass();
@@ -72,6 +77,8 @@ private:
     QList<int> indexes_;
     qsizetype next_ = 0;
     QList<std::uint16_t> values_;
+    int rowRetries_ = 0;  // requests of the row in work sent again
+    bool retrying_ = false; // the read in work is the request sent again
     int timeoutsInARow_ = 0;
     bool heard_ = false;
     bool busy_ = false;

@@ -60,7 +60,7 @@ void ModbusTcpLink::Read(int unit, int function, std::uint16_t address, std::uin
     if (socket_->write(frame) != frame.size()) {
         ProbeResult result;
         result.Reason = QStringLiteral("the request could not be sent (%1)").arg(socket_->errorString());
-        FinishRead(result, true);
+        FinishRead(result, true, true);
     }
 }
 
@@ -126,7 +126,7 @@ void ModbusTcpLink::SocketLost()
     if (phase_ == Phase::Reading && socket_->state() != QAbstractSocket::ConnectedState) {
         ProbeResult result;
         result.Reason = QStringLiteral("the device closed the connection");
-        FinishRead(result, true);
+        FinishRead(result, true, received_.isEmpty());
     }
 }
 
@@ -163,8 +163,9 @@ void ModbusTcpLink::FinishOpen(const std::optional<ProbeResult>& failure)
         opened(failure);
 }
 
-void ModbusTcpLink::FinishRead(const ProbeResult& result, bool dropConnection)
+void ModbusTcpLink::FinishRead(const ProbeResult& result, bool dropConnection, bool closedBeforeReply)
 {
+    closedBeforeReply_ = closedBeforeReply;
     watchdog_->stop();
     phase_ = Phase::Idle;
     received_.clear();

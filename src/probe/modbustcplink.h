@@ -47,6 +47,11 @@ public:
     void Read(int unit, int function, std::uint16_t address, std::uint16_t count, ReadDone done);
     // Drops the connection; the operation in work, if any, calls nothing back.
     void Close();
+    // The last read failed because the connection was closed before any byte
+    // of its reply came: the device closed it (some close after each reply),
+    // or it was closed already when the request went out. The device has not
+    // answered, so the read may be sent again on a new connection.
+    bool ClosedBeforeReply() const { return closedBeforeReply_; }
 
 private:
     enum class Phase { Idle, Opening, Reading };
@@ -56,7 +61,7 @@ private:
     void SocketLost();
     void WatchdogFired();
     void FinishOpen(const std::optional<ProbeResult>& failure);
-    void FinishRead(const ProbeResult& result, bool dropConnection);
+    void FinishRead(const ProbeResult& result, bool dropConnection, bool closedBeforeReply = false);
     ProbeResult OpenError() const;
     QString TimeoutText() const;
 
@@ -74,6 +79,7 @@ private:
     ModbusRead read_;
     QByteArray received_;
     std::uint16_t nextTransaction_ = 1;
+    bool closedBeforeReply_ = false;
 };
 
 } // namespace trellim

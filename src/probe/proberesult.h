@@ -27,6 +27,9 @@ struct ProbeResult {
     QList<std::uint16_t> Values; // Answered: Quantity registers in order
     int ExceptionCode = 0;       // Exception: the code the device sent, 0 to 255
     QString Reason;              // why not, for the user: "connection refused", "02 illegal data address"
+    // Requests of this row sent a second time, on a new connection, because
+    // the device had closed the old one before answering.
+    int Retries = 0;
 
     bool Answered() const { return Status == ProbeStatus::Answered; }
     bool operator==(const ProbeResult&) const = default;

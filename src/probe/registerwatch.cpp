@@ -150,6 +150,9 @@ void RegisterWatch::RowDone(Device& device, int index, const ProbeResult& result
 {
     if (!IsWatching(index))
         return;
+    // A silent device that sends anything is back from this row on.
+    if (device.Tally.Silent && device.Reader->Heard())
+        device.Tally.Silent = false;
     WatchReading reading;
     reading.Round = device.PassRound;
     reading.At = QDateTime::currentDateTime();
@@ -173,6 +176,7 @@ void RegisterWatch::RowDone(Device& device, int index, const ProbeResult& result
     case ProbeStatus::NotTried: break; // not asked: the device had stopped answering
     default: ++device.Tally.Failures; break;
     }
+    device.Tally.Retries += result.Retries;
     reading.DeviceSilent = device.Tally.Silent;
     last_[index] = reading;
     emit RowRead(index, reading);
@@ -192,7 +196,9 @@ void RegisterWatch::PassDone(Device& device, bool heard)
             if (!IsWatching(index) || !last_.at(index))
                 continue;
             WatchReading reading = *last_.at(index);
+            reading.At = QDateTime::currentDateTime();
             reading.DeviceSilent = true;
+            reading.Repeated = true;
             reading.StateChanged = false;
             reading.ValuesChanged = false;
             last_[index] = reading;
@@ -203,6 +209,14 @@ void RegisterWatch::PassDone(Device& device, bool heard)
     }
     if (device.Owed && (settings_.Rounds == 0 || device.PassRound < settings_.Rounds))
         StartPass(device);
+    const bool caughtUp = std::none_of(devices_.begin(), devices_.end(), [](const auto& each) {
+        return each->Reader->Busy() || each->Owed;
+    });
+    if (caughtUp) {
+        emit RoundsDone(round_);
+        if (!running_)
+            return;
+    }
     FinishIfDone();
 }
 

@@ -43,6 +43,9 @@ struct WatchReading {
     bool StateChanged = false;
     // The device stopped answering: it is tried again only every SilentRetryMs.
     bool DeviceSilent = false;
+    // Not a new read: the row's last reading told again because its device
+    // was found silent; At is when that was found.
+    bool Repeated = false;
 };
 
 // Per device: what the watch asked and got.
@@ -52,6 +55,9 @@ struct WatchDeviceTally {
     int Answers = 0;               // rows answered
     int TimeOuts = 0;              // rows without an answer in time (connection or read)
     int Failures = 0;              // rows that failed otherwise (refused, exception, broken reply)
+    // Requests sent again on a new connection: the device had closed the old
+    // one before answering.
+    int Retries = 0;
     // Rows left out of a pass after the device stopped answering count in none of these.
     bool Silent = false;
 };
@@ -97,6 +103,8 @@ public:
 signals:
     void RowRead(int index, const trellim::WatchReading& reading);
     void RoundStarted(int round);
+    // Every device has read its rows of the rounds started so far.
+    void RoundsDone(int round);
     // After the last row stopped, Stop(), or the last of Settings().Rounds.
     void Finished();
 

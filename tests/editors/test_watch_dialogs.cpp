@@ -278,10 +278,10 @@ private slots:
         QTest::mouseClick(trend.SaveButton(), Qt::LeftButton);
         const QList<QByteArray> lines = ReadFile(path).split('\n');
         QCOMPARE(lines.size(), 1 + 7 + 1);
-        QCOMPARE(lines[0], QByteArray("time,row,word,value"));
-        QVERIFY2(lines[1].endsWith(",var.xml:3,1,1"), lines[1].constData());
-        QVERIFY2(lines[5].endsWith(",pdo.xml:TP1_W1,1,6"), lines[5].constData());
-        QVERIFY2(lines[7].endsWith(",var.xml:3,2,8"), lines[7].constData());
+        QCOMPARE(lines[0], QByteArray("time,row,word,value,state,error"));
+        QVERIFY2(lines[1].endsWith(",var.xml:3,1,1,ok,"), lines[1].constData());
+        QVERIFY2(lines[5].endsWith(",pdo.xml:TP1_W1,1,6,ok,"), lines[5].constData());
+        QVERIFY2(lines[7].endsWith(",var.xml:3,2,8,ok,"), lines[7].constData());
 
         trend.SetPathAsker([this] { return dir_.filePath(QStringLiteral("absent/trend.csv")); });
         trend.SaveAsCsv();

@@ -39,6 +39,11 @@ public:
         ExceptionFF,
         ExceptionLengthWrong, // exception with a length of 4 and a spare byte
         Silent,
+        // The honest reply, then the connection is closed; the close comes
+        // only after the client's next request went out, unanswered: the
+        // client sees it as soon as it asks on that connection again.
+        CloseAfterEachReply,
+        CloseOnRequest,     // every request is met by closing the connection
     };
 
     explicit RawModbusServer(Behaviour behaviour) : behaviour_(behaviour)
@@ -105,6 +110,7 @@ private:
 
         switch (behaviour_) {
         case Behaviour::Honest:
+        case Behaviour::CloseAfterEachReply:
         case Behaviour::Trickle:
         case Behaviour::ReplyTwice:
         case Behaviour::StaleReplyFirst:
@@ -144,6 +150,7 @@ private:
         case Behaviour::ExceptionLengthWrong:
             return Frame(transaction, 0, unit, exception + '\x02' + '\x00');
         case Behaviour::Silent:
+        case Behaviour::CloseOnRequest:
             break;
         }
         return {};
@@ -169,6 +176,17 @@ private:
                 socket->write(reply);
                 socket->disconnectFromHost();
                 return;
+            case Behaviour::CloseOnRequest:
+                socket->disconnectFromHost();
+                return;
+            case Behaviour::CloseAfterEachReply:
+                if (socket->property("replied").toBool()) {
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(reply);
+                socket->setProperty("replied", true);
+                break;
             case Behaviour::Trickle:
                 Trickle(socket, reply);
                 break;

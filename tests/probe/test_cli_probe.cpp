@@ -1,8 +1,10 @@
 // trellim-cli probe as a process against a Modbus server on 127.0.0.1: the
 // lines in document order, the summary, JSON, the connection values from
-// pargen.xml and the options, and the exit codes.
+// pargen.xml and the options, a device closing after each reply, and the exit
+// codes.
 
 #include "modbustestserver.h"
+#include "rawmodbusserver.h"
 
 #include "common/testfiles.h"
 
@@ -19,6 +21,7 @@
 
 using trellim::fixtures::WriteFile;
 using trellim::test::ModbusTestServer;
+using trellim::test::RawModbusServer;
 using trellim::test::SilentServer;
 
 namespace {
@@ -131,6 +134,33 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("function")).toInt(), 3);
         QCOMPARE(row.value(QStringLiteral("values")).toArray(), QJsonArray{1010});
         QCOMPARE(root.value(QStringLiteral("summary")).toObject().value(QStringLiteral("skipped")).toInt(), 1);
+        QCOMPARE(root.value(QStringLiteral("summary")).toObject().value(QStringLiteral("retried")).toInt(), 0);
+    }
+
+    void Probe_DeviceClosingAfterEachReply_EveryRowAnswered_RetriesCounted()
+    {
+        QFile::remove(project_ + QStringLiteral("/pdo.xml"));
+        RawModbusServer closing(RawModbusServer::Behaviour::CloseAfterEachReply);
+        QVERIFY(closing.Listening());
+        WriteFile(project_ + QStringLiteral("/var.xml"),
+                  "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(2, 2, 0) + VarRow(3, 1, 0)
+                      + "</C_TO_Customer_Protocol>");
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(closing.Port())));
+
+        const Run text = RunCli({project_});
+        const Run json = RunCli({project_, QStringLiteral("--json")});
+
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.startsWith(QStringLiteral("var.xml:1: ok: 127.0.0.1 word 1 x1: 101\n"
+                                                    "var.xml:2: ok: 127.0.0.1 word 2 x2: 102 103\n"
+                                                    "var.xml:3: ok: 127.0.0.1 word 3 x1: 103\n"
+                                                    "3 of 3 rows answered; 2 requests sent again on a new connection; 1 device,")),
+                 qPrintable(text.out + text.err));
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject summary = QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("summary")).toObject();
+        QCOMPARE(summary.value(QStringLiteral("answered")).toInt(), 3);
+        QCOMPARE(summary.value(QStringLiteral("retried")).toInt(), 2);
+        QCOMPARE(closing.connections, 6);
     }
 
     void Probe_TimeOutFromPargenAndRowsOption()

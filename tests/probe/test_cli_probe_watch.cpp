@@ -1,11 +1,14 @@
 // trellim-cli probe --watch as a process against a Modbus server on
 // 127.0.0.1: the lines of the first round, the summary per device, --count,
-// --record, Ctrl+C, and the usage errors of the watch options.
+// --record (and what a kill or a hang-up leaves of it), Ctrl+C, a device that
+// closes after each reply, and the usage errors of the watch options.
 
 #include "modbustestserver.h"
+#include "rawmodbusserver.h"
 
 #include "common/testfiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,6 +23,7 @@
 
 using trellim::fixtures::WriteFile;
 using trellim::test::ModbusTestServer;
+using trellim::test::RawModbusServer;
 
 namespace {
 
@@ -53,6 +57,12 @@ Run RunCli(const QStringList& arguments)
     QProcess process;
     process.start(kCli, QStringList{QStringLiteral("probe")} + arguments);
     return Finish(process);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray VarRow(int word, int quantity)
@@ -106,10 +116,28 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> csv = file.readAll().split('\n');
         QCOMPARE(csv.size(), 1 + 3 * 3 + 1); // header, three registers a round, the last line's end
-        QCOMPARE(csv.first(), QByteArray("time,row,word,value"));
-        QVERIFY2(csv[1].endsWith(",var.xml:1,1,1100"), csv[1].constData());
-        QVERIFY2(csv[2].endsWith(",var.xml:1,2,1101"), csv[2].constData());
-        QVERIFY2(csv[3].endsWith(",var.xml:2,1,1007"), csv[3].constData());
+        QCOMPARE(csv.first(), QByteArray("time,row,word,value,state,error"));
+        QVERIFY2(csv[1].endsWith(",var.xml:1,1,1100,ok,"), csv[1].constData());
+        QVERIFY2(csv[2].endsWith(",var.xml:1,2,1101,ok,"), csv[2].constData());
+        QVERIFY2(csv[3].endsWith(",var.xml:2,1,1007,ok,"), csv[3].constData());
+    }
+
+    void Watch_DeviceClosingAfterEachReply_EveryReadAnswered()
+    {
+        RawModbusServer closing(RawModbusServer::Behaviour::CloseAfterEachReply);
+        QVERIFY(closing.Listening());
+
+        const Run run = RunCli({project_, QStringLiteral("--port"), QString::number(closing.Port()), QStringLiteral("--watch"),
+                                QStringLiteral("--interval"), QStringLiteral("100"), QStringLiteral("--count"),
+                                QStringLiteral("3")});
+
+        QCOMPARE(run.exitCode, 0);
+        // Every request after the first met a connection the device had closed.
+        QVERIFY2(run.out.endsWith(QStringLiteral("127.0.0.1:%1: 3 rounds, 6 answers, 0 time-outs, "
+                                                 "5 requests sent again on a new connection\n")
+                                      .arg(closing.Port())),
+                 qPrintable(run.out));
+        QVERIFY2(!run.out.contains(QStringLiteral("error")), qPrintable(run.out));
     }
 
     void Watch_RecordThatCannotBeWrittenFails()
@@ -135,6 +163,67 @@ private slots:
 
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains(QStringLiteral(" (interrupted)\n127.0.0.1:%1: ").arg(server_.Port())), qPrintable(run.out));
+    }
+
+    void Watch_RecordHoldsEveryRowButTheLastSecond_OnKillOrHangUp_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("kill -9") << static_cast<int>(SIGKILL);
+        QTest::newRow("hang-up") << static_cast<int>(SIGHUP);
+    }
+
+    void Watch_RecordHoldsEveryRowButTheLastSecond_OnKillOrHangUp()
+    {
+        QFETCH(int, signal);
+        const QString record = dir_.filePath(QStringLiteral("killed.csv"));
+        QFile::remove(record);
+        server_.requests.clear();
+        QProcess process;
+        process.start(kCli, {QStringLiteral("probe"), project_, QStringLiteral("--watch"), QStringLiteral("--interval"),
+                             QStringLiteral("100"), QStringLiteral("--record"), record});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        // What the device had answered, and when.
+        QList<std::pair<qint64, qsizetype>> served;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000) {
+            served.append({clock.elapsed(), server_.requests.size()});
+            QTest::qWait(50);
+        }
+
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        const qint64 signalledAt = clock.elapsed();
+        const Run run = Finish(process);
+
+        const QByteArray csv = ReadAll(record);
+        QVERIFY(csv.endsWith('\n'));
+        const QList<QByteArray> lines = csv.chopped(1).split('\n');
+        QCOMPARE(lines.first(), QByteArray("time,row,word,value,state,error"));
+        qsizetype reads = 0; // a line with word 1 for each answered read
+        for (const QByteArray& line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.split(',');
+            QCOMPARE(fields.size(), 6);
+            QCOMPARE(fields[4], QByteArray("ok"));
+            reads += fields[2] == "1" ? 1 : 0;
+        }
+        if (signal == SIGKILL) {
+            // Written within a second; one more second for a loaded machine.
+            qsizetype answeredBefore = 0;
+            for (const auto& [at, count] : served) {
+                if (at <= signalledAt - 2000)
+                    answeredBefore = count;
+            }
+            QVERIFY(answeredBefore > 0);
+            QVERIFY2(reads >= answeredBefore, qPrintable(QStringLiteral("%1 of %2").arg(reads).arg(answeredBefore)));
+        } else {
+            // A hang-up ends the watch as Ctrl+C does: summary, whole record.
+            QCOMPARE(run.exitCode, 0);
+            const QRegularExpressionMatch answers =
+                QRegularExpression(QStringLiteral(" \\(interrupted\\)\n127\\.0\\.0\\.1:\\d+: \\d+ rounds?, (\\d+) answers?,"))
+                    .match(run.out);
+            QVERIFY2(answers.hasMatch(), qPrintable(run.out));
+            QCOMPARE(reads, answers.captured(1).toLongLong());
+        }
     }
 #endif
 

@@ -39,9 +39,12 @@ private slots:
         // result text; a trailing "*" matches any rest. connections: how many
         // times the device was connected; a connection is dropped after any
         // fault, time-out or surplus byte and opened again for the next row.
+        // retries: requests sent again on a new connection, the device having
+        // closed the old one before answering.
         QTest::addColumn<Behaviour>("behaviour");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("connections");
+        QTest::addColumn<int>("retries");
 
         const auto both = [](const QString& status, const QString& reason) {
             return QStringList{status + " error: 127.0.0.1 word 0: " + reason,
@@ -52,65 +55,69 @@ private slots:
         const QStringList timedOut{"time-out error: 127.0.0.1 word 0: time-out after 300 ms",
                                    "time-out error: 127.0.0.1 word 5: time-out after 300 ms"};
 
-        QTest::newRow("honest") << Behaviour::Honest << honest << 1;
-        QTest::newRow("one word per read") << Behaviour::OneWordPerRead << honest << 1;
-        QTest::newRow("reply twice") << Behaviour::ReplyTwice << honest << 2;
+        QTest::newRow("honest") << Behaviour::Honest << honest << 1 << 0;
+        QTest::newRow("one word per read") << Behaviour::OneWordPerRead << honest << 1 << 0;
+        QTest::newRow("reply twice") << Behaviour::ReplyTwice << honest << 2 << 0;
         QTest::newRow("stale reply first")
             << Behaviour::StaleReplyFirst
-            << QStringList{honest[0], "failed error: 127.0.0.1 word 5: reply for transaction 1, asked 2"} << 1;
+            << QStringList{honest[0], "failed error: 127.0.0.1 word 5: reply for transaction 1, asked 2"} << 1 << 0;
         QTest::newRow("length too long")
             << Behaviour::LengthTooLong
             << QStringList{"failed error: 127.0.0.1 word 0: reply length 9, expected 7",
                            "failed error: 127.0.0.1 word 5: reply length 7, expected 5"}
-            << 2;
+            << 2 << 0;
         QTest::newRow("length 0")
             << Behaviour::LengthZero
             << QStringList{"failed error: 127.0.0.1 word 0: reply length 0, expected 7",
                            "failed error: 127.0.0.1 word 5: reply length 0, expected 5"}
-            << 2;
+            << 2 << 0;
         QTest::newRow("length FFFF")
             << Behaviour::LengthFFFF
             << QStringList{"failed error: 127.0.0.1 word 0: reply length 65535, expected 7",
                            "failed error: 127.0.0.1 word 5: reply length 65535, expected 5"}
-            << 2;
+            << 2 << 0;
         QTest::newRow("more words than asked")
             << Behaviour::MoreWordsThanAsked
             << QStringList{"failed error: 127.0.0.1 word 0: reply length 9, expected 7",
                            "failed error: 127.0.0.1 word 5: reply length 7, expected 5"}
-            << 2;
+            << 2 << 0;
         QTest::newRow("byte count wrong")
             << Behaviour::ByteCountWrong
             << QStringList{"failed error: 127.0.0.1 word 0: reply byte count 6, expected 4",
                            "failed error: 127.0.0.1 word 5: reply byte count 4, expected 2"}
-            << 2;
+            << 2 << 0;
         QTest::newRow("no words")
             << Behaviour::NoWords
             << QStringList{"failed error: 127.0.0.1 word 0: the device sent 0 of 2 words",
                            "failed error: 127.0.0.1 word 5: the device sent 0 of 1 words"}
-            << 1;
+            << 1 << 0;
         QTest::newRow("header only") << Behaviour::HeaderOnly
                                      << QStringList{timedOut[0] + " (reply incomplete, 7 of 13 bytes)",
                                                     timedOut[1] + " (reply incomplete, 7 of 11 bytes)"}
-                                     << 2;
+                                     << 2 << 0;
         QTest::newRow("all but the last byte") << Behaviour::AllButLastByte
                                                << QStringList{timedOut[0] + " (reply incomplete, 12 of 13 bytes)",
                                                               timedOut[1] + " (reply incomplete, 10 of 11 bytes)"}
-                                               << 2;
+                                               << 2 << 0;
         QTest::newRow("trickle") << Behaviour::Trickle
                                  << QStringList{timedOut[0] + " (reply incomplete, *", timedOut[1] + " (reply incomplete, *"}
-                                 << 2;
-        QTest::newRow("silent") << Behaviour::Silent << timedOut << 2;
+                                 << 2 << 0;
+        QTest::newRow("silent") << Behaviour::Silent << timedOut << 2 << 0;
+        QTest::newRow("closes after each reply") << Behaviour::CloseAfterEachReply << honest << 2 << 1;
+        // Sent again once, never twice, and never after part of a reply.
+        QTest::newRow("closes on every request") << Behaviour::CloseOnRequest
+                                                 << both("failed", "the device closed the connection") << 4 << 2;
         QTest::newRow("close after header") << Behaviour::CloseAfterHeader
-                                            << both("failed", "the device closed the connection") << 2;
-        QTest::newRow("wrong unit") << Behaviour::WrongUnit << both("failed", "reply for unit 7, asked 255") << 2;
+                                            << both("failed", "the device closed the connection") << 2 << 0;
+        QTest::newRow("wrong unit") << Behaviour::WrongUnit << both("failed", "reply for unit 7, asked 255") << 2 << 0;
         QTest::newRow("wrong protocol") << Behaviour::WrongProtocol
-                                        << both("failed", "reply for protocol identifier 1, asked 0") << 2;
+                                        << both("failed", "reply for protocol identifier 1, asked 0") << 2 << 0;
         QTest::newRow("wrong function") << Behaviour::WrongFunction
-                                        << both("failed", "reply for function 4, asked 3") << 2;
-        QTest::newRow("exception 02") << Behaviour::Exception02 << both("exception", "02 illegal data address") << 1;
-        QTest::newRow("exception FF") << Behaviour::ExceptionFF << both("exception", "FF unknown exception") << 1;
+                                        << both("failed", "reply for function 4, asked 3") << 2 << 0;
+        QTest::newRow("exception 02") << Behaviour::Exception02 << both("exception", "02 illegal data address") << 1 << 0;
+        QTest::newRow("exception FF") << Behaviour::ExceptionFF << both("exception", "FF unknown exception") << 1 << 0;
         QTest::newRow("exception length wrong") << Behaviour::ExceptionLengthWrong
-                                                << both("failed", "reply length 4, expected 3") << 2;
+                                                << both("failed", "reply length 4, expected 3") << 2 << 0;
     }
 
     void Probe_HostileDevice()
@@ -157,6 +164,7 @@ private:
         QFETCH(Behaviour, behaviour);
         QFETCH(QStringList, expected);
         QFETCH(int, connections);
+        QFETCH(int, retries);
         RawModbusServer server(behaviour);
         QVERIFY(server.Listening());
         const QList<ProbeRequest> requests{Read(1, server.Port(), 0, 2), Read(2, server.Port(), 5, 1)};
@@ -191,6 +199,7 @@ private:
             }
         }
         QCOMPARE(server.connections, connections);
+        QCOMPARE(results[0].Retries + results[1].Retries, retries);
     }
 };
 

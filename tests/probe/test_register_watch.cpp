@@ -1,7 +1,7 @@
 // The register watch against Modbus servers on 127.0.0.1: changes reported
 // once each, rounds counted, one request in flight on a slow device, a silent
 // device left alone between tries while the others go on, rows stopped one by
-// one, and the CSV record.
+// one, an outage told in time order and recorded, and the CSV record as a log.
 
 #include "loopbackread.h"
 #include "modbustestserver.h"
@@ -269,33 +269,103 @@ private slots:
         QCOMPARE(reads, (QList<int>{2, 4}));
     }
 
-    void Record_LinesAndFile()
+    void Watch_OutageIsToldInTimeOrder_RecordedAndEndsOnTheFirstAnswer()
     {
-        ProbeRequest request = Read(3, 502, 100, 2);
+        // The device goes away before round 3 and comes back before round 10.
+        ModbusTestServer device;
+        QVERIFY(device.Listen());
+        RegisterWatch watch;
+        WatchSettings settings = Fast(16);
+        settings.Probe.TimeoutMs = 300;
+        settings.SilentRetryMs = 300;
+        connect(&watch, &RegisterWatch::RoundStarted, this, [&](int round) {
+            if (round == 3)
+                device.disconnectDevice();
+            if (round == 10) {
+                device.setConnectionParameter(QModbusDevice::NetworkPortParameter, device.Port());
+                QVERIFY(device.connectDevice());
+            }
+        });
+        const QList<ProbeRequest> requests{Read(1, device.Port(), 10), Read(2, device.Port(), 20, 2)};
+        QList<WatchReading> told;
+        QByteArray record;
+        connect(&watch, &RegisterWatch::RowRead, this, [&](int index, const WatchReading& reading) {
+            told << reading;
+            record += WatchRecordLines(requests.at(index), reading);
+        });
+
+        const Log log = Watch(watch, requests, settings);
+
+        QVERIFY(log.finished);
+        for (qsizetype i = 1; i < told.size(); ++i)
+            QVERIFY2(told[i - 1].At <= told[i].At, qPrintable(QString::number(i)));
+        const QList<WatchReading>& row = log.rows[0];
+        const auto firstFailure = std::find_if(row.begin(), row.end(), [](const WatchReading& r) { return !r.Result.Answered(); });
+        QVERIFY(firstFailure != row.end());
+        QCOMPARE(firstFailure->Result.Status, ProbeStatus::ConnectionRefused);
+        QVERIFY(std::any_of(firstFailure, row.end(), [](const WatchReading& r) { return r.DeviceSilent; }));
+        const auto back = std::find_if(firstFailure, row.end(), [](const WatchReading& r) { return r.Result.Answered(); });
+        QVERIFY(back != row.end());
+        QVERIFY(back->StateChanged);
+        QVERIFY(!back->DeviceSilent);
+        QVERIFY(!watch.Tallies().first().Silent);
+
+        // A line per failed read, none for the rows told again as silent.
+        const int failures = static_cast<int>(std::count_if(told.begin(), told.end(), [](const WatchReading& r) {
+            return !r.Result.Answered() && !r.Repeated;
+        }));
+        QVERIFY(failures >= 2);
+        QCOMPARE(static_cast<int>(record.count(",,,connection-refused,connection refused\n")), failures);
+        QVERIFY(record.contains(",var.xml:2,,,connection-refused,"));
+        const qsizetype outage = record.indexOf(",,,connection-refused,");
+        QVERIFY(record.lastIndexOf(",var.xml:2,2,1021,ok,\n", outage) > 0);
+        QVERIFY(record.indexOf(",var.xml:2,2,1021,ok,\n", outage) > outage);
+    }
+
+    void Record_Lines()
+    {
+        const ProbeRequest request = Read(3, 502, 100, 2);
         WatchReading reading;
         reading.At = QDateTime(QDate(2026, 12, 13), QTime(4, 5, 6, 7));
         reading.Result.Status = ProbeStatus::Answered;
         reading.Result.Values = {17, 65535};
         WatchReading failed = reading;
-        failed.Result = ProbeResult{ProbeStatus::TimedOut, {}, 0, QStringLiteral("time-out after 1000 ms")};
+        failed.Result = ProbeResult{ProbeStatus::Exception, {}, 2, QStringLiteral("02 illegal data address, \"x\""), 0};
+        WatchReading repeated = failed;
+        repeated.Repeated = true;
+
+        QCOMPARE(WatchRecordHeader() + WatchRecordLines(request, reading) + WatchRecordLines(request, failed)
+                     + WatchRecordLines(request, repeated),
+                 QByteArray("time,row,word,value,state,error\n"
+                            "2026-12-13 04:05:06.007,var.xml:3,1,17,ok,\n"
+                            "2026-12-13 04:05:06.007,var.xml:3,2,65535,ok,\n"
+                            "2026-12-13 04:05:06.007,var.xml:3,,,exception,\"02 illegal data address, \"\"x\"\"\"\n"));
+    }
+
+    void RecordLog_FileExistsAtOnce_LinesReachItWithinASecond()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("watch.csv"));
-        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        const auto onDisk = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+        };
+        const QByteArray first = WatchRecordLine(QDateTime::currentDateTime(), QStringLiteral("var.xml:1"), 1, 5);
+        const QByteArray second = WatchRecordLine(QDateTime::currentDateTime(), QStringLiteral("var.xml:1"), 1, 6);
 
-        WatchRecordFile file(path);
-        QVERIFY(!file.Open());
-        file.Append(WatchRecordLines(request, reading));
-        file.Append(WatchRecordLines(request, failed));
-        const QByteArray beforeCommit = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        QVERIFY(!file.Commit());
+        WatchRecordLog log(path);
+        QVERIFY(!log.Open());
+        QCOMPARE(onDisk(), WatchRecordHeader());
+        log.Append(first);
+        QTest::qWait(WatchRecordLog::FlushMs + 100);
+        log.Append(second); // a second after the last write: both go out
+        QCOMPARE(onDisk(), WatchRecordHeader() + first + second);
+        log.Append(first);
+        QVERIFY(!log.Flush());
+        QCOMPARE(onDisk(), WatchRecordHeader() + first + second + first);
+        QVERIFY(!log.Close());
 
-        QVERIFY(beforeCommit.isEmpty());
-        QFile written(path);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), QByteArray("time,row,word,value\n"
-                                               "2026-12-13 04:05:06.007,var.xml:3,1,17\n"
-                                               "2026-12-13 04:05:06.007,var.xml:3,2,65535\n"));
-        QVERIFY(!WatchRecordFile(dir.filePath(QStringLiteral("absent/watch.csv"))).Open().value_or(QString()).isEmpty());
+        QVERIFY(!WatchRecordLog(dir.filePath(QStringLiteral("absent/watch.csv"))).Open().value_or(QString()).isEmpty());
     }
 
 private:
