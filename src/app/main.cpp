@@ -7,11 +7,14 @@
 #include "gui/messages.h"
 #include "workspace/folders.h"
 #include "workspace/workspacelocation.h"
+#include "workspace/workspacelock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -51,6 +54,28 @@ bool AsksForHelpOrVersion(int argc, char* argv[])
     return false;
 }
 
+// A box shown before the window exists, also written to the standard error
+// for a tool started from a terminal or a script.
+void ShowStartupMessage(trellim::MessageKind kind, const QString& text)
+{
+    std::fprintf(stderr, "trellim: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    if (kind == trellim::MessageKind::Warning)
+        trellim::Messages::Warning(text);
+    else
+        trellim::Messages::Error(text);
+}
+
+// Ends the boxes open before the window exists: their exec() returns and
+// main() goes on to its end.
+void RejectOpenDialogs()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -68,20 +93,43 @@ int main(int argc, char* argv[])
 
     // Before anything is written: a session manager's SIGTERM during start-up
     // is then handled once the event loop runs, and the settings are stored.
+    // Before the window exists, only a start-up box runs an event loop: the
+    // signal ends the box, and start-up stops there.
     trellim::TFMainWindow* window = nullptr;
-    trellim::CloseOnTerminationSignals([&window] {
-        if (window)
-            window->close();
+    bool terminated = false;
+    trellim::CloseOnTerminationSignals([&window, &terminated] {
+        terminated = true;
+        if (!window) {
+            RejectOpenDialogs();
+            return;
+        }
+        window->close();
         QApplication::quit();
     });
 
     const QString exeFolder = QDir::cleanPath(QApplication::applicationDirPath());
     const trellim::WorkspaceLocation location =
         trellim::ChooseWorkspaceLocation(exeFolder, ProcessOptions(app), trellim::UserDataFolder());
-    if (!trellim::ForceFolders(location.Folder)) {
-        trellim::Messages::Error(
-            QStringLiteral("The workspace folder %1 cannot be created.").arg(QDir::toNativeSeparators(location.Folder)));
+    if (const auto reason = trellim::ForceFoldersOrReason(location.Folder)) {
+        ShowStartupMessage(trellim::MessageKind::Error,
+                           QStringLiteral("The workspace folder %1 cannot be created: %2.")
+                               .arg(QDir::toNativeSeparators(location.Folder), *reason));
         return 1;
+    }
+
+    // Held until the window has stored the settings and is gone.
+    const trellim::WorkspaceLock lock(location.Folder);
+    switch (lock.state()) {
+    case trellim::WorkspaceLock::State::Taken:
+        break;
+    case trellim::WorkspaceLock::State::HeldByOther:
+        ShowStartupMessage(trellim::MessageKind::Error, trellim::WorkspaceInUseText(location.Folder, lock));
+        return 1;
+    case trellim::WorkspaceLock::State::Unavailable:
+        ShowStartupMessage(trellim::MessageKind::Warning, trellim::WorkspaceNotLockedText(location.Folder, lock));
+        if (terminated)
+            return 0;
+        break;
     }
 
     trellim::TFMainWindow mainWindow(exeFolder, location.Folder);

@@ -2,12 +2,17 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace trellim {
 
 // True when the path names an existing folder (not a file).
 bool FolderExists(const QString& path);
 // Creates the folder and every missing parent; true when the folder exists afterwards.
 bool ForceFolders(const QString& path);
+// The same; nothing when the folder exists afterwards, else the system's
+// reason in words ("permission denied", "not a directory").
+std::optional<QString> ForceFoldersOrReason(const QString& path);
 // Creates one folder level; true on success.
 bool CreateFolder(const QString& path);
 

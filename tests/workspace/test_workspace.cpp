@@ -334,6 +334,19 @@ private Q_SLOTS:
         QVERIFY(!FolderExists(dir.filePath("file")));
         QVERIFY(!ForceFolders(dir.filePath("file/sub")));
     }
+
+    void ForceFoldersOrReason_SaysTheSystemsReason()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ForceFoldersOrReason(dir.filePath("a/b")), std::nullopt);
+        QCOMPARE(ForceFoldersOrReason(dir.filePath("a/b")), std::nullopt);
+        QVERIFY(FolderExists(dir.filePath("a/b")));
+        WriteFile(dir.filePath("file"), "x");
+        // As a sentence's middle: "... cannot be created: not a directory."
+        QCOMPARE(ForceFoldersOrReason(dir.filePath("file")), QString("not a directory"));
+        QCOMPARE(ForceFoldersOrReason(dir.filePath("file/sub")), QString("not a directory"));
+        QVERIFY(ForceFoldersOrReason(QString()).has_value());
+    }
 };
 
 QTEST_GUILESS_MAIN(WorkspaceTest)
