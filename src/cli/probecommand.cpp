@@ -155,23 +155,19 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
         return plan.Problems.isEmpty() ? 0 : 1;
     }
 
-    std::optional<WatchRecordLog> record;
     bool recordFailed = false;
-    // A record that cannot be written is said at once; the watch goes on.
-    const auto flushRecord = [&] {
-        if (!record || recordFailed)
-            return;
-        if (const auto failure = record->Flush()) {
-            recordFailed = true;
-            Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), *failure));
-        }
-    };
+    std::optional<WatchRecordLog> record;
     if (!options.RecordPath.isEmpty()) {
         record.emplace(options.RecordPath);
         if (const auto failure = record->Open()) {
             Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), *failure));
             return 1;
         }
+        // Said at once; the watch goes on.
+        record->SetFailureHandler([&](const QString& failure) {
+            recordFailed = true;
+            Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), failure));
+        });
     }
 
     WatchSettings watchSettings;
@@ -197,12 +193,11 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
         Print(stdout, line + u'\n');
         std::fflush(stdout);
     });
-    QObject::connect(&watch, &RegisterWatch::RoundsDone, &loop, flushRecord);
+    QObject::connect(&watch, &RegisterWatch::RoundsDone, &loop, [&record] {
+        if (record)
+            record->Flush();
+    });
     QObject::connect(&watch, &RegisterWatch::Finished, &loop, [&loop] { loop.quit(); });
-    QTimer recordFlush;
-    QObject::connect(&recordFlush, &QTimer::timeout, &loop, flushRecord);
-    if (record)
-        recordFlush.start(WatchRecordLog::FlushMs / 2);
 
     interrupted = 0;
     const auto previousInt = std::signal(SIGINT, Interrupt);
@@ -222,7 +217,6 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
     watch.Start(plan.Requests, watchSettings);
     loop.exec();
     interruptCheck.stop();
-    recordFlush.stop();
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
 #ifdef SIGHUP

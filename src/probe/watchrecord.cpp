@@ -48,7 +48,11 @@ QByteArray WatchRecordLines(const ProbeRequest& request, const WatchReading& rea
     return lines;
 }
 
-WatchRecordLog::WatchRecordLog(const QString& path) : file_(path) {}
+WatchRecordLog::WatchRecordLog(const QString& path) : file_(path)
+{
+    flushTimer_.setSingleShot(true);
+    flushTimer_.callOnTimeout([this] { Flush(); });
+}
 
 WatchRecordLog::~WatchRecordLog()
 {
@@ -57,13 +61,27 @@ WatchRecordLog::~WatchRecordLog()
 
 std::optional<QString> WatchRecordLog::Open()
 {
-    // Unbuffered: Flush hands each batch of lines to the system in one write,
-    // so a kill leaves whole lines.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return QStringLiteral("Cannot create file \"%1\". %2").arg(file_.fileName(), file_.errorString());
-    failure_.reset();
+    if (const auto failure = OpenFile(QIODevice::Truncate))
+        return failure;
     pending_ = WatchRecordHeader();
     return Flush();
+}
+
+std::optional<QString> WatchRecordLog::Continue()
+{
+    return OpenFile(QIODevice::Append);
+}
+
+std::optional<QString> WatchRecordLog::OpenFile(QIODevice::OpenMode mode)
+{
+    // Unbuffered: Flush hands each batch of lines to the system in one write,
+    // so a kill leaves whole lines.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered | mode))
+        return QStringLiteral("Cannot create file \"%1\". %2").arg(file_.fileName(), file_.errorString());
+    failure_.reset();
+    pending_.clear();
+    sinceFlush_.start();
+    return std::nullopt;
 }
 
 void WatchRecordLog::Append(const QByteArray& lines)
@@ -73,24 +91,32 @@ void WatchRecordLog::Append(const QByteArray& lines)
     pending_ += lines;
     if (sinceFlush_.hasExpired(FlushMs) || pending_.size() >= kMaxPending)
         Flush();
+    else if (!flushTimer_.isActive())
+        flushTimer_.start(FlushMs);
 }
 
 std::optional<QString> WatchRecordLog::Flush()
 {
     sinceFlush_.start();
+    flushTimer_.stop();
     if (failure_ || !file_.isOpen() || pending_.isEmpty())
         return failure_;
     const qint64 written = file_.write(pending_);
-    if (written != pending_.size()) {
+    const bool whole = written == pending_.size();
+    pending_.clear();
+    if (!whole) {
         failure_ = QStringLiteral("Cannot write file \"%1\". %2").arg(file_.fileName(), file_.errorString());
         file_.close();
+        if (onFailure_)
+            onFailure_(*failure_);
     }
-    pending_.clear();
     return failure_;
 }
 
 std::optional<QString> WatchRecordLog::Close()
 {
+    // The caller hears of a failure from here.
+    onFailure_ = nullptr;
     Flush();
     if (file_.isOpen())
         file_.close();

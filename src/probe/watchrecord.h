@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace trellim {
@@ -35,9 +37,10 @@ QByteArray WatchRecordLines(const ProbeRequest& request, const WatchReading& rea
 // The record file of a watch, kept as a log: Open creates the named file at
 // once and the lines appended reach it within a second, so a watch that is
 // killed loses at most its last second. Lines wait in memory until Flush,
-// which Append calls itself once a second; the owner calls it too at the end
-// of each round and from a timer, so that a quiet watch is written out as
-// well. A record that cannot be written stops growing and says so.
+// which comes a second after the first line waiting at the latest (from the
+// event loop, or from Append when the loop was held up); owners may flush
+// at the end of each round too. A record that cannot be written stops
+// growing and says so.
 class WatchRecordLog {
 public:
     static constexpr int FlushMs = 1000;
@@ -50,6 +53,10 @@ public:
     // Creates the file (an existing one is replaced) with the header;
     // nullopt on success, else why not.
     std::optional<QString> Open();
+    // Goes on with a record the file already holds: lines go after it.
+    std::optional<QString> Continue();
+    // Called once, from the flush that failed (not from Close).
+    void SetFailureHandler(std::function<void(const QString& failure)> handler) { onFailure_ = std::move(handler); }
     void Append(const QByteArray& lines);
     // Writes what waits; nullopt while every line so far is in the file.
     std::optional<QString> Flush();
@@ -58,10 +65,14 @@ public:
     QString Path() const { return file_.fileName(); }
 
 private:
+    std::optional<QString> OpenFile(QIODevice::OpenMode mode);
+
     QFile file_;
     QByteArray pending_;
     QElapsedTimer sinceFlush_;
+    QTimer flushTimer_;
     std::optional<QString> failure_;
+    std::function<void(const QString&)> onFailure_;
 };
 
 } // namespace trellim

@@ -147,6 +147,13 @@ private slots:
 
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("Cannot create file")), qPrintable(run.err));
+#ifdef Q_OS_LINUX
+        // Opened, but no line can be written: the disk is full.
+        const Run full = RunCli({project_, QStringLiteral("--watch"), QStringLiteral("--count"), QStringLiteral("1"),
+                                 QStringLiteral("--record"), QStringLiteral("/dev/full")});
+        QCOMPARE(full.exitCode, 1);
+        QVERIFY2(full.err.contains(QStringLiteral("Cannot write file \"/dev/full\"")), qPrintable(full.err));
+#endif
     }
 
 #ifdef Q_OS_UNIX

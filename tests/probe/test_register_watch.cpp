@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -342,7 +343,7 @@ private slots:
                             "2026-12-13 04:05:06.007,var.xml:3,,,exception,\"02 illegal data address, \"\"x\"\"\"\n"));
     }
 
-    void RecordLog_FileExistsAtOnce_LinesReachItWithinASecond()
+    void RecordLog_FileExistsAtOnce_LinesReachItWithinASecond_ContinuedAfterWhatItHolds()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("watch.csv"));
@@ -357,13 +358,25 @@ private slots:
         QVERIFY(!log.Open());
         QCOMPARE(onDisk(), WatchRecordHeader());
         log.Append(first);
-        QTest::qWait(WatchRecordLog::FlushMs + 100);
-        log.Append(second); // a second after the last write: both go out
-        QCOMPARE(onDisk(), WatchRecordHeader() + first + second);
+        QCOMPARE(onDisk(), WatchRecordHeader());
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(), WatchRecordHeader() + first, WatchRecordLog::FlushMs + 500);
+        // With the event loop held up, the next line a second later takes
+        // the waiting one along.
+        log.Append(second);
+        QThread::msleep(WatchRecordLog::FlushMs + 100);
         log.Append(first);
-        QVERIFY(!log.Flush());
         QCOMPARE(onDisk(), WatchRecordHeader() + first + second + first);
+        log.Append(second);
+        QVERIFY(!log.Flush());
+        QCOMPARE(onDisk(), WatchRecordHeader() + first + second + first + second);
         QVERIFY(!log.Close());
+
+        // A record taken up again goes on after what the file holds.
+        WatchRecordLog continued(path);
+        QVERIFY(!continued.Continue());
+        continued.Append(first);
+        QVERIFY(!continued.Close());
+        QCOMPARE(onDisk(), WatchRecordHeader() + first + second + first + second + first);
 
         QVERIFY(!WatchRecordLog(dir.filePath(QStringLiteral("absent/watch.csv"))).Open().value_or(QString()).isEmpty());
     }
