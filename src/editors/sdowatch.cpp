@@ -6,6 +6,8 @@
 #include "watch/watchpanel.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 
@@ -37,8 +39,18 @@ WatchPanel* AddSdoWatch(SdoTableModel* model, QTableView* grid, SdoDeviceReader*
     if (auto* layout = qobject_cast<QBoxLayout*>(reader->layout()))
         layout->insertWidget(layout->indexOf(reader->ReadButton()) + 1, panel->Toggle());
 
-    // One reader of the rows at a time: each ends the other.
-    QObject::connect(panel, &WatchPanel::Starting, reader, &SdoDeviceReader::Cancel);
+    // One "Hex" box for the values read and those watched.
+    panel->FollowHexBox(reader->HexToggle());
+    reader->HexToggle()->setToolTip(
+        QStringLiteral("Shows the values read and watched in hexadecimal ($0011) instead of decimal (17)."));
+
+    // One reader of the rows at a time: each ends the other. What the last
+    // read found is not what the watch finds now: its line goes.
+    QObject::connect(panel, &WatchPanel::Starting, reader, [reader] {
+        reader->Cancel();
+        reader->Summary()->clear();
+        reader->Summary()->setToolTip(QString());
+    });
     QObject::connect(reader->ReadButton(), &QPushButton::clicked, panel, &WatchPanel::Stop);
 
     QObject::connect(model, &QAbstractItemModel::dataChanged, panel,

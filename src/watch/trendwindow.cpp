@@ -4,6 +4,7 @@
 #include "documents/savefile.h"
 #include "gui/messages.h"
 #include "probe/watchrecord.h"
+#include "watch/trendstyle.h"
 
 #include <QChart>
 #include <QChartView>
@@ -11,13 +12,14 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace trellim {
@@ -25,6 +27,32 @@ namespace trellim {
 namespace {
 
 constexpr std::array<int, 4> kSpans = {60, 120, 300, 600};
+constexpr double kNoAnswer = std::numeric_limits<double>::quiet_NaN();
+
+QString TimeText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
+}
+
+auto FirstFrom(const QList<QPointF>& points, double x)
+{
+    return std::lower_bound(points.cbegin(), points.cend(), x, [](const QPointF& point, double at) { return point.x() < at; });
+}
+
+// The gaps of every line as one list in time order, those that touch or
+// lie within a pixel column of each other joined.
+QList<TrendGap> JoinGaps(QList<TrendGap> gaps, double columnSeconds)
+{
+    std::sort(gaps.begin(), gaps.end(), [](const TrendGap& a, const TrendGap& b) { return a.From < b.From; });
+    QList<TrendGap> joined;
+    for (const TrendGap& gap : std::as_const(gaps)) {
+        if (!joined.isEmpty() && gap.From <= joined.last().To + columnSeconds)
+            joined.last().To = std::max(joined.last().To, gap.To);
+        else
+            joined << gap;
+    }
+    return joined;
+}
 
 } // namespace
 
@@ -34,6 +62,8 @@ TrendWindow::TrendWindow(QWidget* parent)
       view_(new QChartView(chart_, this)),
       timeAxis_(new QValueAxis(chart_)),
       valueAxis_(new QValueAxis(chart_)),
+      plot_(nullptr),
+      list_(new QListWidget(this)),
       pause_(new QPushButton(QStringLiteral("Pause"), this)),
       save_(new QPushButton(QStringLiteral("Save as CSV..."), this)),
       span_(new QComboBox(this)),
@@ -42,9 +72,11 @@ TrendWindow::TrendWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(QStringLiteral("Trend"));
-    resize(760, 460);
+    resize(900, 480);
 
-    chart_->legend()->setAlignment(Qt::AlignBottom);
+    // The list beside the plot names the lines: the chart's legend would cut
+    // the names of many lines short.
+    chart_->legend()->hide();
     chart_->setMargins(QMargins(4, 4, 4, 4));
     // Animations would redraw between frames for nothing.
     chart_->setAnimationOptions(QChart::NoAnimation);
@@ -55,15 +87,30 @@ TrendWindow::TrendWindow(QWidget* parent)
     valueAxis_->setTitleText(QStringLiteral("Value"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
-    valueAxis_->setRange(0, 1);
+    timeAxis_->setRange(-static_cast<double>(spanSeconds_), 0.0);
+    valueAxis_->setRange(0, 10);
+    valueAxis_->setTickCount(6);
+    plot_ = new TrendPlot(chart_, timeAxis_, valueAxis_);
+    connect(chart_, &QChart::plotAreaChanged, this, [this] { plot_->FollowPlotArea(); });
     view_->setObjectName(QStringLiteral("TrendChart"));
     view_->setRenderHint(QPainter::Antialiasing, false);
+
+    list_->setObjectName(QStringLiteral("TrendSeries"));
+    list_->setToolTip(QStringLiteral("Tick a line to show it, untick it to hide it."));
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setTextElideMode(Qt::ElideRight);
+    list_->setUniformItemSizes(true);
+    list_->setIconSize(QSize(24, 12));
+    list_->setMaximumWidth(fontMetrics().averageCharWidth() * 32 + 48);
+    list_->setMinimumWidth(fontMetrics().averageCharWidth() * 12 + 48);
+    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
     pause_->setObjectName(QStringLiteral("TrendPause"));
     pause_->setCheckable(true);
     pause_->setToolTip(QStringLiteral("Holds the plot still; values are still recorded."));
     save_->setObjectName(QStringLiteral("TrendSaveCsv"));
-    save_->setToolTip(QStringLiteral("Writes every recorded value: time, row, word, value."));
+    save_->setToolTip(QStringLiteral("Writes every recorded value and every read without an answer: time, row, "
+                                     "word, value, state, error; what comes later is added to the file as it comes."));
     span_->setObjectName(QStringLiteral("TrendSpan"));
     for (int seconds : kSpans)
         span_->addItem(QStringLiteral("Last %1 min").arg(seconds / 60), seconds);
@@ -75,7 +122,20 @@ TrendWindow::TrendWindow(QWidget* parent)
     connect(span_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetSpanSeconds(span_->itemData(index).toInt()); });
     connect(frames_, &QTimer::timeout, this, &TrendWindow::Refresh);
+    connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const int index = list_->row(item);
+        if (index < 0 || index >= lines_.size())
+            return;
+        const bool visible = item->checkState() == Qt::Checked;
+        if (lines_.at(index).Visible == visible)
+            return;
+        lines_[index].Visible = visible;
+        Draw();
+    });
 
+    auto* plotRow = new QHBoxLayout;
+    plotRow->addWidget(view_, 1);
+    plotRow->addWidget(list_);
     auto* controls = new QHBoxLayout;
     controls->addWidget(span_);
     controls->addWidget(pause_);
@@ -83,7 +143,7 @@ TrendWindow::TrendWindow(QWidget* parent)
     controls->addWidget(save_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(view_, 1);
+    layout->addLayout(plotRow, 1);
     layout->addLayout(controls);
 
     askPath_ = [this] {
@@ -100,17 +160,19 @@ void TrendWindow::Plot(const QString& row, int words, const QString& mnemonic)
     if (rows_.contains(row) || words < 1)
         return;
     rows_.insert(row, static_cast<int>(lines_.size()));
+    const QString name = mnemonic.isEmpty() ? row : mnemonic;
     for (int word = 1; word <= words; ++word) {
-        auto* series = new QLineSeries(chart_);
-        const QString name = mnemonic.isEmpty() ? row : row + u' ' + mnemonic;
-        series->setName(words > 1 ? QStringLiteral("%1 word %2").arg(name).arg(word) : name);
-        chart_->addSeries(series);
-        QPen pen = series->pen();
-        pen.setWidth(1);
-        series->setPen(pen);
-        series->attachAxis(timeAxis_);
-        series->attachAxis(valueAxis_);
-        lines_.append(Line{row, word, series, {}});
+        const QPen pen = TrendPen(static_cast<int>(lines_.size()));
+        auto* item = new QListWidgetItem(TrendSwatch(pen), words > 1 ? QStringLiteral("%1 word %2").arg(name).arg(word) : name);
+        QString where = words > 1 ? QStringLiteral("%1, word %2 of %3").arg(row).arg(word).arg(words) : row;
+        if (!mnemonic.isEmpty())
+            where += QStringLiteral("\nMnemonic: ") + mnemonic;
+        item->setToolTip(where);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        const QSignalBlocker quiet(list_);
+        item->setCheckState(Qt::Checked);
+        list_->addItem(item);
+        lines_.append(Line{row, word, item, true, {}, {}, {}});
     }
     Refresh();
 }
@@ -126,12 +188,37 @@ void TrendWindow::Add(const QString& row, const QDateTime& at, const QList<std::
         if (index >= lines_.size() || lines_.at(index).Row != row)
             break;
         samples_.append(Sample{ms, index, values.at(i)});
-        Line& line = lines_[index];
-        line.Shown.append(QPointF(static_cast<double>(ms), values.at(i)));
+        if (log_)
+            log_->Append(WatchRecordLine(at, row, lines_.at(index).Word, values.at(i)));
+        lines_[index].Shown.append(QPointF(static_cast<double>(ms), values.at(i)));
     }
     if (samples_.size() > MaxSamples) {
         const qsizetype drop = samples_.size() - MaxSamples;
         samples_.remove(0, drop);
+        dropped_ += drop;
+    }
+}
+
+void TrendWindow::AddFailure(const QString& row, const QDateTime& at, const ProbeResult& result)
+{
+    const auto first = rows_.constFind(row);
+    if (first == rows_.cend())
+        return;
+    const qint64 ms = at.toMSecsSinceEpoch();
+    ProbeResult failure = result;
+    failure.Values.clear();
+    if (log_)
+        log_->Append(WatchRecordFailureLine(at, row, failure));
+    failures_.append(Failure{ms, *first, std::move(failure)});
+    for (int index = *first; index < lines_.size() && lines_.at(index).Row == row; ++index) {
+        QList<QPointF>& shown = lines_[index].Shown;
+        // Only news: a failure told again with an older time changes nothing drawn.
+        if (shown.isEmpty() || shown.last().x() <= static_cast<double>(ms))
+            shown.append(QPointF(static_cast<double>(ms), kNoAnswer));
+    }
+    if (failures_.size() > MaxSamples) {
+        const qsizetype drop = failures_.size() - MaxSamples;
+        failures_.remove(0, drop);
         dropped_ += drop;
     }
 }
@@ -155,87 +242,188 @@ void TrendWindow::SetSpanSeconds(int seconds)
     Refresh();
 }
 
+void TrendWindow::SetLineVisible(const QString& row, int word, bool visible)
+{
+    const int index = LineOf(row, word);
+    if (index >= 0)
+        lines_.at(index).Item->setCheckState(visible ? Qt::Checked : Qt::Unchecked);
+}
+
+int TrendWindow::LineOf(const QString& row, int word) const
+{
+    const auto first = rows_.constFind(row);
+    if (first == rows_.cend() || word < 1)
+        return -1;
+    const int index = *first + word - 1;
+    return index < lines_.size() && lines_.at(index).Row == row ? index : -1;
+}
+
 void TrendWindow::Refresh()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 from = now - 1000LL * spanSeconds_;
     // Points older than the longest span are no longer needed to draw.
     const qint64 keepFrom = now - 1000LL * kSpans.back();
-    // Lines are drawn against seconds before now on a fixed axis: moving the
-    // axis instead would lay out every line twice a frame. More points than
-    // two a pixel column would not show: each column keeps its lowest and
-    // highest.
+    // More points than two a pixel column would not show: each column keeps
+    // its lowest and highest.
     const double columnMs = 1000.0 * spanSeconds_ / std::max(chart_->plotArea().width(), 100.0);
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
     for (Line& line : lines_) {
-        const auto keep = std::lower_bound(line.Shown.cbegin(), line.Shown.cend(), static_cast<double>(keepFrom),
-                                           [](const QPointF& point, double x) { return point.x() < x; });
+        const auto keep = FirstFrom(line.Shown, static_cast<double>(keepFrom));
         if (keep != line.Shown.cbegin())
             line.Shown.remove(0, keep - line.Shown.cbegin());
-        if (paused_)
-            continue;
-        const auto visible = std::lower_bound(line.Shown.cbegin(), line.Shown.cend(), static_cast<double>(from),
-                                              [](const QPointF& point, double x) { return point.x() < x; });
-        QList<QPointF> points;
-        points.reserve(line.Shown.cend() - visible);
-        for (auto it = visible; it != line.Shown.cend();) {
-            const auto column = static_cast<qint64>((it->x() - static_cast<double>(from)) / columnMs);
-            auto lowest = it;
-            auto highest = it;
-            auto end = it;
-            for (; end != line.Shown.cend() && static_cast<qint64>((end->x() - static_cast<double>(from)) / columnMs) == column; ++end) {
-                if (end->y() < lowest->y())
-                    lowest = end;
-                if (end->y() > highest->y())
-                    highest = end;
-            }
-            const auto first = std::min(lowest, highest);
-            const auto second = std::max(lowest, highest);
-            points.append(QPointF((first->x() - static_cast<double>(now)) / 1000.0, first->y()));
-            if (second != first)
-                points.append(QPointF((second->x() - static_cast<double>(now)) / 1000.0, second->y()));
-            low = std::min(low, lowest->y());
-            high = std::max(high, highest->y());
-            it = end;
-        }
-        line.Series->replace(points);
+        if (!paused_)
+            CutPieces(line, from, now, columnMs);
     }
     if (paused_)
         return;
+    // Lines are drawn against seconds before now on a fixed axis: moving the
+    // axis instead would lay out the chart again each frame.
     timeAxis_->setRange(-static_cast<double>(spanSeconds_), 0.0);
-    if (low <= high) {
-        // The range follows the values, with a margin so that small moves do
-        // not change it every frame.
-        const double pad = std::max((high - low) * 0.1, 1.0);
-        if (low < valueAxis_->min() || high > valueAxis_->max() || high - low < 0.5 * (valueAxis_->max() - valueAxis_->min()))
-            valueAxis_->setRange(std::max(low - pad, 0.0), high + pad);
+    Draw();
+    ShowStatus();
+}
+
+void TrendWindow::CutPieces(Line& line, qint64 from, qint64 now, double columnMs)
+{
+    const double start = static_cast<double>(from);
+    const auto seconds = [now](double ms) { return (ms - static_cast<double>(now)) / 1000.0; };
+    line.Pieces.clear();
+    line.Gaps.clear();
+    const auto visible = FirstFrom(line.Shown, start);
+    // A gap runs from the last answer before reads without one to the next answer.
+    double lastAnswer = kNoAnswer;
+    double gapFrom = kNoAnswer;
+    if (visible != line.Shown.cbegin()) {
+        const QPointF& before = *(visible - 1);
+        if (std::isnan(before.y()))
+            gapFrom = start;
+        else
+            lastAnswer = before.x();
     }
-    status_->setText(QStringLiteral("%1 values recorded, the last at %2%3")
-                         .arg(samples_.size())
-                         .arg(samples_.isEmpty() ? QStringLiteral("-")
-                                                 : QDateTime::fromMSecsSinceEpoch(samples_.last().AtMs).toString(QStringLiteral("HH:mm:ss")))
-                         .arg(dropped_ > 0 ? QStringLiteral(" (the oldest %1 dropped)").arg(dropped_) : QString()));
+    QList<QPointF> piece;
+    for (auto it = visible; it != line.Shown.cend();) {
+        if (std::isnan(it->y())) {
+            if (!piece.isEmpty())
+                line.Pieces.append(std::exchange(piece, {}));
+            if (std::isnan(gapFrom))
+                gapFrom = std::isnan(lastAnswer) ? it->x() : std::max(lastAnswer, start);
+            ++it;
+            continue;
+        }
+        if (!std::isnan(gapFrom)) {
+            line.Gaps.append(TrendGap{seconds(gapFrom), seconds(it->x())});
+            gapFrom = kNoAnswer;
+        }
+        const auto column = static_cast<qint64>((it->x() - start) / columnMs);
+        auto lowest = it;
+        auto highest = it;
+        auto end = it;
+        for (; end != line.Shown.cend() && !std::isnan(end->y())
+               && static_cast<qint64>((end->x() - start) / columnMs) == column;
+             ++end) {
+            if (end->y() < lowest->y())
+                lowest = end;
+            if (end->y() > highest->y())
+                highest = end;
+        }
+        const auto first = std::min(lowest, highest);
+        const auto second = std::max(lowest, highest);
+        piece.append(QPointF(seconds(first->x()), first->y()));
+        if (second != first)
+            piece.append(QPointF(seconds(second->x()), second->y()));
+        lastAnswer = (end - 1)->x();
+        it = end;
+    }
+    if (!piece.isEmpty())
+        line.Pieces.append(std::move(piece));
+    if (!std::isnan(gapFrom))
+        line.Gaps.append(TrendGap{seconds(gapFrom), 0.0});
+}
+
+void TrendWindow::Draw()
+{
+    QList<TrendTrace> traces;
+    QList<TrendGap> gaps;
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_.at(i);
+        if (!line.Visible)
+            continue;
+        traces.append(TrendTrace{TrendPen(static_cast<int>(i)), line.Pieces});
+        gaps.append(line.Gaps);
+        for (const QList<QPointF>& piece : line.Pieces) {
+            for (const QPointF& point : piece) {
+                low = std::min(low, point.y());
+                high = std::max(high, point.y());
+            }
+        }
+    }
+    if (low <= high) {
+        // The range follows the values on round numbers, with room so that
+        // small moves do not change it every frame.
+        const double min = valueAxis_->min();
+        const double max = valueAxis_->max();
+        if (low < min || high > max || high - low < 0.4 * (max - min)) {
+            const double pad = std::max((high - low) * 0.05, 1.0);
+            const TrendTicks ticks = RoundTicks(std::max(low - pad, 0.0), high + pad);
+            valueAxis_->setRange(ticks.Min, ticks.Max);
+            valueAxis_->setTickCount(ticks.Count());
+        }
+    }
+    const double columnSeconds = spanSeconds_ / std::max(chart_->plotArea().width(), 100.0);
+    plot_->SetTraces(std::move(traces), JoinGaps(std::move(gaps), columnSeconds));
+}
+
+void TrendWindow::ShowStatus()
+{
+    QString text = QStringLiteral("%1 values recorded, the last at %2")
+                       .arg(samples_.size())
+                       .arg(samples_.isEmpty() ? QStringLiteral("-") : TimeText(samples_.last().AtMs));
+    if (!failures_.isEmpty())
+        text += QStringLiteral("; %1 reads without an answer, the last at %2")
+                    .arg(failures_.size())
+                    .arg(TimeText(failures_.last().AtMs));
+    if (dropped_ > 0)
+        text += QStringLiteral(" (the oldest %1 dropped)").arg(dropped_);
+    status_->setText(text);
 }
 
 QByteArray TrendWindow::RecordCsv() const
 {
     QByteArray csv = WatchRecordHeader();
-    csv.reserve(csv.size() + samples_.size() * 48);
+    csv.reserve(csv.size() + samples_.size() * 48 + failures_.size() * 64);
+    // Both lists are in the order things came; merged by time.
+    auto failure = failures_.cbegin();
+    const auto writeFailuresUntil = [&](qint64 ms) {
+        for (; failure != failures_.cend() && failure->AtMs <= ms; ++failure)
+            csv += WatchRecordFailureLine(QDateTime::fromMSecsSinceEpoch(failure->AtMs), lines_.at(failure->Line).Row,
+                                          failure->Result);
+    };
     for (const Sample& sample : samples_) {
+        writeFailuresUntil(sample.AtMs - 1);
         const Line& line = lines_.at(sample.Line);
         csv += WatchRecordLine(QDateTime::fromMSecsSinceEpoch(sample.AtMs), line.Row, line.Word, sample.Value);
     }
+    writeFailuresUntil(std::numeric_limits<qint64>::max());
     return csv;
 }
 
 qsizetype TrendWindow::PointsShown(const QString& row, int word) const
 {
-    for (const Line& line : lines_) {
-        if (line.Row == row && line.Word == word)
-            return line.Series->count();
-    }
-    return 0;
+    const int index = LineOf(row, word);
+    if (index < 0)
+        return 0;
+    qsizetype points = 0;
+    for (const QList<QPointF>& piece : lines_.at(index).Pieces)
+        points += piece.size();
+    return points;
+}
+
+qsizetype TrendWindow::PiecesShown(const QString& row, int word) const
+{
+    const int index = LineOf(row, word);
+    return index < 0 ? 0 : lines_.at(index).Pieces.size();
 }
 
 void TrendWindow::SaveAsCsv()
@@ -247,7 +435,17 @@ void TrendWindow::SaveAsCsv()
         SaveFileWhole(path, RecordCsv());
     } catch (const Error& error) {
         Messages::Error(error.message());
+        return;
     }
+    // The record goes on in the file, so that a crash or a kill loses at
+    // most its last second.
+    log_ = std::make_unique<WatchRecordLog>(path);
+    if (const auto failure = log_->Continue()) {
+        log_.reset();
+        Messages::Error(*failure);
+        return;
+    }
+    log_->SetFailureHandler([](const QString& failure) { Messages::Error(failure); });
 }
 
 } // namespace trellim

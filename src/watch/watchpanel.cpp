@@ -1,6 +1,8 @@
 #include "watch/watchpanel.h"
 
 #include "probe/registerwatch.h"
+#include "watch/elidinglabel.h"
+#include "watch/intervalbox.h"
 #include "watch/trendwindow.h"
 #include "watch/watchtablemodel.h"
 
@@ -12,8 +14,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,6 +29,10 @@ namespace {
 
 constexpr int kRowHeight = 20;
 constexpr int kVisibleRows = 6;
+// The most a column of names or values takes, in average characters: a
+// longer text is cut short, whole in its tooltip.
+constexpr int kWidestColumnChars = 28;
+constexpr int kProgressMs = 100;
 
 QString RowsText(qsizetype count)
 {
@@ -39,10 +47,11 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
       watch_(new RegisterWatch(this)),
       model_(new WatchTableModel(this)),
       table_(new QTableView(this)),
-      interval_(new QSpinBox(this)),
+      interval_(new IntervalBox(this)),
       hex_(new QCheckBox(QStringLiteral("Hex"), this)),
       plot_(new QPushButton(QStringLiteral("Plot"), this)),
-      summary_(new QLabel(this)),
+      summary_(new ElidingLabel(this)),
+      progress_(new QTimer(this)),
       planSource_(std::move(planSource)),
       generalParametersPath_(std::move(generalParametersPath))
 {
@@ -61,8 +70,17 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->horizontalHeader()->setHighlightSections(false);
+    QHeaderView* header = table_->horizontalHeader();
+    header->setHighlightSections(false);
+    // The state takes the room left; the time of the last answer has a
+    // width of its own.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(WatchTableModel::StateColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(WatchTableModel::LastAnswerColumn, QHeaderView::Fixed);
+    table_->setColumnWidth(WatchTableModel::LastAnswerColumn,
+                           std::max(fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")),
+                                    header->fontMetrics().horizontalAdvance(QStringLiteral("Last answer")))
+                               + 3 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4);
     table_->setFixedHeight(table_->horizontalHeader()->sizeHint().height() + kVisibleRows * kRowHeight
                            + 2 * table_->frameWidth());
 
@@ -71,12 +89,16 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
     interval_->setSingleStep(100);
     interval_->setValue(WatchDefaultIntervalMs);
     interval_->setSuffix(QStringLiteral(" ms"));
-    interval_->setToolTip(QStringLiteral("Time from the start of one round of reads to the next."));
+    interval_->setToolTip(QStringLiteral("Time from the start of one round of reads to the next, %1 to %2 ms.")
+                              .arg(interval_->minimum())
+                              .arg(interval_->maximum()));
     hex_->setObjectName(QStringLiteral("WatchHex"));
     plot_->setObjectName(QStringLiteral("WatchPlot"));
     plot_->setAutoDefault(false);
     plot_->setToolTip(QStringLiteral("Plots the selected rows (all when none is selected) over time."));
     summary_->setObjectName(QStringLiteral("WatchSummary"));
+    progress_->setSingleShot(true);
+    progress_->setInterval(kProgressMs);
 
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(0, 0, 0, 0);
@@ -97,8 +119,10 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
     connect(toggle_, &QPushButton::clicked, this, &WatchPanel::ToggleClicked);
     connect(hex_, &QCheckBox::toggled, this, [this](bool hex) {
         model_->SetHex(hex);
-        table_->resizeColumnToContents(WatchTableModel::ValueColumn);
+        FitColumns();
     });
+    connect(interval_, &QSpinBox::editingFinished, this, &WatchPanel::IntervalEdited);
+    connect(progress_, &QTimer::timeout, this, &WatchPanel::ShowProgress);
     // Once every row has had its first read, the columns fit what they show.
     connect(watch_, &RegisterWatch::RoundStarted, this, [this](int round) {
         if (round == 2)
@@ -117,6 +141,11 @@ WatchPanel::~WatchPanel()
     watch_->Stop();
 }
 
+QSpinBox* WatchPanel::Interval() const
+{
+    return interval_;
+}
+
 bool WatchPanel::IsWatching() const
 {
     return watch_->IsRunning();
@@ -126,25 +155,10 @@ void WatchPanel::Start(const ProbePlan& plan)
 {
     Stop();
     Q_EMIT Starting();
+    // A number still being typed counts.
+    interval_->interpretText();
     const ProbeConnectionValues connection = ReadProbeConnectionValues(generalParametersPath_());
-    if (isHidden()) {
-        // The dialog grows by the panel rather than squeezing what it shows.
-        QWidget* dialog = window();
-        const int height = sizeHint().height();
-        show();
-        if (dialog->isVisible() && !dialog->isMaximized() && dialog->screen()) {
-            // As far as the screen has room, moving up when the bottom would leave it.
-            const QRect room = dialog->screen()->availableGeometry();
-            const QRect frame = dialog->frameGeometry();
-            const int extra = std::min(height, room.height() - frame.height());
-            if (extra > 0) {
-                dialog->resize(dialog->width(), dialog->height() + extra);
-                const int overflow = frame.bottom() + extra - room.bottom();
-                if (overflow > 0)
-                    dialog->move(frame.left(), std::max(room.top(), frame.top() - overflow));
-            }
-        }
-    }
+    ShowInDialog();
     if (!connection.Problems.isEmpty()) {
         model_->SetRequests({}, 0);
         summary_->setText(QStringLiteral("Nothing watched: ") + MessageBoxText(connection.Problems.first()));
@@ -161,6 +175,8 @@ void WatchPanel::Start(const ProbePlan& plan)
     for (const Finding& problem : plan.Problems)
         problems << PlaceText(problem.Place) + QStringLiteral(": ") + problem.Message;
     notWatched_ = problems.isEmpty() ? QString() : QStringLiteral("; %1 not watched").arg(RowsText(problems.size()));
+    if (!intervalNote_.isEmpty())
+        problems.prepend(intervalNote_);
     summary_->setToolTip(problems.join(u'\n'));
     model_->SetRequests(plan.Requests, settings.SilentRetryMs);
     FitColumns();
@@ -169,25 +185,88 @@ void WatchPanel::Start(const ProbePlan& plan)
         toggle_->setChecked(false);
         return;
     }
-    summary_->setText(QStringLiteral("Watching %1%2").arg(RowsText(plan.Requests.size()), notWatched_));
     toggle_->setChecked(true);
     interval_->setEnabled(false);
     watch_->Start(plan.Requests, settings);
+    ShowProgress();
+}
+
+void WatchPanel::ShowInDialog()
+{
+    if (!isHidden())
+        return;
+    QWidget* dialog = window();
+    show();
+    if (!dialog->isVisible() || dialog->isMaximized() || !dialog->screen())
+        return;
+    // The dialog keeps its place and width; what it can spare of its height
+    // (the grid shrinks) goes first, and it grows downwards by the rest, as
+    // far as the screen has room.
+    const int shortfall = dialog->minimumSizeHint().height() - dialog->height();
+    if (shortfall <= 0)
+        return;
+    const QRect room = dialog->screen()->availableGeometry();
+    const QRect frame = dialog->frameGeometry();
+    const int extra = std::min(shortfall, room.height() - frame.height());
+    if (extra <= 0)
+        return;
+    grownBy_ = extra;
+    dialog->resize(dialog->width(), dialog->height() + extra);
+    const int overflow = frame.bottom() + extra - room.bottom();
+    if (overflow > 0)
+        dialog->move(frame.left(), std::max(room.top(), frame.top() - overflow));
 }
 
 void WatchPanel::FitColumns()
 {
-    table_->resizeColumnsToContents();
-    // Sizing the last column to its contents ends its stretch until the
-    // header is next resized: stretching it again fills the table now.
-    QHeaderView* header = table_->horizontalHeader();
-    header->setStretchLastSection(false);
-    header->setStretchLastSection(true);
+    const int widest = fontMetrics().averageCharWidth() * kWidestColumnChars;
+    for (const int column : {WatchTableModel::RowColumn, WatchTableModel::MnemonicColumn, WatchTableModel::DeviceColumn,
+                             WatchTableModel::ValueColumn}) {
+        table_->resizeColumnToContents(column);
+        if (table_->columnWidth(column) > widest)
+            table_->setColumnWidth(column, widest);
+    }
 }
 
 void WatchPanel::Stop()
 {
     watch_->Stop();
+}
+
+void WatchPanel::Reset()
+{
+    Stop();
+    if (trend_) {
+        trend_->close();
+        trend_->deleteLater();
+        trend_ = nullptr;
+    }
+    progress_->stop();
+    model_->SetRequests({}, 0);
+    notWatched_.clear();
+    summary_->clear();
+    summary_->setToolTip(QString());
+    if (isHidden())
+        return;
+    hide();
+    if (grownBy_ > 0) {
+        QWidget* dialog = window();
+        dialog->resize(dialog->width(), std::max(dialog->height() - grownBy_, dialog->minimumSizeHint().height()));
+        grownBy_ = 0;
+    }
+}
+
+void WatchPanel::FollowHexBox(QCheckBox* box)
+{
+    if (!box || box == hex_)
+        return;
+    delete hex_;
+    hex_ = box;
+    model_->SetHex(box->isChecked());
+    connect(box, &QCheckBox::toggled, this, [this](bool hex) {
+        model_->SetHex(hex);
+        FitColumns();
+    });
 }
 
 void WatchPanel::StopEdited(const std::function<bool(const FindingPlace&)>& edited)
@@ -199,6 +278,8 @@ void WatchPanel::StopEdited(const std::function<bool(const FindingPlace&)>& edit
             watch_->StopRow(i);
         }
     }
+    if (watch_->IsRunning())
+        ShowProgress();
 }
 
 void WatchPanel::PlotRows(QList<int> rows)
@@ -231,13 +312,11 @@ void WatchPanel::PlotRows(QList<int> rows)
 bool WatchPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // Minimising hides the dialog too, by the window system: the watch goes on.
-    // Closing it stops the watch and closes the trend, which would otherwise
-    // stay over the main window with the closed dialog's rows.
-    if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous()) {
-        Stop();
-        if (trend_)
-            trend_->close();
-    }
+    // Closing it ends the watch and clears the panel, so that the dialog opens
+    // again as it was; the trend, which would otherwise stay over the main
+    // window with the closed dialog's rows, goes with it.
+    if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous())
+        Reset();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -252,14 +331,67 @@ void WatchPanel::ToggleClicked(bool down)
 void WatchPanel::RowRead(int index, const WatchReading& reading)
 {
     model_->ShowReading(index, reading);
-    if (trend_ && reading.Result.Answered())
-        trend_->Add(PlaceText(model_->Requests().at(index).Place), reading.At, reading.Result.Values);
+    if (!progress_->isActive())
+        progress_->start();
+    if (!trend_ || reading.Repeated)
+        return;
+    const QString row = PlaceText(model_->Requests().at(index).Place);
+    if (reading.Result.Answered())
+        trend_->Add(row, reading.At, reading.Result.Values);
+    else
+        trend_->AddFailure(row, reading.At, reading.Result);
+}
+
+void WatchPanel::ShowProgress()
+{
+    progress_->stop();
+    if (!watch_->IsRunning())
+        return;
+    int answering = 0;
+    int failing = 0;
+    int stopped = 0;
+    const int rows = model_->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        switch (model_->RowHealth(row)) {
+        case WatchTableModel::Health::Answering: ++answering; break;
+        case WatchTableModel::Health::Failing: ++failing; break;
+        case WatchTableModel::Health::Stopped: ++stopped; break;
+        case WatchTableModel::Health::Waiting: break;
+        }
+    }
+    QString text = QStringLiteral("Watching %1 every %2 ms").arg(RowsText(rows - stopped)).arg(watch_->Settings().IntervalMs);
+    if (answering + failing > 0)
+        text += QStringLiteral(": %1 answering, %2 not").arg(answering).arg(failing);
+    if (stopped > 0)
+        text += QStringLiteral("; %1 stopped").arg(RowsText(stopped));
+    text += notWatched_;
+    if (summary_->text() != text)
+        summary_->setText(text);
+}
+
+void WatchPanel::IntervalEdited()
+{
+    const std::optional<qlonglong> typed = interval_->Replaced();
+    if (!typed) {
+        intervalNote_.clear();
+        return;
+    }
+    const int used = interval_->value();
+    intervalNote_ = *typed < used
+                        ? QStringLiteral("%1 ms is shorter than the shortest interval: every %2 ms is used").arg(*typed).arg(used)
+                        : QStringLiteral("%1 ms is longer than the longest interval: every %2 ms is used").arg(*typed).arg(used);
+    if (!watch_->IsRunning()) {
+        summary_->setText(intervalNote_);
+        summary_->setToolTip(QString());
+    }
 }
 
 void WatchPanel::WatchFinished()
 {
+    progress_->stop();
     toggle_->setChecked(false);
     interval_->setEnabled(true);
+    model_->SetEnded();
     const int rounds = watch_->Rounds();
     summary_->setText(QStringLiteral("Stopped after %1 round%2%3").arg(rounds).arg(rounds == 1 ? QString() : QStringLiteral("s"), notWatched_));
 }

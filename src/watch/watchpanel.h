@@ -12,9 +12,11 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTableView;
+class QTimer;
 
 namespace trellim {
 
+class IntervalBox;
 class RegisterWatch;
 class TrendWindow;
 class WatchTableModel;
@@ -25,8 +27,9 @@ struct WatchReading;
 // hex), state and last answer while the toggle is down. Rows come from the
 // plan source when the toggle goes down; the connection values from
 // pargen.xml. "Plot" (or a double-click on a value) puts rows into the trend
-// window. Closing the dialog stops the watch and closes the trend; nothing
-// here writes to a document or a device.
+// window. The line beside the controls says how many rows answer, live.
+// Closing the dialog stops the watch, closes the trend and clears the panel
+// for the next showing; nothing here writes to a document or a device.
 class WatchPanel : public QWidget {
     Q_OBJECT
 
@@ -41,8 +44,11 @@ public:
     RegisterWatch* Watch() const { return watch_; }
     WatchTableModel* Model() const { return model_; }
     QTableView* Table() const { return table_; }
-    QSpinBox* Interval() const { return interval_; }
+    QSpinBox* Interval() const;
+    // The box that shows the values in hex: the panel's own, or the one it follows.
     QCheckBox* HexBox() const { return hex_; }
+    // Follows box, a hex box of the dialog, instead of showing a second one.
+    void FollowHexBox(QCheckBox* box);
     QPushButton* PlotButton() const { return plot_; }
     QLabel* Summary() const { return summary_; }
     // The trend window, made at the first plot.
@@ -52,6 +58,9 @@ public:
     // Watches the plan's rows; a watch running is stopped first.
     void Start(const ProbePlan& plan);
     void Stop();
+    // Back to how it was before the first watch: hidden and empty, the
+    // trend gone, the dialog's height as before.
+    void Reset();
     // Stops the watched rows at the places edited says.
     void StopEdited(const std::function<bool(const FindingPlace&)>& edited);
     // Plots rows of the table (0-based); none plots the selected ones, or all.
@@ -70,19 +79,28 @@ private:
     void ToggleClicked(bool down);
     void RowRead(int index, const WatchReading& reading);
     void WatchFinished();
+    // Shows the panel, taking its room from what the dialog can spare and
+    // growing the dialog downwards only by the rest.
+    void ShowInDialog();
+    // "Watching 12 rows every 500 ms: 11 answering, 1 not", as things are now.
+    void ShowProgress();
+    void IntervalEdited();
 
     QPushButton* toggle_;
     RegisterWatch* watch_;
     WatchTableModel* model_;
     QTableView* table_;
-    QSpinBox* interval_;
+    IntervalBox* interval_;
     QCheckBox* hex_;
     QPushButton* plot_;
     QLabel* summary_;
+    QTimer* progress_;            // coalesces the updates of the summary
     TrendWindow* trend_ = nullptr;
     PlanSource planSource_;
     std::function<QString()> generalParametersPath_;
     QString notWatched_;
+    QString intervalNote_;        // the interval typed was raised or lowered to a bound
+    int grownBy_ = 0;             // what showing the panel added to the dialog's height
 };
 
 } // namespace trellim

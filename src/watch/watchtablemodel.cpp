@@ -16,6 +16,7 @@ constexpr std::array<const char*, WatchTableModel::ColumnCount> kTitles = {"Row"
                                                                            "Value", "State",    "Last answer"};
 const QColor kFlash(255, 226, 110);
 const QColor kTrouble(255, 214, 214);
+const QColor kStale(135, 135, 135);
 
 QString StatusText(const ProbeResult& result)
 {
@@ -74,16 +75,31 @@ QVariant WatchTableModel::data(const QModelIndex& index, int role) const
         }
     }
     if (role == Qt::ToolTipRole) {
-        if (index.column() == StateColumn && state.Last && !state.Last->Result.Answered())
-            return state.Last->Result.Reason;
-        if (index.column() == ValueColumn && !state.Values.isEmpty())
-            return QStringLiteral("Double-click to plot");
+        if (index.column() == StateColumn) {
+            QString tip = StateText(row);
+            if (state.Last && !state.Last->Result.Answered() && !state.Last->Result.Reason.isEmpty()
+                && !tip.contains(state.Last->Result.Reason))
+                tip += u'\n' + state.Last->Result.Reason;
+            return tip;
+        }
+        if (index.column() == ValueColumn && !state.Values.isEmpty()) {
+            // The whole value: a long one is cut short in its cell.
+            QString tip = ValueText(row);
+            if (Stale(row) && state.LastAnswer)
+                tip += QStringLiteral("\nAnswered at %1; not current").arg(state.LastAnswer->toString(QStringLiteral("HH:mm:ss")));
+            return tip + QStringLiteral("\nDouble-click to plot");
+        }
+        return {};
+    }
+    if (role == Qt::ForegroundRole) {
+        if ((index.column() == ValueColumn || index.column() == LastAnswerColumn) && Stale(row))
+            return QBrush(kStale);
         return {};
     }
     if (role == Qt::BackgroundRole) {
         if (index.column() == ValueColumn && Flashing(row))
             return QBrush(kFlash);
-        if (index.column() == StateColumn && state.Last && (!state.Last->Result.Answered() || state.Last->DeviceSilent))
+        if (index.column() == StateColumn && state.Last && !state.Last->Result.Answered())
             return QBrush(kTrouble);
         return {};
     }
@@ -105,6 +121,7 @@ void WatchTableModel::SetRequests(const QList<ProbeRequest>& requests, int silen
     requests_ = requests;
     rows_ = QList<Row>(requests.size());
     silentRetryMs_ = silentRetryMs;
+    ended_ = false;
     endResetModel();
 }
 
@@ -131,7 +148,29 @@ void WatchTableModel::ShowStopped(int index, const QString& why)
     if (index < 0 || index >= rows_.size())
         return;
     rows_[index].Stopped = why;
-    Q_EMIT dataChanged(this->index(index, StateColumn), this->index(index, StateColumn));
+    Q_EMIT dataChanged(this->index(index, ValueColumn), this->index(index, LastAnswerColumn));
+}
+
+void WatchTableModel::SetEnded()
+{
+    ended_ = true;
+    if (!rows_.isEmpty())
+        Q_EMIT dataChanged(index(0, ValueColumn), index(static_cast<int>(rows_.size()) - 1, LastAnswerColumn));
+}
+
+WatchTableModel::Health WatchTableModel::RowHealth(int index) const
+{
+    const Row& row = rows_.at(index);
+    if (!row.Stopped.isEmpty())
+        return Health::Stopped;
+    if (!row.Last)
+        return Health::Waiting;
+    return row.Last->Result.Answered() ? Health::Answering : Health::Failing;
+}
+
+bool WatchTableModel::Stale(int index) const
+{
+    return ended_ || RowHealth(index) != Health::Answering;
 }
 
 void WatchTableModel::SetHex(bool hex)
@@ -147,7 +186,7 @@ QString WatchTableModel::ValueText(int index) const
 {
     QStringList words;
     for (const std::uint16_t value : rows_.at(index).Values)
-        words << (hex_ ? QStringLiteral("0x") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper()
+        words << (hex_ ? QStringLiteral("$") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper()
                        : QString::number(value));
     return words.join(u' ');
 }
@@ -160,7 +199,8 @@ QString WatchTableModel::StateText(int index) const
     if (!row.Last)
         return QStringLiteral("waiting");
     QString text = StatusText(row.Last->Result);
-    if (row.Last->DeviceSilent)
+    // An answer ends the silence, though the device is called silent until its pass ends.
+    if (row.Last->DeviceSilent && !row.Last->Result.Answered())
         text += QStringLiteral(", silent: tried every %1 s").arg(silentRetryMs_ / 1000);
     return text;
 }

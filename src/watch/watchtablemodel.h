@@ -14,7 +14,9 @@ namespace trellim {
 // The rows of a register watch as a table: "Row", "Mnemonic", "Device",
 // "Value", "State", "Last answer". Values show in decimal or hex; a value that
 // changed shows on a flashing background for a moment (FlashMs) and the
-// "Last answer" column keeps the time of the row's latest answer.
+// "Last answer" column keeps the time of the row's latest answer. A value
+// that is no longer current (its row's last read failed, its device went
+// silent, the row or the watch stopped) shows grey.
 class WatchTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -37,8 +39,16 @@ public:
     void ShowStopped(int index, const QString& why);
     void SetHex(bool hex);
     bool Hex() const { return hex_; }
+    // The watch stopped: no value is current any more.
+    void SetEnded();
 
-    // The value as shown: "17 4711" or "0x0011 0x1267".
+    enum class Health { Waiting, Answering, Failing, Stopped };
+    Health RowHealth(int index) const;
+    // The row's value is not what its device holds now, as far as the watch knows.
+    bool Stale(int index) const;
+
+    // The value as shown: "17 4711" or, as numbers are written in the
+    // documents, "$0011 $1267".
     QString ValueText(int index) const;
     QString StateText(int index) const;
     bool Flashing(int index) const;
@@ -58,6 +68,7 @@ private:
     QList<Row> rows_;
     int silentRetryMs_ = 5000;
     bool hex_ = false;
+    bool ended_ = false;
     QElapsedTimer clock_;
     class QTimer* flashTimer_;
 };

@@ -1,8 +1,10 @@
 // Watching the mapped registers in the SDO and PDO dialogs against Modbus
 // devices the test starts on 127.0.0.1: values that change flash, hex,
 // editing a row stops watching it, closing the dialog stops all, the
-// documents stay as they were; and the trend window: lines, pause, span, the
-// CSV of what was recorded.
+// documents stay as they were, an outage shows as one; the panel keeps its
+// columns and the dialog steady and opens clean again; and the trend window:
+// lines broken at outages, the list of lines, pause, span, the CSV of what
+// was recorded.
 
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
@@ -14,6 +16,7 @@
 #include "editors/setvar.h"
 #include "probe/modbustestserver.h"
 #include "probe/registerwatch.h"
+#include "watch/trendstyle.h"
 #include "watch/trendwindow.h"
 #include "watch/watchpanel.h"
 #include "watch/watchtablemodel.h"
@@ -24,14 +27,20 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTableView>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QChart>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QListWidget>
+#include <QValueAxis>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
+#include <QSpinBox>
+
+#include <cmath>
+#include <tuple>
 
 using namespace trellim;
 using trellim::fixtures::ReadFile;
@@ -45,6 +54,23 @@ QByteArray VarRow(int word, int quantity)
     return "<row Index=\"8192\" IP_Add_B1=\"127\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" Address_Word=\""
            + QByteArray::number(word) + "\" Quantity=\"" + QByteArray::number(quantity)
            + "\" Read_Write=\"0\" Mnemonic=\"m\"/>";
+}
+
+ProbeResult TimedOut()
+{
+    ProbeResult result;
+    result.Status = ProbeStatus::TimedOut;
+    result.Reason = QStringLiteral("time-out after 2000 ms");
+    return result;
+}
+
+// How many of the panel's rows answer now, as its table shows them.
+int Answering(const WatchTableModel* model)
+{
+    int answering = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        answering += model->RowHealth(row) == WatchTableModel::Health::Answering;
+    return answering;
 }
 
 // Waits for rounds more rounds of the watch.
@@ -113,15 +139,25 @@ private slots:
         server_.setData(QModbusDataUnit::HoldingRegisters, 10, 77);
         QTRY_COMPARE(model->ValueText(0), QStringLiteral("77"));
         QVERIFY(flashedOnChange);
+        // One "Hex" box in the dialog, for the values read and those watched.
+        int hexBoxes = 0;
+        for (const QCheckBox* box : dialog.findChildren<QCheckBox*>())
+            hexBoxes += box->isVisible() && box->text().contains(QStringLiteral("Hex"));
+        QCOMPARE(hexBoxes, 1);
         panel->HexBox()->setChecked(true);
-        QCOMPARE(model->ValueText(0), QStringLiteral("0x004D"));
-        QCOMPARE(model->ValueText(1), QStringLiteral("0x03FC 0x03FD"));
+        QVERIFY(panel->HexBox()->isVisible());
+        QCOMPARE(model->ValueText(0), QStringLiteral("$004D"));
+        QCOMPARE(model->ValueText(1), QStringLiteral("$03FC $03FD"));
 
         // Editing row 1 stops watching it; row 2 goes on.
         dialog.Model()->setData(dialog.Model()->index(0, SdoMnemonicColumn), QStringLiteral("renamed"));
         QVERIFY(!panel->Watch()->IsWatching(0));
         QVERIFY(panel->Watch()->IsWatching(1));
         QCOMPARE(model->StateText(0), QStringLiteral("stopped: row edited"));
+        QVERIFY(model->Stale(0));
+        QVERIFY2(panel->Summary()->text().startsWith(QStringLiteral("Watching 1 row every 500 ms")),
+                 qPrintable(panel->Summary()->text()));
+        QVERIFY(panel->Summary()->text().contains(QStringLiteral("; 1 row stopped")));
         server_.requests.clear();
         QVERIFY(WaitRounds(panel->Watch(), 3));
         for (const ModbusTestServer::Request& request : std::as_const(server_.requests))
@@ -196,9 +232,16 @@ private slots:
         auto* panel = dialog.findChild<WatchPanel*>();
         QVERIFY(panel);
         const WatchTableModel* model = panel->Model();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect before = dialog.frameGeometry();
 
         QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
 
+        // The dialog keeps its width, and its place as far as the screen has room.
+        QCOMPARE(dialog.frameGeometry().width(), before.width());
+        QCOMPARE(dialog.frameGeometry().left(), before.left());
+        QVERIFY(dialog.frameGeometry().top() == before.top()
+                || dialog.frameGeometry().bottom() == dialog.screen()->availableGeometry().bottom());
         QCOMPARE(model->rowCount(), 3);
         QTRY_COMPARE(model->ValueText(2), QStringLiteral("1030"));
         QCOMPARE(model->ValueText(0), QStringLiteral("1010"));
@@ -230,7 +273,8 @@ private slots:
         QVERIFY(trend);
         QVERIFY(trend->IsPlotted(QStringLiteral("var.xml:1")));
         QCOMPARE(trend->SeriesCount(), 2);
-        QCOMPARE(trend->Chart()->series().first()->name(), QStringLiteral("var.xml:1 a word 1"));
+        QCOMPARE(trend->SeriesList()->item(0)->text(), QStringLiteral("a word 1"));
+        QVERIFY(trend->SeriesList()->item(0)->toolTip().startsWith(QStringLiteral("var.xml:1, word 1 of 2")));
         QTRY_VERIFY(trend->SampleCount() >= 4);
         trend->Refresh();
         QVERIFY(trend->PointsShown(QStringLiteral("var.xml:1"), 2) >= 2);
@@ -255,8 +299,8 @@ private slots:
 
         QCOMPARE(trend.SeriesCount(), 3);
         QStringList names;
-        for (QAbstractSeries* series : trend.Chart()->series())
-            names << series->name();
+        for (int i = 0; i < trend.SeriesList()->count(); ++i)
+            names << trend.SeriesList()->item(i)->text();
         QCOMPARE(names, (QStringList{"var.xml:3 word 1", "var.xml:3 word 2", "pdo.xml:TP1_W1"}));
         QCOMPARE(trend.PointsShown(QStringLiteral("var.xml:3"), 1), 1);
         QCOMPARE(trend.SampleCount(), 5);
@@ -288,6 +332,229 @@ private slots:
         QCOMPARE(messages->entries.size(), 1);
         QCOMPARE(messages->entries.first().kind, MessageKind::Error);
         QCOMPARE(ReadFile(path).count('\n'), 8);
+
+        // The file saved is the record's log from then on: what comes reaches it within a second.
+        trend.Add(QStringLiteral("var.xml:3"), now.addMSecs(1), {9, 10});
+        trend.AddFailure(QStringLiteral("pdo.xml:TP1_W1"), now.addMSecs(2),
+                         ProbeResult{ProbeStatus::Exception, {}, 2, QStringLiteral("02 illegal data address"), 0});
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(path).count('\n'), 8 + 3, 2500);
+        QVERIFY(ReadFile(path).endsWith(",var.xml:3,2,10,ok,\n"
+                                        + QByteArray(",pdo.xml:TP1_W1,,,exception,02 illegal data address\n").prepend(
+                                            WatchTimeText(now.addMSecs(2)).toUtf8())));
+    }
+
+    void Trend_LinesBreakWhereNoAnswerCame_AndTheGapIsShaded()
+    {
+        TrendWindow trend;
+        const QString row = QStringLiteral("var.xml:1");
+        trend.Plot(row, 1, QStringLiteral("speed"));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 60; second > 40; --second)
+            trend.Add(row, now.addSecs(-second), {static_cast<std::uint16_t>(100 + second)});
+        for (int second = 40; second > 20; second -= 5)
+            trend.AddFailure(row, now.addSecs(-second), TimedOut());
+        for (int second = 20; second > 0; --second)
+            trend.Add(row, now.addSecs(-second), {static_cast<std::uint16_t>(100 + second)});
+        trend.Refresh();
+
+        QCOMPARE(trend.PiecesShown(row, 1), 2);
+        QCOMPARE(trend.GapsShown().size(), 1);
+        // From the last answer before the failures to the first after them.
+        QVERIFY2(std::abs(trend.GapsShown().first().From + 41) < 0.5, qPrintable(QString::number(trend.GapsShown().first().From)));
+        QVERIFY2(std::abs(trend.GapsShown().first().To + 20) < 0.5, qPrintable(QString::number(trend.GapsShown().first().To)));
+        QVERIFY(trend.Status()->text().contains(QStringLiteral("4 reads without an answer")));
+
+        // An outage going on: the gap reaches now; an answer alone between failures is a piece of its own.
+        trend.AddFailure(row, now.addMSecs(-30), TimedOut());
+        trend.Add(row, now.addMSecs(-20), {7});
+        trend.AddFailure(row, now.addMSecs(-10), TimedOut());
+        trend.Refresh();
+        QCOMPARE(trend.PiecesShown(row, 1), 3);
+        QCOMPARE(trend.GapsShown().size(), 2);
+        QCOMPARE(trend.GapsShown().last().To, 0.0);
+
+        // The failures are in the record, in time order with the answers.
+        const QList<QByteArray> lines = trend.RecordCsv().split('\n');
+        QCOMPARE(lines.size(), 1 + 20 + 4 + 20 + 3 + 1);
+        QVERIFY2(lines[21].endsWith(",var.xml:1,,,time-out,time-out after 2000 ms"), lines[21].constData());
+        QVERIFY2(lines[25].endsWith(",var.xml:1,1,120,ok,"), lines[25].constData());
+    }
+
+    void Trend_ListNamesByMnemonic_ShowsAndHides_PaletteAndRoundTicks()
+    {
+        TrendWindow trend;
+        trend.resize(1270, 600);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int row = 1; row <= 22; ++row) {
+            const QString place = QStringLiteral("var.xml:%1").arg(row);
+            trend.Plot(place, 1, QStringLiteral("variable_%1").arg(row));
+            trend.Add(place, now.addSecs(-2), {static_cast<std::uint16_t>(1003 + row)});
+            trend.Add(place, now.addSecs(-1), {static_cast<std::uint16_t>(1003 + row)});
+        }
+        trend.Add(QStringLiteral("var.xml:22"), now, {4187});
+        trend.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&trend));
+        trend.Refresh();
+
+        QListWidget* list = trend.SeriesList();
+        QCOMPARE(list->count(), 22);
+        QCOMPARE(list->item(21)->text(), QStringLiteral("variable_22"));
+        QCOMPARE(list->item(21)->toolTip(), QStringLiteral("var.xml:22\nMnemonic: variable_22"));
+        // Every name is shown whole.
+        QVERIFY(list->viewport()->width() > list->visualItemRect(list->item(21)).left()
+                                               + list->fontMetrics().horizontalAdvance(QStringLiteral("variable_22")));
+
+        // Twelve colours apart, and no two of the 22 lines drawn alike.
+        QSet<QRgb> colours;
+        QSet<QPair<QRgb, int>> pens;
+        for (int line = 0; line < 22; ++line) {
+            const QPen pen = TrendPen(line);
+            if (line < TrendColourCount)
+                colours.insert(pen.color().rgb());
+            pens.insert({pen.color().rgb(), static_cast<int>(pen.style())});
+        }
+        QCOMPARE(colours.size(), TrendColourCount);
+        QCOMPARE(pens.size(), 22);
+
+        // Ticks on round numbers, following the lines shown.
+        const auto roundTicks = [&trend] {
+            const QValueAxis* axis = trend.ValueAxis();
+            const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+            const double power = std::pow(10.0, std::floor(std::log10(step)));
+            const double factor = step / power;
+            const bool round = std::abs(factor - 1) < 1e-9 || std::abs(factor - 2) < 1e-9 || std::abs(factor - 5) < 1e-9;
+            return round && std::abs(std::fmod(axis->min(), step)) < 1e-9;
+        };
+        QVERIFY(trend.ValueAxis()->max() >= 4187);
+        QVERIFY(roundTicks());
+        list->item(21)->setCheckState(Qt::Unchecked);
+        QVERIFY2(trend.ValueAxis()->max() < 1100, qPrintable(QString::number(trend.ValueAxis()->max())));
+        QVERIFY(trend.ValueAxis()->min() <= 1004);
+        QVERIFY(roundTicks());
+        trend.SetLineVisible(QStringLiteral("var.xml:22"), 1, true);
+        QCOMPARE(list->item(21)->checkState(), Qt::Checked);
+        QVERIFY(trend.ValueAxis()->max() >= 4187);
+
+        const QList<std::pair<double, double>> cases = {{1003, 1187}, {0, 1}, {7, 7}, {0, 65535}, {12, 13}};
+        for (const auto& [low, high] : cases) {
+            const TrendTicks ticks = RoundTicks(low, high);
+            QVERIFY(ticks.Min <= low && ticks.Max >= high);
+            QVERIFY(ticks.Count() >= 2 && ticks.Count() <= 12);
+            QCOMPARE(std::fmod(ticks.Min, ticks.Step), 0.0);
+        }
+    }
+
+    void Panel_DuringAnOutage_ValuesGreyCountsTrueTrendBroken()
+    {
+        ModbusTestServer device;
+        QVERIFY(device.Listen());
+        WriteFile(workspace_.GeneralParametersPath,
+                  "<General_Parameter><Time_Out>500</Time_Out><Port>" + QByteArray::number(device.Port())
+                      + "</Port></General_Parameter>");
+        TFSetVar dialog(&workspace_);
+        dialog.show();
+        dialog.Model()->SetRows({{"$2000", "127.0.0.1", "1", "1", AccessCodeTexts[0], "a"},
+                                 {"$2001", "127.0.0.1", "2", "1", AccessCodeTexts[0], "b"},
+                                 {"$2002", "127.0.0.1", "3", "1", AccessCodeTexts[0], "c"}});
+        auto* panel = dialog.findChild<WatchPanel*>();
+        const WatchTableModel* model = panel->Model();
+        QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
+        QTRY_COMPARE(Answering(model), 3);
+        panel->PlotRows();
+        TrendWindow* trend = panel->Trend();
+        QTRY_VERIFY(trend->SampleCount() >= 6);
+        QTRY_COMPARE(panel->Summary()->text(), QStringLiteral("Watching 3 rows every 500 ms: 3 answering, 0 not"));
+        const QModelIndex value = model->index(0, WatchTableModel::ValueColumn);
+        QVERIFY(!model->data(value, Qt::ForegroundRole).isValid());
+
+        device.disconnectDevice();
+
+        QTRY_COMPARE(panel->Summary()->text(), QStringLiteral("Watching 3 rows every 500 ms: 0 answering, 3 not"));
+        QCOMPARE(model->ValueText(0), QStringLiteral("1001"));
+        QVERIFY(model->Stale(0));
+        QVERIFY(model->data(value, Qt::ForegroundRole).isValid());
+        QVERIFY(model->data(value, Qt::ToolTipRole).toString().contains(QStringLiteral("not current")));
+        trend->Refresh();
+        QVERIFY(!trend->GapsShown().isEmpty());
+        QCOMPARE(trend->GapsShown().last().To, 0.0);
+        QVERIFY(trend->FailureCount() >= 3);
+
+        // Back after the silent device's next try.
+        device.setConnectionParameter(QModbusDevice::NetworkPortParameter, device.Port());
+        QVERIFY(device.connectDevice());
+        QTRY_VERIFY_WITH_TIMEOUT(Answering(model) == 3, 10000);
+        QVERIFY(!model->Stale(0));
+        QVERIFY(!model->StateText(0).contains(QStringLiteral("silent")));
+        QTRY_VERIFY(trend->PiecesShown(QStringLiteral("var.xml:1"), 1) == 2);
+        trend->Refresh();
+        QVERIFY(trend->GapsShown().last().To < 0);
+
+        dialog.reject();
+        QVERIFY(model->rowCount() == 0);
+        WriteFile(workspace_.GeneralParametersPath,
+                  "<General_Parameter><Time_Out>2000</Time_Out><Port>" + QByteArray::number(server_.Port())
+                      + "</Port></General_Parameter>");
+    }
+
+    void Panel_FitsItsColumns_KeepsTheDialogSteady_ReopensClean()
+    {
+        TFSetVar dialog(&workspace_);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.Model()->SetRows({{"$2000", "127.0.0.1", "1", "120", AccessCodeTexts[0], "long"},
+                                 {"$2001", "127.0.0.1", "2", "1", AccessCodeTexts[0], "short"},
+                                 {"$2002", "127.0.0.1", "3", "1", AccessCodeTexts[0], "c"}});
+        auto* panel = dialog.findChild<WatchPanel*>();
+        const WatchTableModel* model = panel->Model();
+        QTableView* table = panel->Table();
+        const QRect before = dialog.geometry();
+
+        QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
+
+        QCOMPARE(dialog.geometry(), before);
+        QVERIFY(WaitRounds(panel->Watch(), 2));
+        QTRY_VERIFY(!model->ValueText(0).isEmpty());
+        // The long value is cut short, whole in its tooltip; the state and
+        // the last answer stay on screen.
+        const QModelIndex value = model->index(0, WatchTableModel::ValueColumn);
+        QVERIFY(table->columnWidth(WatchTableModel::ValueColumn) < 400);
+        QCOMPARE(model->data(value, Qt::ToolTipRole).toString().section(u'\n', 0, 0), model->ValueText(0));
+        const int right = table->columnViewportPosition(WatchTableModel::LastAnswerColumn)
+                          + table->columnWidth(WatchTableModel::LastAnswerColumn);
+        QVERIFY2(right <= table->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(table->viewport()->width())));
+        for (int row = 0; row < model->rowCount(); ++row)
+            QVERIFY(table->columnWidth(WatchTableModel::StateColumn) > table->fontMetrics().horizontalAdvance(model->StateText(row)));
+        QVERIFY(table->columnWidth(WatchTableModel::LastAnswerColumn)
+                < 2 * table->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")));
+
+        QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
+        QVERIFY(panel->Summary()->text().startsWith(QStringLiteral("Stopped after")));
+        QVERIFY(model->Stale(1));
+
+        // "Every" takes a number out of range as its nearest bound, and says so.
+        const QList<std::tuple<QByteArray, int, QString>> typed = {
+            {"50", 100, QStringLiteral("50 ms is shorter than the shortest interval: every 100 ms is used")},
+            {"70000", 60000, QStringLiteral("70000 ms is longer than the longest interval: every 60000 ms is used")},
+            {"250", 250, QString()},
+        };
+        for (const auto& [text, expected, note] : typed) {
+            QSpinBox* interval = panel->Interval();
+            interval->setFocus();
+            interval->selectAll();
+            QTest::keyClicks(interval, QString::fromLatin1(text));
+            QTest::keyClick(interval, Qt::Key_Tab);
+            QCOMPARE(interval->value(), expected);
+            if (!note.isEmpty())
+                QCOMPARE(panel->Summary()->text(), note);
+        }
+
+        dialog.reject();
+        dialog.show();
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(panel->Summary()->text().isEmpty());
+        QCOMPARE(dialog.size(), before.size());
+        dialog.reject();
     }
 };
 
