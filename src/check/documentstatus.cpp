@@ -1,5 +1,7 @@
 #include "documentstatus.h"
 
+#include "check/folderaccess.h"
+#include "check/pdowords.h"
 #include "documents/documentnames.h"
 #include "documents/error.h"
 #include "documents/fileaccess.h"
@@ -7,6 +9,7 @@
 #include "documents/pdosettings.h"
 #include "documents/sdovariables.h"
 #include "documents/xmldocument.h"
+#include "image/imagecomposer.h"
 #include "workspace/projectpaths.h"
 
 #include <QDateTime>
@@ -14,6 +17,7 @@
 #include <QStringList>
 
 #include <limits>
+#include <memory>
 
 namespace trellim {
 
@@ -73,18 +77,24 @@ DocumentStatus VariablesStatus(const QString& path)
     return {document, RowCount(rows)};
 }
 
-int MappedWords(const PdoSettings& settings)
+struct MappedWords {
+    int Carried = 0; // within their PDO's length
+    int Past = 0;    // filled in past it: the gateway never uses them
+};
+
+MappedWords CountMappedWords(const PdoSettings& settings)
 {
-    int mapped = 0;
+    MappedWords count;
     for (const auto* group : {&settings.Transmit, &settings.Receive}) {
         for (const PdoCells& cells : *group) {
-            for (const PdoWordCells& word : cells.Words) {
-                if (!word.AddDev.isEmpty() || !word.AddData.isEmpty())
-                    ++mapped;
+            const int carried = PdoWordsCarried(cells);
+            for (int w = 0; w < PdoWordCount; ++w) {
+                if (PdoWordFilled(cells.Words[static_cast<std::size_t>(w)]))
+                    ++(w < carried ? count.Carried : count.Past);
             }
         }
     }
-    return mapped;
+    return count;
 }
 
 DocumentStatus PdoStatus(const QString& path)
@@ -101,7 +111,15 @@ DocumentStatus PdoStatus(const QString& path)
                                    .arg(PlaceInDocument(read.Stop->Place)));
     }
     constexpr int allWords = 2 * PdoCount * PdoWordCount;
-    return {document, QStringLiteral("%1 of %2 words mapped").arg(MappedWords(settings)).arg(allWords)};
+    const MappedWords words = CountMappedWords(settings);
+    const QString mapped = QStringLiteral("%1 of %2 words mapped").arg(words.Carried).arg(allWords);
+    if (words.Past == 0)
+        return {document, mapped};
+    return {document,
+            QStringLiteral("%1; %2 filled in past %3 PDO's length, not sent")
+                .arg(mapped, words.Past == 1 ? QStringLiteral("1 more word") : QStringLiteral("%1 more words").arg(words.Past),
+                     words.Past == 1 ? QStringLiteral("its") : QStringLiteral("their")),
+            StatusTone::Attention};
 }
 
 // "a", "a and b", "a, b and c".
@@ -112,7 +130,28 @@ QString Listed(const QStringList& names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
-DocumentStatus BankStatus(const ProjectPaths& paths)
+// How bank.bin stands by the times of its sources, when the documents do
+// not compose an image to compare it with.
+DocumentStatus BankStatusByTimes(const ProjectPaths& paths, const QString& document, const QString& when,
+                                 const QDateTime& written)
+{
+    QStringList newer;
+    const std::pair<QString, QString> sources[] = {{GeneralParametersFileName, paths.GeneralParameters},
+                                                   {VariablesFileName, paths.Variables},
+                                                   {PdoFileName, paths.Pdo}};
+    for (const auto& [name, path] : sources) {
+        const QFileInfo source(path);
+        if (source.isFile() && source.lastModified() > written)
+            newer << name;
+    }
+    if (!newer.isEmpty())
+        return {document, QStringLiteral("older than %1 (written %2): \"Update Device\" writes it anew")
+                              .arg(Listed(newer), when),
+                StatusTone::Attention};
+    return {document, QStringLiteral("up to date (written %1)").arg(when)};
+}
+
+DocumentStatus BankStatus(const ProjectPaths& paths, const std::optional<BankComparison>& comparison)
 {
     const QString document = BinFolderName + u'/' + BankFileName;
     const QFileInfo bin(paths.BinFolder);
@@ -123,33 +162,60 @@ DocumentStatus BankStatus(const ProjectPaths& paths)
         return status;
     }
     const QFileInfo bank(paths.Bank);
-    if (!bank.isFile())
+    if (!bank.exists() && !bank.isSymLink())
         return {document, QStringLiteral("not written yet: \"Update Device\" writes it")};
     const QDateTime written = bank.lastModified();
-    QStringList newer;
-    const std::pair<QString, QString> sources[] = {{GeneralParametersFileName, paths.GeneralParameters},
-                                                   {VariablesFileName, paths.Variables},
-                                                   {PdoFileName, paths.Pdo}};
-    for (const auto& [name, path] : sources) {
-        const QFileInfo source(path);
-        if (source.isFile() && source.lastModified() > written)
-            newer << name;
-    }
     const QString when = written.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (!newer.isEmpty())
-        return {document, QStringLiteral("older than %1 (written %2): \"Update Device\" writes it anew")
-                              .arg(Listed(newer), when),
+    if (!comparison)
+        return BankStatusByTimes(paths, document, when, written);
+    switch (comparison->Match) {
+    case BankMatch::Same:
+        return {document, QStringLiteral("up to date (written %1)").arg(when)};
+    case BankMatch::Differs:
+        return {document,
+                QStringLiteral("differs from what the documents compose now (%1; written %2): \"Update Device\" "
+                               "writes it anew")
+                    .arg(BankDifferenceWords(*comparison), when),
                 StatusTone::Attention};
-    return {document, QStringLiteral("up to date (written %1)").arg(when)};
+    case BankMatch::Unreadable:
+        return {document,
+                QStringLiteral("cannot be read (%1): \"Update Device\" writes it anew").arg(comparison->Reason),
+                StatusTone::Attention};
+    case BankMatch::NotWritten: break;
+    }
+    return {document, QStringLiteral("not written yet: \"Update Device\" writes it")};
+}
+
+std::optional<BankComparison> CompareBankWithDocuments(const ProjectPaths& paths)
+{
+    const auto composer = std::make_unique<ImageComposer>();
+    if (!composer->ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters).Complete())
+        return std::nullopt;
+    return CompareBank(paths.Bank, composer->Image());
 }
 
 } // namespace
 
 QList<DocumentStatus> ProjectDocumentStatus(const QString& folder)
 {
+    if (ProjectFolderUnreadable(folder))
+        return ProjectDocumentStatus(folder, std::nullopt);
+    return ProjectDocumentStatus(folder, CompareBankWithDocuments(ProjectPaths(folder)));
+}
+
+QList<DocumentStatus> ProjectDocumentStatus(const QString& folder, const std::optional<BankComparison>& bank)
+{
+    if (const std::optional<QString> unreadable = ProjectFolderUnreadable(folder)) {
+        QList<DocumentStatus> statuses;
+        for (const QString& document : {GeneralParametersFileName, VariablesFileName, PdoFileName,
+                                        BinFolderName + u'/' + BankFileName})
+            statuses << Fault(document, *unreadable);
+        statuses.last().StopsUpdateDevice = true;
+        return statuses;
+    }
     const ProjectPaths paths(folder);
     return {GeneralParametersStatus(paths.GeneralParameters), VariablesStatus(paths.Variables),
-            PdoStatus(paths.Pdo), BankStatus(paths)};
+            PdoStatus(paths.Pdo), BankStatus(paths, bank)};
 }
 
 } // namespace trellim

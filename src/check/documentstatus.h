@@ -1,7 +1,11 @@
 #pragma once
 
+#include "check/bankcomparison.h"
+
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace trellim {
 
@@ -26,8 +30,14 @@ struct DocumentStatus {
 
 // The status of pargen.xml, var.xml, pdo.xml and bin/bank.bin in the project
 // in folder, in that order: whether the dialogs read each document or show
-// their defaults, how much it holds, and whether the image is older than the
-// documents it is made from. Never throws.
+// their defaults, how much it holds (PDO words count as mapped within their
+// PDO's length only), and whether the image is what the documents compose
+// now (by the sources' times when they do not compose one). A folder that
+// cannot be read says so on every line. Never throws.
 QList<DocumentStatus> ProjectDocumentStatus(const QString& folder);
+
+// As ProjectDocumentStatus, with bank.bin's comparison made already (by
+// CheckProject); nullopt when the documents compose no image.
+QList<DocumentStatus> ProjectDocumentStatus(const QString& folder, const std::optional<BankComparison>& bank);
 
 } // namespace trellim

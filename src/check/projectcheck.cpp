@@ -1,5 +1,7 @@
 #include "projectcheck.h"
 
+#include "check/bankcomparison.h"
+#include "check/folderaccess.h"
 #include "documents/documentnames.h"
 #include "documents/fileaccess.h"
 #include "documents/generalparameterchecks.h"
@@ -13,6 +15,7 @@
 #include "image/imagecomposer.h"
 #include "workspace/projectpaths.h"
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -116,7 +119,9 @@ void CheckPdoDocument(const QString& path, Findings& findings)
     findings << CheckPdoSettings(settings);
 }
 
-void CheckComposition(const ProjectPaths& paths, Findings& findings)
+// bank, when given, learns how bin/bank.bin stands against a complete
+// composition; it stays nullopt when the composition stops.
+void CheckComposition(const ProjectPaths& paths, Findings& findings, std::optional<BankComparison>& bank)
 {
     const auto composer = std::make_unique<ImageComposer>();
     const CompositionOutcome outcome = composer->ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters);
@@ -129,7 +134,11 @@ void CheckComposition(const ProjectPaths& paths, Findings& findings)
         Finding stop = *outcome.Stop;
         stop.Message.prepend(UpdateDeviceStopPrefix);
         findings << stop;
+        return;
     }
+    bank = CompareBank(paths.Bank, composer->Image());
+    if (const std::optional<Finding> differs = BankDifferenceFinding(*bank))
+        findings << *differs;
 }
 
 void CheckEds(const QString& variablesPath, Findings& findings)
@@ -158,13 +167,30 @@ void CheckEds(const QString& variablesPath, Findings& findings)
 
 Findings CheckProject(const QString& folder)
 {
+    const std::atomic_bool never{false};
+    std::optional<BankComparison> bank;
+    return CheckProject(folder, never, bank);
+}
+
+Findings CheckProject(const QString& folder, const std::atomic_bool& cancelled, std::optional<BankComparison>& bank)
+{
+    bank.reset();
+    if (const std::optional<QString> unreadable = ProjectFolderUnreadable(folder))
+        return {Finding(Severity::Error, FindingPlace(), *unreadable)};
     const ProjectPaths paths(folder);
     Findings findings;
-    CheckGeneralParametersDocument(paths.GeneralParameters, findings);
-    CheckVariablesDocument(paths.Variables, findings);
-    CheckPdoDocument(paths.Pdo, findings);
-    CheckComposition(paths, findings);
-    CheckEds(paths.Variables, findings);
+    const std::function<void()> steps[] = {
+        [&] { CheckGeneralParametersDocument(paths.GeneralParameters, findings); },
+        [&] { CheckVariablesDocument(paths.Variables, findings); },
+        [&] { CheckPdoDocument(paths.Pdo, findings); },
+        [&] { CheckComposition(paths, findings, bank); },
+        [&] { CheckEds(paths.Variables, findings); },
+    };
+    for (const auto& step : steps) {
+        if (cancelled)
+            break;
+        step();
+    }
     return findings;
 }
 

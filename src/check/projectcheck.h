@@ -1,9 +1,11 @@
 #pragma once
 
+#include "check/bankcomparison.h"
 #include "documents/finding.h"
 
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace trellim {
@@ -16,7 +18,18 @@ namespace trellim {
 // image would compose, and what the EDS would carry that CANopen tools balk
 // at. In document order: pargen.xml, var.xml, pdo.xml, then the image and
 // the EDS.
+// A project folder that exists but cannot be read gives one error, "cannot
+// read the project folder: permission denied", and nothing else; a
+// bin/bank.bin that is not what the documents compose gives a warning.
+// Findings about the whole project rather than one document name no
+// document in their place.
 Findings CheckProject(const QString& folder);
+
+// As CheckProject, for a check in the background: it stops between its steps
+// once cancelled is set (the findings are then incomplete), and bank tells
+// how bin/bank.bin compares with the image (nullopt when the image does not
+// compose or the check was cancelled before).
+Findings CheckProject(const QString& folder, const std::atomic_bool& cancelled, std::optional<BankComparison>& bank);
 
 // The main window's steps whose run CheckProject foresees.
 enum class ProjectStep { CreateEdsFile, UpdateDevice };

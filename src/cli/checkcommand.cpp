@@ -78,6 +78,14 @@ int RunCheckCommand(const QStringList& arguments)
     qsizetype errors = 0;
     for (const Finding& finding : findings)
         errors += finding.Level == Severity::Error ? 1 : 0;
+    // A finding about the whole project (a folder that cannot be read, a
+    // bank.bin that is not what the documents compose) is placed at the
+    // folder, as compilers place one about no file at the program.
+    const auto line = [&command](Finding finding) {
+        if (finding.Place.Document.isEmpty())
+            finding.Place.Document = command.Positional();
+        return FindingLine(finding);
+    };
 
     if (parser.isSet(json)) {
         QJsonArray array;
@@ -86,7 +94,7 @@ int RunCheckCommand(const QStringList& arguments)
         Print(stdout, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
     } else {
         for (const Finding& finding : findings)
-            Print(stdout, FindingLine(finding) + u'\n');
+            Print(stdout, line(finding) + u'\n');
         Print(stdout, QStringLiteral("%1, %2\n").arg(Counted(errors, "error"), Counted(findings.size() - errors, "warning")));
     }
     return errors > 0 ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "devicesummary.h"
 
+#include "check/pdowords.h"
 #include "documents/integertext.h"
 
 #include <QMap>
@@ -133,7 +134,8 @@ QList<DeviceSummary> SummariseDevices(const QList<SdoGridRow>& rows, const std::
         for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
             for (int n = 1; n <= PdoCount; ++n) {
                 const PdoCells& cells = pdo->Pdo(direction, n);
-                for (int w = 1; w <= PdoWordCount; ++w)
+                // Words past the PDO's length are never read or written.
+                for (int w = 1; w <= PdoWordsCarried(cells); ++w)
                     summariser.AddPdoWord(cells.Words[static_cast<std::size_t>(w - 1)], direction, n, w);
             }
         }

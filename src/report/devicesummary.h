@@ -38,10 +38,11 @@ struct DeviceSummary {
 };
 
 // Per device address, in ascending address order: the registers the SDO rows
-// (read as their access text says; Quantity 0 uses none) and the PDO words 1
-// to 4 (transmit words are read, receive words written, one holding register
-// each) use. Rows and words whose device address, register or access the
-// project check refuses are left out: the check's findings name them.
+// (read as their access text says; Quantity 0 uses none) and the PDO words
+// within their PDO's length (transmit words are read, receive words written,
+// one holding register each) use. Rows and words whose device address,
+// register or access the project check refuses are left out: the check's
+// findings name them.
 // pdo may be nullopt when the project has no usable PDO mapping.
 QList<DeviceSummary> SummariseDevices(const QList<SdoGridRow>& rows, const std::optional<PdoSettings>& pdo);
 

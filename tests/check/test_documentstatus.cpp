@@ -2,7 +2,10 @@
 // much each document holds, and whether bank.bin is older than its sources.
 
 #include "check/documentstatus.h"
+#include "common/folderlock.h"
 #include "common/testfiles.h"
+#include "image/imagecomposer.h"
+#include "workspace/projectpaths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +23,15 @@ void SetModified(const QString& path, const QDateTime& when)
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(when, QFileDevice::FileModificationTime))
         qFatal("cannot set the time of %s", qPrintable(path));
+}
+
+QByteArray Composed(const QString& folder)
+{
+    const ProjectPaths paths(folder);
+    ImageComposer composer;
+    if (!composer.ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters).Complete())
+        qFatal("the fixture project does not compose");
+    return composer.Image();
 }
 
 } // namespace
@@ -72,6 +84,17 @@ private Q_SLOTS:
         p.pdo = PdoXml({{"TP1_W1_Add_Data", "5"}, {"RP4_W4_Add_Dev_IP_B1", "10"}, {"RP4_W4_Add_Dev_IP_B2", "0"},
                         {"RP4_W4_Add_Dev_IP_B3", "0"}, {"RP4_W4_Add_Dev_IP_B4", "1"}});
         QTest::newRow("pdo.xml two words") << p << 2 << "2 of 32 words mapped" << F;
+        // Words past their PDO's length are not sent: dimension 0 carries word 1 only,
+        // no length chosen ("-1") none.
+        p.pdo = PdoXml({{"TP1_W1_Add_Data", "5"}, {"TP1_W2_Add_Data", "6"}, {"TP1_W4_Add_Data", "7"},
+                        {"TP1_Dimension", "0"}, {"RP2_W1_Add_Data", "8"}, {"RP2_Dimension", "-1"}});
+        QTest::newRow("pdo.xml words past the length")
+            << p << 2 << "1 of 32 words mapped; 3 more words filled in past their PDO's length, not sent"
+            << StatusTone::Attention;
+        p.pdo = PdoXml({{"TP3_W1_Add_Data", "5"}, {"TP3_W3_Add_Data", "6"}, {"TP3_Dimension", "1"}});
+        QTest::newRow("pdo.xml one word past the length")
+            << p << 2 << "1 of 32 words mapped; 1 more word filled in past its PDO's length, not sent"
+            << StatusTone::Attention;
         p.pdo = std::nullopt;
         QTest::newRow("pdo.xml missing") << p << 2 << "missing: open PDO Setting and press OK once" << X;
         p.pdo = PdoXml({{"RP2_W3_Add_Data", std::nullopt}});
@@ -104,10 +127,46 @@ private Q_SLOTS:
         QCOMPARE(statuses[line].StopsUpdateDevice, line == 3 && !project.bin);
     }
 
-    void Bank_AgainstItsSources()
+    void Bank_AgainstWhatTheDocumentsCompose()
     {
         QTemporaryDir dir;
         const QString folder = WriteProject(dir, ProjectDocuments{});
+        const QString bank = folder + QStringLiteral("/bin/bank.bin");
+        const QByteArray composed = Composed(folder);
+        const QDateTime written(QDate(2026, 3, 1), QTime(9, 30));
+        const auto statusWith = [&](const QByteArray& bytes) {
+            WriteFile(bank, bytes);
+            SetModified(bank, written);
+            return ProjectDocumentStatus(folder).at(3);
+        };
+
+        // A source saved since without a change leaves the image what it composes.
+        SetModified(folder + QStringLiteral("/var.xml"), written.addSecs(5));
+        const DocumentStatus same = statusWith(composed);
+        QByteArray sdoChanged = composed;
+        sdoChanged[16 + 2 * 10 + 4] = 'x';
+        const DocumentStatus differs = statusWith(sdoChanged);
+        const DocumentStatus shorter = statusWith(composed.left(100));
+
+        QCOMPARE(same.Text, QStringLiteral("up to date (written 2026-03-01 09:30)"));
+        QCOMPARE(same.Tone, StatusTone::Fine);
+        QCOMPARE(differs.Text, QStringLiteral("differs from what the documents compose now (from byte 40, in the SDO "
+                                              "table (row 3); written 2026-03-01 09:30): \"Update Device\" writes it "
+                                              "anew"));
+        QCOMPARE(differs.Tone, StatusTone::Attention);
+        QCOMPARE(shorter.Text, QStringLiteral("differs from what the documents compose now (bank.bin holds 100 bytes, "
+                                              "the documents compose %1; written 2026-03-01 09:30): \"Update Device\" "
+                                              "writes it anew")
+                                   .arg(composed.size()));
+    }
+
+    // Without an image to compare with, the times of the sources tell.
+    void Bank_DocumentsDoNotCompose_AgainstItsSourcesTimes()
+    {
+        ProjectDocuments project;
+        project.pargen = PargenXml({{"Port", "x"}});
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, project);
         const QString bank = folder + QStringLiteral("/bin/bank.bin");
         WriteFile(bank, QByteArray(16, '\0'));
         const QDateTime written(QDate(2026, 3, 1), QTime(9, 30));
@@ -129,6 +188,24 @@ private Q_SLOTS:
         QCOMPARE(staleByOne.Tone, StatusTone::Attention);
         QCOMPARE(staleByAll.Text, QStringLiteral("older than pargen.xml, var.xml and pdo.xml (written 2026-03-01 "
                                                  "09:30): \"Update Device\" writes it anew"));
+    }
+
+    void FolderCannotBeRead_EveryLineSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, ProjectDocuments{});
+        const FolderLock lock(folder);
+        if (!lock.Locked())
+            QSKIP("This process reads folders whatever their rights (root): nothing to see");
+
+        const QList<DocumentStatus> statuses = ProjectDocumentStatus(folder);
+
+        QCOMPARE(statuses.size(), 4);
+        for (const DocumentStatus& status : statuses) {
+            QCOMPARE(status.Text, QStringLiteral("cannot read the project folder: permission denied"));
+            QCOMPARE(status.Tone, StatusTone::Fault);
+        }
+        QVERIFY(statuses.last().StopsUpdateDevice);
     }
 };
 

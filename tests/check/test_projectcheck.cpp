@@ -3,7 +3,10 @@
 // as all defaults is said to be one.
 
 #include "check/projectcheck.h"
+#include "common/folderlock.h"
 #include "common/testfiles.h"
+#include "image/imagecomposer.h"
+#include "workspace/projectpaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -165,6 +168,61 @@ private Q_SLOTS:
         }
 
         QCOMPARE(steps, (QList<ProjectStep>{ProjectStep::UpdateDevice, ProjectStep::CreateEdsFile}));
+    }
+
+    void Bank_ComparedWithTheComposition_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("changedByte"); // -1: the composition itself
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("not written") << false << -1 << QStringList();
+        QTest::newRow("what the documents compose") << true << -1 << QStringList();
+        QTest::newRow("a byte of the general block")
+            << true << 16 + 3 * 10 + 128 + 96 + 2
+            << QStringList{QStringLiteral("warning: bin/bank.bin differs from what the documents compose now (from "
+                                          "byte 272, in the general block): \"Update Device\" writes it anew")};
+    }
+
+    void Bank_ComparedWithTheComposition()
+    {
+        QFETCH(bool, written);
+        QFETCH(int, changedByte);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, PargenXml(), PdoXml());
+        if (written) {
+            const ProjectPaths paths(folder);
+            ImageComposer composer;
+            composer.ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters);
+            QByteArray bytes = composer.Image();
+            if (changedByte >= 0)
+                bytes[changedByte] = static_cast<char>(bytes[changedByte] ^ 0x55);
+            WriteFile(paths.Bank, bytes);
+        }
+
+        const Findings findings = CheckProject(folder);
+
+        QStringList lines;
+        for (const Finding& finding : findings) {
+            QVERIFY(finding.Place == FindingPlace());
+            lines << FindingLine(finding).mid(2);
+        }
+        QCOMPARE(lines, expected);
+    }
+
+    void FolderCannotBeRead_OneErrorSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, PargenXml(), PdoXml());
+        const FolderLock lock(folder);
+        if (!lock.Locked())
+            QSKIP("This process reads folders whatever their rights (root): nothing to see");
+
+        const Findings findings = CheckProject(folder);
+
+        QCOMPARE(findings, (Findings{Finding(Severity::Error, FindingPlace(),
+                                             QStringLiteral("cannot read the project folder: permission denied"))}));
     }
 };
 

@@ -2,9 +2,11 @@
 // its lines, --json carries the same findings, a clean project passes.
 
 #include "common/clirun.h"
+#include "common/folderlock.h"
 #include "common/testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -245,6 +247,44 @@ private Q_SLOTS:
                 QVERIFY2(!row.match(message).hasMatch(), qPrintable(message));
             }
         }
+    }
+
+    // Findings about the whole project are placed at the folder.
+    void Check_BankNotWhatTheDocumentsCompose_Warns()
+    {
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, ProjectDocuments{});
+        QVERIFY(RunCli({QStringLiteral("compose"), folder}).exitCode == 0);
+        const QString bank = folder + QStringLiteral("/bin/bank.bin");
+        const auto clean = RunCli({QStringLiteral("check"), folder});
+        QFile file(bank);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(16));
+        file.close();
+
+        const auto run = RunCli({QStringLiteral("check"), folder});
+
+        QCOMPARE(clean.out, QByteArray("0 errors, 0 warnings\n"));
+        QCOMPARE(QString::fromUtf8(run.out),
+                 folder + QStringLiteral(": warning: bin/bank.bin differs from what the documents compose now "
+                                         "(bank.bin holds 16 bytes, the documents compose 307): \"Update Device\" "
+                                         "writes it anew\n0 errors, 1 warning\n"));
+        QCOMPARE(run.exitCode, 0);
+    }
+
+    void Check_FolderCannotBeRead_SaysSoInsteadOfMissing()
+    {
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, ProjectDocuments{});
+        const FolderLock lock(folder);
+        if (!lock.Locked())
+            QSKIP("This process reads folders whatever their rights (root): nothing to see");
+
+        const auto run = RunCli({QStringLiteral("check"), folder});
+
+        QCOMPARE(QString::fromUtf8(run.out),
+                 folder + QStringLiteral(": error: cannot read the project folder: permission denied\n"
+                                         "1 error, 0 warnings\n"));
+        QCOMPARE(run.exitCode, 1);
     }
 };
 

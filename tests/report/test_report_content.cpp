@@ -237,6 +237,11 @@ private Q_SLOTS:
         pdo.Pdo(PdoDirection::Transmit, 1).Words[0] = {"10.0.0.10", "$10", "1000", "T"};
         pdo.Pdo(PdoDirection::Receive, 3).Words[2] = {"10.0.0.2", "200", "", "R"};
         pdo.Pdo(PdoDirection::Receive, 4).Words[0] = {"10.0.0.2", "", "", "no register"};
+        // Past their PDO's length: never read or written.
+        pdo.Pdo(PdoDirection::Transmit, 2).Length = 1;
+        pdo.Pdo(PdoDirection::Transmit, 2).Words[2] = {"10.0.0.2", "300", "1000", "beyond 4 bytes"};
+        pdo.Pdo(PdoDirection::Receive, 2).Length = -1;
+        pdo.Pdo(PdoDirection::Receive, 2).Words[0] = {"10.0.0.10", "301", "", "no length"};
 
         const QList<DeviceSummary> devices = SummariseDevices(rows, pdo);
 
