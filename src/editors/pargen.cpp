@@ -185,8 +185,11 @@ void TFpargen::BuildLayout()
     bitbtn1_ = buttons.Ok;
     bitbtn2_ = buttons.Cancel;
 
+    WatchDocument([this] { return workspace_->GeneralParametersPath; });
+
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(8, 8, 8, 8);
+    main->addWidget(OutsideChangeLine());
     main->addWidget(canopen);
     main->addWidget(ethernet);
     main->addStretch();
@@ -293,6 +296,14 @@ bool TFpargen::ValidateGeneralParameters()
 bool TFpargen::BitBtn1Click()
 {
     EnsureContents();
+    if (!Save())
+        return false;
+    accept();
+    return true;
+}
+
+bool TFpargen::SaveDocument()
+{
     // Leaving the spin boxes brings a value typed outside their range to the nearest bound
     // before the checks look at it (also when OK runs while the dialog is hidden).
     bitbtn1_->setFocus(Qt::OtherFocusReason);
@@ -300,13 +311,14 @@ bool TFpargen::BitBtn1Click()
     seTt_->interpretText();
     if (!ValidateGeneralParameters())
         return false;
+    const GeneralParameters values = Values();
     try {
-        WriteGeneralParameters(workspace_->GeneralParametersPath, Values());
+        WriteGeneralParameters(workspace_->GeneralParametersPath, values);
     } catch (const Error& error) {
         Messages::Error(error.message());
         return false;
     }
-    accept();
+    shownValues_ = values;
     return true;
 }
 

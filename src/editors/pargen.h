@@ -43,8 +43,8 @@ public:
 public Q_SLOTS:
     void FormShow() override;
     void CB_SyncClick();
-    // OK: checks, writes pargen.xml and closes with OK. Returns false, showing why and
-    // keeping the dialog open, when a check fails or the document cannot be written.
+    // OK: saves as Ctrl+S does and closes with OK. Returns false, keeping the dialog open,
+    // when nothing was saved.
     bool BitBtn1Click();
     void SetGeneralParameterDefaults();
     // True when every check passes; otherwise shows the first failure in an error box and
@@ -54,6 +54,9 @@ public Q_SLOTS:
 protected:
     void BuildContents() override;
     bool HasUnsavedChanges() override { return Values() != shownValues_; }
+    // Checks every typed value and writes pargen.xml; on a failed check or write it shows
+    // why, puts the focus on the field and keeps the values as typed.
+    bool SaveDocument() override;
 
 private:
     void BuildLayout();

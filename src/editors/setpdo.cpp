@@ -181,11 +181,13 @@ void TFSetPdo::BuildContents()
     OnClicked(okButton_, [this] { LbButton1Click(); });
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     SetOkButton(okButton_, true);
+    WatchDocument([this] { return workspace_->PdoPath; });
 
     WatchPanel* watch = AddPdoWatch(this, [this] { return workspace_->GeneralParametersPath; });
     buttons.Layout->insertWidget(0, watch->Toggle());
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(OutsideChangeLine());
     layout->addWidget(pages_);
     layout->addWidget(watch);
     layout->addLayout(buttons.Layout);
@@ -436,17 +438,25 @@ bool TFSetPdo::ValidatePdoGrids()
 
 void TFSetPdo::LbButton1Click()
 {
+    if (Save())
+        accept();
+}
+
+bool TFSetPdo::SaveDocument()
+{
     if (!ValidatePdoGrids())
-        return;
+        return false;
+    const PdoSettings settings = Values();
     try {
-        WritePdoSettings(workspace_->PdoPath, Values());
+        WritePdoSettings(workspace_->PdoPath, settings);
     } catch (const Error& error) {
         // The previous file stays whole and the edits stay in the grids: the user can
         // mend the cause and press OK again.
         Messages::Error(error.message() + QStringLiteral("\n\nThe PDO setting was not saved."));
-        return;
+        return false;
     }
-    accept();
+    shownValues_ = settings;
+    return true;
 }
 
 void TFSetPdo::FocusFinding(const Finding& finding)

@@ -44,13 +44,16 @@ public Q_SLOTS:
     void LoadPdoDocument();
     // Shows the first fault, with its cell selected; true when every cell passes.
     bool ValidatePdoGrids();
-    void LbButton1Click(); // OK
+    void LbButton1Click(); // OK: saves as Ctrl+S does, then closes
 
 protected:
     // The two pages with their eight grids, the watch and the buttons.
     void BuildContents() override;
     void showEvent(QShowEvent* event) override;
     bool HasUnsavedChanges() override { return Values() != shownValues_; }
+    // Checks the grids and writes pdo.xml; on a failed check or write it shows why and
+    // keeps the edits.
+    bool SaveDocument() override;
 
 private:
     struct PdoWidgets {

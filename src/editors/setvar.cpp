@@ -179,6 +179,21 @@ QString LoadWarning(const Finding& stop)
            + QStringLiteral("; saving will replace the file with the rows shown.");
 }
 
+ChoiceQuestion ReplaceQuestion(const Finding& stop, const QString& fileName)
+{
+    const QString lost = stop.Place.Row > 0
+                             ? QStringLiteral("Rows from %1 on of %2 were not loaded").arg(stop.Place.Row).arg(fileName)
+                             : QStringLiteral("No row of %1 was loaded").arg(fileName);
+    QString why = OneLine(stop.Message);
+    if (why.endsWith(u'.'))
+        why.chop(1);
+    return {lost + QStringLiteral(" (%1). Saving replaces the file with the rows shown: the rows not loaded are lost.")
+                       .arg(why),
+            {QStringLiteral("&Replace the file"), QStringLiteral("&Cancel")},
+            1,
+            1};
+}
+
 } // namespace
 
 TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
@@ -281,6 +296,7 @@ void TFSetVar::BuildContents()
     OnClicked(bitbtn1_, [this] { bitbtn1Click(); });
     connect(bitbtn2_, &QPushButton::clicked, this, &TFSetVar::reject);
     SetOkButton(bitbtn1_, true);
+    WatchDocument([this] { return workspace_->VariablesPath; });
     strip->setLayout(buttons.Layout);
     buttons.Layout->setContentsMargins(8, 0, 8, 0);
     QWidget* watch = AddSdoWatch(model_, sga_, deviceReader_, [this] { return workspace_->GeneralParametersPath; });
@@ -288,6 +304,7 @@ void TFSetVar::BuildContents()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(OutsideChangeLine());
     layout->addWidget(sga_);
     layout->addWidget(findBar_);
     layout->addWidget(watch);
@@ -335,6 +352,7 @@ void TFSetVar::FormShow()
     ShowValues(read.Rows);
     sga_->scrollToTop();
     sga_->setCurrentIndex(model_->index(0, 0));
+    loadStop_ = read.Stop;
     if (!read.Stop)
         return;
     const QString warning = LoadWarning(*read.Stop);
@@ -352,19 +370,31 @@ bool TFSetVar::HasUnsavedChanges()
 
 void TFSetVar::bitbtn1Click()
 {
+    if (Save())
+        accept();
+}
+
+bool TFSetVar::SaveDocument()
+{
     SdoCheckResult checked = CheckSdoGrid(Values());
     SdoRows_ = std::move(checked.SdoRows);
     if (!checked.Failures.isEmpty()) {
         ShowFinding(checked.Failures.first(), places_);
-        return;
+        return false;
     }
+    if (loadStop_
+        && Messages::Choose(windowTitle(), ReplaceQuestion(*loadStop_, QFileInfo(workspace_->VariablesPath).fileName()))
+               != 0)
+        return false;
     try {
         WriteSdoVariables(workspace_->VariablesPath, SdoRows_);
     } catch (const Error& error) {
         Messages::Error(error.message());
-        return;
+        return false;
     }
-    accept();
+    loadStop_.reset();
+    undoStack_->setClean();
+    return true;
 }
 
 void TFSetVar::FocusFinding(const Finding& finding)

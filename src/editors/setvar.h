@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <optional>
+
 class QPushButton;
 class QTableView;
 class QUndoStack;
@@ -60,8 +62,7 @@ public Q_SLOTS:
     // Empties the grid and reads var.xml into it; tells the user when rows of
     // the file could not be read.
     void FormShow() override;
-    // "OK": checks, collects and writes var.xml, then closes. On a failed
-    // check or write it shows why and stays open with the grid as typed.
+    // "OK": saves as Ctrl+S does, then closes; stays open when nothing was saved.
     void bitbtn1Click();
 
     // Closing the dialog, by any way, stops a running read from the devices.
@@ -71,6 +72,10 @@ protected:
     void BuildContents() override;
     // Every edit of the grid is a step on the undo stack, which a showing clears.
     bool HasUnsavedChanges() override;
+    // Checks, collects and writes var.xml. On a failed check or write it shows
+    // why and keeps the grid as typed. When reading left rows of the file out,
+    // it asks before it replaces the file.
+    bool SaveDocument() override;
 
 private:
     const Workspace* workspace_;
@@ -87,6 +92,8 @@ private:
     SdoCsvButtons* csvButtons_ = nullptr;
     FindingPlaces places_;
     QList<TMyRec> SdoRows_;
+    // Why the showing did not load every row of var.xml, until a save replaces it.
+    std::optional<Finding> loadStop_;
 };
 
 } // namespace trellim

@@ -1,10 +1,13 @@
 #include "dialogframe.h"
 
+#include "gui/documentwatch.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
 #include "gui/windowplacement.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
@@ -72,6 +75,8 @@ void FramedDialog::setVisible(bool visible)
 {
     if (visible)
         EnsureContents();
+    else if (watch_)
+        watch_->Stop();
     QDialog::setVisible(visible);
 }
 
@@ -94,9 +99,7 @@ void FramedDialog::reject()
 void FramedDialog::SetOkButton(QPushButton* ok, bool saveKey)
 {
     pressedOk_ = ok;
-    QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
-    if (saveKey)
-        keys << QKeySequence::Save;
+    const QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
     for (const QKeySequence& key : keys) {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, ok, [ok] {
@@ -104,6 +107,85 @@ void FramedDialog::SetOkButton(QPushButton* ok, bool saveKey)
                 ok->click();
         });
     }
+    if (saveKey) {
+        auto* save = new QShortcut(QKeySequence::Save, this);
+        connect(save, &QShortcut::activated, ok, [this, ok] {
+            if (ok->isEnabled())
+                RunGuarded([this] { Save(); });
+        });
+    }
+}
+
+void FramedDialog::WatchDocument(std::function<QString()> path)
+{
+    documentPath_ = std::move(path);
+    watch_ = new DocumentWatch(this);
+    connect(watch_, &DocumentWatch::Changed, this, &FramedDialog::DocumentChangedOutside);
+    outsideChange_ = new QLabel(this);
+    outsideChange_->setObjectName(QStringLiteral("OutsideChange"));
+    outsideChange_->setWordWrap(true);
+    outsideChange_->setMargin(4);
+    outsideChange_->setAutoFillBackground(true);
+    QPalette palette = outsideChange_->palette();
+    palette.setColor(QPalette::Window, QColor(255, 240, 180));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    outsideChange_->setPalette(palette);
+    outsideChange_->hide();
+}
+
+bool FramedDialog::Save()
+{
+    if (watch_ && watch_->ChangedOnDisk()) {
+        const QString name = QFileInfo(watch_->Path()).fileName();
+        asking_ = true;
+        const QString what = QFileInfo::exists(watch_->Path()) ? QStringLiteral("changed") : QStringLiteral("removed");
+        const int answer = Messages::Choose(
+            windowTitle(), {QStringLiteral("%1 was %2 by another program since you opened it.").arg(name, what),
+                            {QStringLiteral("&Reload (lose your edits)"), QStringLiteral("&Overwrite"),
+                             QStringLiteral("&Cancel")},
+                            2, 2});
+        asking_ = false;
+        if (answer == 0)
+            ReadDocumentAgain();
+        if (answer != 1)
+            return false;
+    }
+    if (!SaveDocument())
+        return false;
+    if (watch_) {
+        watch_->TakeAsShown();
+        outsideChange_->hide();
+    }
+    return true;
+}
+
+void FramedDialog::ReadDocumentAgain()
+{
+    RunGuarded([this] { FormShow(); });
+    watch_->TakeAsShown();
+    SayOutsideChange(QStringLiteral("%1 was changed by another program; the dialog shows it as it is now.")
+                         .arg(QFileInfo(watch_->Path()).fileName()));
+}
+
+void FramedDialog::DocumentChangedOutside()
+{
+    // The question of Save is up: it reads the file again after the answer.
+    if (asking_)
+        return;
+    if (!HasUnsavedChanges()) {
+        ReadDocumentAgain();
+        return;
+    }
+    SayOutsideChange(QStringLiteral("%1 was changed by another program since you opened it: saving will ask "
+                                    "whether to reload it or to overwrite it.")
+                         .arg(QFileInfo(watch_->Path()).fileName()));
+}
+
+void FramedDialog::SayOutsideChange(const QString& text)
+{
+    outsideChange_->setText(text);
+    outsideChange_->setToolTip(watch_->Path());
+    outsideChange_->show();
 }
 
 void FramedDialog::showEvent(QShowEvent* event)
@@ -114,6 +196,10 @@ void FramedDialog::showEvent(QShowEvent* event)
     if (placement_ == Placement::CentreOfScreen)
         CentreOnScreen(*this);
     RunGuarded([this] { FormShow(); });
+    if (watch_) {
+        outsideChange_->hide();
+        watch_->Start(documentPath_());
+    }
 }
 
 } // namespace trellim

@@ -3,11 +3,16 @@
 #include <QDialog>
 #include <QFont>
 
+#include <functional>
+
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QShowEvent;
 
 namespace trellim {
+
+class DocumentWatch;
 
 // The tool's window font: family (Verdana unless said), or the nearest sans
 // serif this system has.
@@ -72,17 +77,39 @@ protected:
         EnsureContents();
         return member;
     }
-    // The dialog's OK: Ctrl+Return and Ctrl+Enter press it, Ctrl+S too when
-    // saveKey is set (the editors).
+    // The dialog's OK: Ctrl+Return and Ctrl+Enter press it. With saveKey
+    // (the editors) Ctrl+S saves and keeps the dialog open.
     void SetOkButton(QPushButton* ok, bool saveKey);
     // Whether anything was changed since the dialog was shown.
     virtual bool HasUnsavedChanges() { return false; }
     void showEvent(QShowEvent* event) override;
 
+    // The editors: the document FormShow reads, path asked at each showing.
+    // While the dialog is up, a change another program makes to it is said
+    // at once in OutsideChangeLine (which the editor puts in its layout); an
+    // editor without edits reads the document again, and Save asks first
+    // whether to read it again or to write over it.
+    void WatchDocument(std::function<QString()> path);
+    QLabel* OutsideChangeLine() const { return outsideChange_; }
+    // Checks and writes what the dialog shows, which then counts as unchanged;
+    // false, the user told why, when nothing was written.
+    virtual bool SaveDocument() { return true; }
+    // SaveDocument, asking first when the document changed on disk since it
+    // was read. True when written.
+    bool Save();
+
 private:
+    void ReadDocumentAgain();
+    void DocumentChangedOutside();
+    void SayOutsideChange(const QString& text);
+
     Placement placement_;
     bool contentsBuilt_ = false;
     QPushButton* pressedOk_ = nullptr;
+    std::function<QString()> documentPath_;
+    DocumentWatch* watch_ = nullptr;
+    QLabel* outsideChange_ = nullptr;
+    bool asking_ = false;
 };
 
 } // namespace trellim

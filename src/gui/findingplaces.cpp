@@ -6,6 +6,8 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace trellim {
 
 void FindingPlaces::AddWidget(const QString& field, QWidget* widget)
@@ -32,9 +34,12 @@ void FocusField(QWidget& field)
         edit->selectAll();
 }
 
+// A field that names no column (an attribute of var.xml that the grid shows
+// in another form) selects the row's first cell; a row past the grid its last.
 void FocusCell(QAbstractItemView& grid, int row, int column)
 {
-    const QModelIndex cell = grid.model()->index(row, column);
+    const QAbstractItemModel& model = *grid.model();
+    const QModelIndex cell = model.index(std::min(row, model.rowCount() - 1), std::max(column, 0));
     if (cell.isValid()) {
         grid.selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
         grid.scrollTo(cell);

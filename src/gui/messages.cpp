@@ -54,6 +54,19 @@ bool MessageBoxSink::AskYesNo(const QString& title, const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
+int MessageBoxSink::Choose(const QString& title, const ChoiceQuestion& question)
+{
+    QMessageBox box(QMessageBox::Question, title, question.Text, QMessageBox::NoButton, QApplication::activeWindow());
+    QList<QPushButton*> buttons;
+    for (const QString& answer : question.Answers)
+        buttons.append(box.addButton(answer, QMessageBox::ActionRole));
+    box.setDefaultButton(buttons.value(question.DefaultAnswer));
+    box.setEscapeButton(buttons.value(question.CancelAnswer));
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen >= 0 ? static_cast<int>(chosen) : question.CancelAnswer;
+}
+
 void Messages::Plain(const QString& text)
 {
     CurrentSink()->Show(MessageKind::Plain, kApplicationTitle, text);
@@ -86,6 +99,11 @@ UnsavedChangesAnswer Messages::AskAboutUnsavedChanges(const QString& dialogTitle
 bool Messages::Question(const QString& text)
 {
     return CurrentSink()->AskYesNo(kApplicationTitle, text);
+}
+
+int Messages::Choose(const QString& title, const ChoiceQuestion& question)
+{
+    return CurrentSink()->Choose(title, question);
 }
 
 std::shared_ptr<MessageSink> Messages::Install(std::shared_ptr<MessageSink> sink)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -27,6 +28,14 @@ enum class UnsavedChangesAnswer {
     KeepEditing, // stay open as it is
 };
 
+// A question whose buttons name its answers.
+struct ChoiceQuestion {
+    QString Text;
+    QStringList Answers; // the buttons, left to right; "&" marks a key
+    int DefaultAnswer = 0;
+    int CancelAnswer = 0; // what Escape and the close box choose
+};
+
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
@@ -34,6 +43,8 @@ public:
     virtual UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& title, const QString& text) = 0;
     // A yes/no question; true for Yes. A sink that cannot ask answers No.
     virtual bool AskYesNo(const QString& title, const QString& text);
+    // The index of the answer chosen. A sink that cannot ask answers CancelAnswer.
+    virtual int Choose(const QString& /*title*/, const ChoiceQuestion& question) { return question.CancelAnswer; }
 };
 
 // Shows QMessageBox dialogs over the active window.
@@ -42,6 +53,7 @@ public:
     void Show(MessageKind kind, const QString& title, const QString& text) override;
     UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& title, const QString& text) override;
     bool AskYesNo(const QString& title, const QString& text) override;
+    int Choose(const QString& title, const ChoiceQuestion& question) override;
 };
 
 class Messages {
@@ -54,6 +66,8 @@ public:
     // Asks whether the edits of the dialog titled dialogTitle are to be
     // saved, discarded or kept for more editing.
     static UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& dialogTitle);
+    // Asks question in a box titled title; returns the index of the answer chosen.
+    static int Choose(const QString& title, const ChoiceQuestion& question);
     // Asks the question with Yes and No, No the default; true for Yes.
     static bool Question(const QString& text);
 

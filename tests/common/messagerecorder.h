@@ -36,6 +36,21 @@ public:
         return yesNoAnswer;
     }
 
+    // Recorded in questions too; each takes the first of chosenAnswers (an
+    // answer's text without its "&"), the question's cancel answer when none is left.
+    int Choose(const QString&, const ChoiceQuestion& question) override
+    {
+        questions.append(question.Text);
+        if (chosenAnswers.isEmpty())
+            return question.CancelAnswer;
+        const QString wanted = chosenAnswers.takeFirst();
+        for (int answer = 0; answer < question.Answers.size(); ++answer) {
+            if (QString(question.Answers[answer]).remove(u'&') == wanted)
+                return answer;
+        }
+        qFatal("the question \"%s\" has no answer \"%s\"", qPrintable(question.Text), qPrintable(wanted));
+    }
+
     QStringList Texts() const
     {
         QStringList texts;
@@ -47,6 +62,7 @@ public:
     QList<Entry> entries;
     QStringList questions;
     UnsavedChangesAnswer unsavedAnswer = UnsavedChangesAnswer::Discard;
+    QStringList chosenAnswers;
     bool yesNoAnswer = false;
 };
 

@@ -1,5 +1,6 @@
 // The three editors alike: closing with edits asks first (save, discard or
-// keep editing), closing without edits does not, and OK has its keys.
+// keep editing), closing without edits does not, OK has its keys and Ctrl+S
+// saves without closing.
 
 #include "editors/pargen.h"
 #include "editors/sdotablemodel.h"
@@ -146,7 +147,6 @@ private slots:
         for (const QString editor : {"pargen", "sdo", "pdo"}) {
             QTest::newRow(qPrintable(editor + " Ctrl+Return")) << editor << QKeySequence(Qt::CTRL | Qt::Key_Return);
             QTest::newRow(qPrintable(editor + " Ctrl+Enter")) << editor << QKeySequence(Qt::CTRL | Qt::Key_Enter);
-            QTest::newRow(qPrintable(editor + " Ctrl+S")) << editor << QKeySequence(Qt::CTRL | Qt::Key_S);
         }
     }
 
@@ -168,6 +168,50 @@ private slots:
         QVERIFY(QFile::exists(e.document));
         QCOMPARE(messages->Texts(), QStringList());
         QCOMPARE(messages->questions, QStringList());
+    }
+
+    // Ctrl+S writes and keeps the dialog open, with nothing left unsaved;
+    // its own write is not taken for another program's.
+    void SaveKey_SavesAndStaysOpen()
+    {
+        for (const QString editor : {"pargen", "sdo", "pdo"}) {
+            ScopedMessageRecorder messages;
+            Editor e(editor);
+            e.dialog->show();
+            QApplication::setActiveWindow(e.dialog.get());
+            QVERIFY(QTest::qWaitForWindowActive(e.dialog.get()));
+            e.edit();
+
+            QTest::keyClick(e.dialog.get(), Qt::Key_S, Qt::ControlModifier);
+
+            QVERIFY(e.dialog->isVisible());
+            QVERIFY(QFile::exists(e.document));
+            QTest::qWait(300);
+            QVERIFY(!e.dialog->findChild<QWidget*>("OutsideChange")->isVisible());
+            e.dialog->close();
+            QVERIFY(!e.dialog->isVisible());
+            QCOMPARE(messages->questions, QStringList());
+            QCOMPARE(messages->Texts(), QStringList());
+        }
+    }
+
+    // A failed check keeps the dialog and the edits; nothing is written.
+    void SaveKey_FailedCheck_KeepsTheEdits()
+    {
+        ScopedMessageRecorder messages;
+        Editor e(QStringLiteral("pargen"));
+        e.dialog->show();
+        QApplication::setActiveWindow(e.dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(e.dialog.get()));
+        e.dialog->findChild<QLineEdit*>("E_Port")->setText("70000");
+
+        QTest::keyClick(e.dialog.get(), Qt::Key_S, Qt::ControlModifier);
+
+        QCOMPARE(messages->entries.size(), 1);
+        QCOMPARE(messages->entries.first().kind, MessageKind::Error);
+        QVERIFY(e.dialog->isVisible());
+        QVERIFY(!QFile::exists(e.document));
+        QCOMPARE(e.dialog->findChild<QLineEdit*>("E_Port")->text(), QStringLiteral("70000"));
     }
 };
 

@@ -616,9 +616,12 @@ private slots:
         p.SetCell("SG_RP2", 1, 4, "kept");
         QVERIFY(QDir(p.workspace.ProjectFolder).removeRecursively());
         ScopedMessageRecorder messages;
+        // The document went with its folder: each OK asks first.
+        messages->chosenAnswers = {"Overwrite", "Overwrite"};
 
         p.PressOk();
 
+        QCOMPARE(messages->questions, QStringList{"pdo.xml was removed by another program since you opened it."});
         QCOMPARE(messages->entries.size(), 1);
         QCOMPARE(messages->entries[0].kind, MessageKind::Error);
         const QString text = messages->entries[0].text;

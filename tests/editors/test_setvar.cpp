@@ -377,6 +377,39 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(f.Path()), document);
     }
 
+    // Row 6 of 10 has no Index: its problem selects row 6, and OK asks before
+    // it replaces the file and loses rows 6 to 10.
+    void EarlyStop_ProblemSelectsItsRow_OkAsksBeforeReplacing()
+    {
+        Fixture f;
+        QList<fixtures::Row> rows = fixtures::StandardRows(10);
+        rows[5] = fixtures::WithAttribute(rows[5], "Index", std::nullopt);
+        const QByteArray document = fixtures::VarXml(rows);
+        WriteFile(f.Path(), document);
+        f.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
+        const std::optional<Finding> stop = ReadSdoVariables(f.Path()).Stop;
+        QVERIFY(stop);
+
+        f.dialog.FocusFinding(*stop);
+
+        QCOMPARE(f.Current(), QPoint(0, 5));
+        QCOMPARE(f.dialog.Grid()->selectionModel()->selectedIndexes(), QModelIndexList{f.Model().index(5, 0)});
+
+        const QString question = "Rows from 6 on of var.xml were not loaded (The row has no attribute Index). Saving "
+                                 "replaces the file with the rows shown: the rows not loaded are lost.";
+        f.dialog.bitbtn1Click();
+        QCOMPARE(f.unexpected->questions, QStringList{question});
+        QVERIFY(f.dialog.isVisible());
+        QCOMPARE(ReadFile(f.Path()), document);
+
+        f.unexpected->chosenAnswers = {"Replace the file"};
+        f.dialog.bitbtn1Click();
+        QCOMPARE(f.unexpected->questions, QStringList(2, question));
+        QVERIFY(!f.dialog.isVisible());
+        QCOMPARE(ReadSdoVariables(f.Path()).Rows.size(), 5);
+    }
+
     void Show_NotWellFormed_WarnsThatNoRowWasLoaded()
     {
         Fixture f;
@@ -501,6 +534,22 @@ private Q_SLOTS:
         QCOMPARE(f.Text(2, 5), QString());
         f.dialog.FormShow();
         QCOMPARE(f.dialog.UndoStack()->count(), 0);
+    }
+
+    // A CSV line on the clipboard fills a cell per value, as a spreadsheet's block does.
+    void Paste_CommaSeparatedLine_OneValuePerCell()
+    {
+        Fixture f;
+        f.dialog.show();
+        QTableView* sga = f.dialog.Grid();
+        sga->setFocus();
+        QApplication::clipboard()->setText("$2001,127.0.0.1,0,2,\"" + AccessCodeTexts[0] + "\",\"a, b\"\r\n");
+        sga->setCurrentIndex(f.Model().index(0, 0));
+
+        QTest::keyClick(sga, Qt::Key_V, Qt::ControlModifier);
+
+        QCOMPARE(f.Model().Rows().first(), (SdoGridRow{"$2001", "127.0.0.1", "0", "2", AccessCodeTexts[0], "a, b"}));
+        QCOMPARE(f.unexpected->Texts(), QStringList());
     }
 
     void Paste_1400RowsIntoTheGrid()
