@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/types.h>
@@ -120,6 +122,52 @@ private slots:
         QVERIFY2(csv[1].endsWith(",var.xml:1,1,1100,ok,"), csv[1].constData());
         QVERIFY2(csv[2].endsWith(",var.xml:1,2,1101,ok,"), csv[2].constData());
         QVERIFY2(csv[3].endsWith(",var.xml:2,1,1007,ok,"), csv[3].constData());
+    }
+
+    void Watch_Outage_LinesInTimeOrder_RecoveryNotSilent_FailuresRecorded()
+    {
+        // The device goes away once its first answers are in, and comes back
+        // a second later; it is tried again 5 s after it fell silent.
+        ModbusTestServer device;
+        QVERIFY(device.Listen());
+        const QString record = dir_.filePath(QStringLiteral("outage.csv"));
+        QProcess process;
+        process.start(kCli, {QStringLiteral("probe"), project_, QStringLiteral("--port"), QString::number(device.Port()),
+                             QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"),
+                             QStringLiteral("--count"), QStringLiteral("90"), QStringLiteral("--record"), record});
+        QTRY_VERIFY_WITH_TIMEOUT(device.requests.size() >= 2, 10000);
+        device.disconnectDevice();
+        QTest::qWait(1000);
+        device.setConnectionParameter(QModbusDevice::NetworkPortParameter, device.Port());
+        QVERIFY(device.connectDevice());
+        const Run run = Finish(process);
+
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QStringList changes;
+        for (const QString& line : lines) {
+            if (QRegularExpression(QStringLiteral("^\\d{4}-")).match(line).hasMatch())
+                changes << line;
+        }
+        for (qsizetype i = 1; i < changes.size(); ++i)
+            QVERIFY2(changes[i - 1].left(23) <= changes[i].left(23), qPrintable(changes.join(u'\n')));
+        const auto firstError = std::find_if(changes.begin(), changes.end(),
+                                             [](const QString& line) { return line.contains(QStringLiteral(": error: ")); });
+        QVERIFY2(firstError != changes.end(), qPrintable(run.out));
+        QVERIFY2(firstError->endsWith(QStringLiteral(": connection refused")), qPrintable(*firstError));
+        QVERIFY(std::any_of(firstError, changes.end(), [](const QString& line) {
+            return line.endsWith(QStringLiteral("(device silent, tried again every 5 s)"));
+        }));
+        const auto back = std::find_if(firstError, changes.end(),
+                                       [](const QString& line) { return line.contains(QStringLiteral(": ok: ")); });
+        QVERIFY2(back != changes.end(), qPrintable(run.out));
+        QVERIFY2(back->endsWith(QStringLiteral(" var.xml:1: ok: 127.0.0.1 word 100 x2: 1100 1101")), qPrintable(*back));
+
+        const QByteArray csv = ReadAll(record);
+        const qsizetype outage = csv.indexOf(",var.xml:1,,,connection-refused,connection refused\n");
+        QVERIFY2(outage > 0, csv.constData());
+        QVERIFY(csv.contains(",var.xml:2,,,connection-refused,connection refused\n"));
+        QVERIFY(csv.indexOf(",var.xml:1,1,1100,ok,\n", outage) > outage);
     }
 
     void Watch_DeviceClosingAfterEachReply_EveryReadAnswered()
