@@ -146,9 +146,10 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
     cbRFirm_ = MakeCheckBox(panel1_, "CB_RFirm", QStringLiteral("Read Firmware when finish"), 48, 54);
     cbProj_ = MakeCheckBox(panel1_, "CB_Proj", QStringLiteral("Project"), 24, 80);
     cbRProj_ = MakeCheckBox(panel1_, "CB_RProj", QStringLiteral("Read Project when finish"), 48, 102);
-    lbButton4_ = MakeButton(panel1_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(94, 132, 170, 30));
+    lbButton4_ = MakeButton(panel1_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(90, 132, 176, 30));
     backButton_ = MakeButton(panel1_, "BackButton", QStringLiteral("< &Back"), QRect(8, 132, 76, 30));
     backButton_->setToolTip(QStringLiteral("Back to the choice of the COM port"));
+    optionsCancel_ = MakeButton(panel1_, "OptionsCancel", QStringLiteral("Cancel"), QRect(272, 132, 78, 30));
     updateStatus_ = MakeStatusLine(panel1_, "UpdateStatus", QRect(8, 168, 358 - 16, 36));
     pages_->addWidget(panel1_);
 
@@ -159,6 +160,9 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
     OnClicked(lbButton1_, [this] { LbButton1Click(); });
     OnClicked(lbButton2_, [this] { LbButton2Click(); });
     connect(lbButton3_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(optionsCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    for (QCheckBox* box : {cbFirm_, cbRFirm_, cbProj_, cbRProj_})
+        connect(box, &QCheckBox::toggled, this, &TFBootSer::ShowExecuteCaption);
     OnClicked(lbButton4_, [this] { LbButton4Click(); });
     OnClicked(lbButton5_, [this] { LbButton5Click(); });
     OnClicked(backButton_, [this] { BackClick(); });
@@ -203,13 +207,69 @@ QList<SerialPortEntry> TFBootSer::ScanSerialPorts()
     return entries;
 }
 
+void TFBootSer::SetWrittenImage(const QString& path, qint64 bytes)
+{
+    imagePath_ = path;
+    imageBytes_ = bytes;
+}
+
 void TFBootSer::FormShow()
 {
     ShowOptionsPage(false);
     portConnected_ = false;
     portStatus_->clear();
+    portStatus_->setToolTip(QString());
+    if (imageBytes_ >= 0) {
+        portStatus_->setText(QStringLiteral("Wrote bank.bin: %1 bytes").arg(imageBytes_));
+        portStatus_->setToolTip(QDir::toNativeSeparators(imagePath_));
+    }
     updateStatus_->clear();
+    ShowExecuteCaption();
     FillPortList();
+}
+
+void TFBootSer::ShowExecuteCaption()
+{
+    const bool anything =
+        cbFirm_->isChecked() || cbRFirm_->isChecked() || cbProj_->isChecked() || cbRProj_->isChecked();
+    if (cbFirm_->isChecked())
+        lbButton4_->setText(QStringLiteral("Execute update firmware"));
+    else if (cbProj_->isChecked())
+        lbButton4_->setText(QStringLiteral("Execute update project"));
+    else if (anything)
+        lbButton4_->setText(QStringLiteral("Execute read back"));
+    else
+        lbButton4_->setText(QStringLiteral("Execute"));
+    // With no option ticked the updater has nothing to do.
+    lbButton4_->setEnabled(anything && !updating_);
+    lbButton4_->setToolTip(anything ? QString() : QStringLiteral("Tick at least one option"));
+}
+
+QString TFBootSer::FirmwarePath() const
+{
+    const QStringList places = FirmwarePlaces(*workspace_, kFirmwareFileName);
+    const QString first = FirstExistingFile(places);
+    return QFileInfo(first).isFile() ? first : QString();
+}
+
+QString TFBootSer::MissingFirmwareText() const
+{
+    QStringList native;
+    for (const QString& place : FirmwarePlaces(*workspace_, kFirmwareFileName))
+        native << QDir::toNativeSeparators(place);
+    return QStringLiteral("The firmware file %1 is missing (looked for at %2): copy it there, or untick "
+                          "\"Firmware\" to leave the device's firmware as it is.")
+        .arg(kFirmwareFileName, native.join(QStringLiteral(" and at ")));
+}
+
+QString TFBootSer::OptionsPageNote() const
+{
+    if (cbFirm_->isChecked() && FirmwarePath().isEmpty())
+        return MissingFirmwareText();
+    if (imageBytes_ >= 0)
+        return QStringLiteral("The updater takes bank.bin (%1 bytes, written just now) from %2.")
+            .arg(QString::number(imageBytes_), QDir::toNativeSeparators(QFileInfo(imagePath_).path()));
+    return {};
 }
 
 void TFBootSer::ShowOptionsPage(bool show)
@@ -232,6 +292,7 @@ void TFBootSer::BackClick()
     // The port was handed to the updater: it is chosen and tested again.
     portConnected_ = false;
     portStatus_->clear();
+    portStatus_->setToolTip(QString());
     updateStatus_->clear();
     ShowOptionsPage(false);
     lbButton1_->setFocus();
@@ -246,6 +307,7 @@ void TFBootSer::LbButton1Click()
 {
     portConnected_ = false;
     portStatus_->clear();
+    portStatus_->setToolTip(QString());
     comm1_->Close();
     try {
         comm1_->SetDeviceName(cbCom_->currentData().toString());
@@ -264,10 +326,17 @@ void TFBootSer::LbButton1Click()
 void TFBootSer::LbButton2Click()
 {
     if (!portConnected_) {
-        Messages::Error(QStringLiteral("Select one port."));
+        // A port in the list is not yet a tested one.
+        const QString selected = cbCom_->currentText();
+        Messages::Error(selected.isEmpty()
+                            ? QStringLiteral("Select one port.")
+                            : QStringLiteral("Select one port. %1 is selected but not connected: press Connect "
+                                             "first, then Next.")
+                                  .arg(selected));
         return;
     }
     ShowOptionsPage(true);
+    updateStatus_->setText(OptionsPageNote());
     // The updater opens the port itself.
     comm1_->Close();
 }
@@ -281,13 +350,21 @@ QString TFBootSer::UpdaterNotStartedText(const QString& reason) const
 {
     const QStringList places = UpdaterPlaces(*workspace_, kUpdaterFileName);
     const bool found = std::any_of(places.begin(), places.end(), [](const QString& place) { return QFileInfo::exists(place); });
-    if (found || places.size() < 2)
+    if (found)
         return QStringLiteral("The updater %1 cannot be started: %2.").arg(QDir::toNativeSeparators(UpdaterPath()), reason);
+    const QString putItThere =
+        QStringLiteral("\n\nCopy the updater %1 from the device's update files to %2, next to the Trellim "
+                       "program, then press Execute again.")
+            .arg(kUpdaterFileName, QDir::toNativeSeparators(workspace_->ExeFolder));
+    if (places.size() < 2)
+        return QStringLiteral("The updater %1 cannot be started: %2.").arg(QDir::toNativeSeparators(UpdaterPath()), reason)
+               + putItThere;
     QStringList native;
     for (const QString& place : places)
         native << QDir::toNativeSeparators(place);
     return QStringLiteral("The updater %1 cannot be started: it is neither at %2.")
-        .arg(kUpdaterFileName, native.join(QStringLiteral(" nor at ")));
+               .arg(kUpdaterFileName, native.join(QStringLiteral(" nor at ")))
+           + putItThere;
 }
 
 QString TFBootSer::UpdaterParameters() const
@@ -307,11 +384,17 @@ void TFBootSer::LbButton4Click()
 {
     if (updating_ || !runner_)
         return; // one run of the updater at a time
+    if (cbFirm_->isChecked() && FirmwarePath().isEmpty()) {
+        updateStatus_->setText(MissingFirmwareText());
+        Messages::Error(MissingFirmwareText());
+        return;
+    }
     updating_ = true;
     updatePort_ = cbCom_->currentText();
     const bool hadFocus = lbButton4_->hasFocus();
     lbButton4_->setEnabled(false);
     backButton_->setEnabled(false);
+    optionsCancel_->setEnabled(false);
     updateClock_.start();
     ShowElapsed();
     elapsedTimer_->start();
@@ -323,11 +406,12 @@ void TFBootSer::LbButton4Click()
         ~RunEnd()
         {
             dialog->elapsedTimer_->stop();
-            dialog->lbButton4_->setEnabled(true);
+            dialog->updating_ = false;
+            dialog->ShowExecuteCaption();
             dialog->backButton_->setEnabled(true);
+            dialog->optionsCancel_->setEnabled(true);
             if (focus)
                 dialog->lbButton4_->setFocus();
-            dialog->updating_ = false;
         }
     };
     RunOutcome outcome;

@@ -69,8 +69,14 @@ public:
     QString UpdaterPath() const;
     QString UpdaterParameters() const;
     // The error for an updater that did not start: its path and the reason,
-    // or every place it was looked for when it is in none of them.
+    // or every place it was looked for when it is in none of them, and then
+    // where to put it.
     QString UpdaterNotStartedText(const QString& reason) const;
+    // The firmware file Execute passes; empty when it is in none of its places.
+    QString FirmwarePath() const;
+
+    // The image the main window has just written, named on both pages.
+    void SetWrittenImage(const QString& path, qint64 bytes);
 
 public slots:
     void FormShow() override;
@@ -90,6 +96,12 @@ private:
     void ShowOptionsPage(bool show);
     void ShowElapsed();
     void ShowOutcome(const RunOutcome& outcome);
+    // Execute's caption names what the ticked options do.
+    void ShowExecuteCaption();
+    // What the options page says before a run: a missing firmware file, or
+    // the image the updater takes.
+    QString OptionsPageNote() const;
+    QString MissingFirmwareText() const;
 
     const Workspace* workspace_;
     TComm* comm1_;
@@ -114,10 +126,13 @@ private:
     QCheckBox* cbRProj_;
     QPushButton* lbButton4_;
     QPushButton* backButton_; // options page: back to the port page
+    QPushButton* optionsCancel_; // options page: closes the dialog
     QLabel* updateStatus_; // the running updater, or how it ended
     QTimer* elapsedTimer_; // refreshes the running line
     QElapsedTimer updateClock_;
     QString updatePort_;
+    QString imagePath_;
+    qint64 imageBytes_ = -1;
 };
 
 } // namespace trellim

@@ -122,6 +122,15 @@ QString WriteUpdater(const Workspace& workspace, const QByteArray& body)
     return starts;
 }
 
+// The firmware file in the workspace's MASTER folder, as a device's update files bring it.
+void WriteFirmware(const Workspace& workspace)
+{
+    QDir().mkpath(workspace.MasterFolder);
+    QFile firmware(JoinPath(workspace.MasterFolder, kFirmwareFileName));
+    if (!firmware.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(firmware.fileName()));
+}
+
 int LineCount(const QString& path)
 {
     QFile file(path);
@@ -167,6 +176,9 @@ private slots:
     void Execute_UpdaterCannotStart_ShowsPathAndReason();
     void Execute_UpdaterInNeitherPlace_NamesBoth();
     void Next_BeforeConnect_AsksForAPort();
+    void Options_CaptionAndCancel_FollowTheBoxes();
+    void Options_MissingFirmware_FlaggedAndNotStarted();
+    void Options_WrittenImage_Named();
     void Back_ReturnsToThePortPage_PortChosenAgain();
     void Connect_Fails_data();
     void Connect_Fails();
@@ -276,16 +288,18 @@ void TestBootSer::Execute_ParameterString_data()
     const QList<bool> all = {true, true, true, true};
 #ifdef Q_OS_WIN
     QTest::newRow("all checked, COM port and drive folders")
-        << "C:\\T" << "P1" << SerialPortEntry{"COM3", "\\\\.\\COM3"} << all
-        << "\\\\.\\COM3 FW FR PW PR \"C:\\T\\MASTER\\sim73915.sim\" \"C:\\T\\PROJECTS\\P1\\bin\\\"";
+        << "T" << "P1" << SerialPortEntry{"COM3", "\\\\.\\COM3"} << all
+        << "\\\\.\\COM3 FW FR PW PR \"%1\\T\\MASTER\\sim73915.sim\" \"%1\\T\\PROJECTS\\P1\\bin\\\"";
 #endif
-    // Folders in the platform's separator; the port path as the list gives it.
+    // Folders in the platform's separator under the test's root (%1); the
+    // port path as the list gives it.
     const auto expect = [](const QString& port, const char* tokens, QString master, QString bin) {
         master.replace(u'/', PathSeparator());
         bin.replace(u'/', PathSeparator());
-        return port + u' ' + QLatin1String(tokens) + u'"' + master + u'"' + u' ' + u'"' + bin + u'"';
+        return port + u' ' + QLatin1String(tokens) + u'"' + QStringLiteral("%1") + master + u'"' + u' ' + u'"'
+               + QStringLiteral("%1") + bin + u'"';
     };
-    const auto native = [](QString path) { return path.replace(u'/', PathSeparator()); };
+    const auto native = [](QString path) { return path.replace(u'/', PathSeparator()).mid(1); };
     QTest::newRow("all checked")
         << native("/T") << "P1" << SerialPortEntry{"ttyUSB0", "/dev/ttyUSB0"} << all
         << expect("/dev/ttyUSB0", "FW FR PW PR ", "/T/MASTER/sim73915.sim", "/T/PROJECTS/P1/bin/");
@@ -312,7 +326,13 @@ void TestBootSer::Execute_ParameterString()
     QFETCH(SerialPortEntry, port);
     QFETCH(QList<bool>, boxes);
     QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString rootFolder = QDir::toNativeSeparators(root.path());
+    expected = expected.arg(rootFolder);
+    exeFolder = JoinPath(rootFolder, exeFolder);
     const Workspace workspace = MakeWorkspace(exeFolder, project);
+    WriteFirmware(workspace);
     TFBootSer dialog(&workspace);
     dialog.SetPortSource([port] { return QList<SerialPortEntry>{{"other", "/dev/other"}, port}; });
     QList<RunnerCall> calls;
@@ -350,6 +370,7 @@ void TestBootSer::Execute_StartsTheUpdaterWithTheSplitArguments()
     script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteFirmware(workspace);
     TFBootSer dialog(&workspace); // the real runner
     dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
     dialog.FormShow();
@@ -376,6 +397,7 @@ void TestBootSer::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
     const QString release = dir.filePath(QStringLiteral("release"));
     const QString starts = WriteUpdater(workspace, "i=0\nwhile [ ! -e '" + release.toUtf8()
                                                        + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\nexit 7\n");
+    WriteFirmware(workspace);
     TFBootSer dialog(&workspace);
     // The real runner, with a limit that ends the test soon should the wait block.
     dialog.SetRunner([](const QString& exe, const QString& parameters, bool hidden) {
@@ -449,6 +471,7 @@ void TestBootSer::Execute_UpdaterOutlivesTheLimit_SaysItWasLeftRunning()
     const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
     const QString starts = WriteUpdater(workspace, "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 5\n");
+    WriteFirmware(workspace);
     TFBootSer dialog(&workspace);
     dialog.SetRunner([](const QString& exe, const QString& parameters, bool hidden) {
         return RunAndWait(exe, parameters, hidden, 300);
@@ -496,6 +519,7 @@ void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\nexit 0\n");
     }
+    WriteFirmware(workspace);
     TFBootSer dialog(&workspace);
     dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
     dialog.show();
@@ -504,8 +528,14 @@ void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason()
 
     ExecuteButton(dialog)->click();
 
+    // A missing updater says where to put it.
+    const QString whatToDo = present ? QString()
+                                     : QStringLiteral("\n\nCopy the updater %1 from the device's update files to %2, "
+                                                      "next to the Trellim program, then press Execute again.")
+                                           .arg(kUpdaterFileName, QDir::toNativeSeparators(dir.path()));
     QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("The updater %1 cannot be started: %2.")
-                                                .arg(updater, qt_error_string(reason))});
+                                                    .arg(updater, qt_error_string(reason))
+                                                + whatToDo});
     QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
     QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater did not start."));
     QVERIFY(ExecuteButton(dialog)->isEnabled());
@@ -518,6 +548,7 @@ void TestBootSer::Execute_UpdaterInNeitherPlace_NamesBoth()
     Workspace workspace = MakeWorkspace(workspaceFolder.path(), QStringLiteral("P1"));
     workspace.WorkspaceFolder = workspaceFolder.path();
     workspace.ExeFolder = exeFolder.path();
+    WriteFirmware(workspace);
     TFBootSer dialog(&workspace);
     dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
     dialog.show();
@@ -529,7 +560,10 @@ void TestBootSer::Execute_UpdaterInNeitherPlace_NamesBoth()
     QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("The updater %1 cannot be started: it is neither at %2 nor at %3.")
                                                 .arg(kUpdaterFileName,
                                                      QDir::toNativeSeparators(JoinPath(exeFolder.path(), kUpdaterFileName)),
-                                                     QDir::toNativeSeparators(JoinPath(workspaceFolder.path(), kUpdaterFileName)))});
+                                                     QDir::toNativeSeparators(JoinPath(workspaceFolder.path(), kUpdaterFileName)))
+                                            + QStringLiteral("\n\nCopy the updater %1 from the device's update files to %2, "
+                                                             "next to the Trellim program, then press Execute again.")
+                                                  .arg(kUpdaterFileName, QDir::toNativeSeparators(exeFolder.path()))});
     QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater did not start."));
 }
 
@@ -550,22 +584,124 @@ void TestBootSer::Back_ReturnsToThePortPage_PortChosenAgain()
     QVERIFY(recorder->Texts().isEmpty());
     // The port went to the updater: Next asks for one again.
     dialog.findChild<QPushButton*>(QStringLiteral("LbButton2"))->click();
-    QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("Select one port.")});
+    QCOMPARE(recorder->Texts().size(), 1);
+    QVERIFY(recorder->Texts().first().startsWith(kSelectOnePort));
     QCOMPARE(pages->currentIndex(), 0);
 }
 
 void TestBootSer::Next_BeforeConnect_AsksForAPort()
 {
-    DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", "/dev/ttyS0"}}; });
+    // A port shown in the list is not yet a tested one: the message says to connect it.
+    QList<SerialPortEntry> ports = {{"ttyS0", "/dev/ttyS0"}};
+    DialogOnP1 dialog([&ports] { return ports; });
     dialog.show();
     ScopedMessageRecorder recorder;
 
-    dialog.LbButton2Click();
+    dialog.findChild<QPushButton*>(QStringLiteral("LbButton2"))->click();
+    ports.clear();
+    dialog.LbButton5Click();
+    dialog.findChild<QPushButton*>(QStringLiteral("LbButton2"))->click();
 
-    QCOMPARE(recorder->Texts(), QStringList{kSelectOnePort});
+    QCOMPARE(recorder->Texts(),
+             QStringList({kSelectOnePort + " ttyS0 is selected but not connected: press Connect first, then Next.",
+                          kSelectOnePort}));
     QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
     QVERIFY(dialog.findChild<QFrame*>(QStringLiteral("Panel1"))->isHidden());
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->isVisible());
+}
+
+void TestBootSer::Options_CaptionAndCancel_FollowTheBoxes()
+{
+    DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", "/dev/ttyS0"}}; });
+    dialog.show();
+    ShowOptionsPage(dialog);
+    QPushButton* execute = ExecuteButton(dialog);
+    struct Case {
+        QList<bool> boxes; // Firmware, Read Firmware, Project, Read Project
+        QString caption;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {{true, true, true, true}, "Execute update firmware", true},
+        {{false, true, true, true}, "Execute update project", true},
+        {{false, true, false, false}, "Execute read back", true},
+        {{false, false, false, false}, "Execute", false},
+        {{true, false, false, false}, "Execute update firmware", true},
+    };
+    for (const Case& c : cases) {
+        const char* names[] = {"CB_Firm", "CB_RFirm", "CB_Proj", "CB_RProj"};
+        for (int i = 0; i < 4; ++i)
+            Box(dialog, names[i])->setChecked(c.boxes.at(i));
+        QCOMPARE(execute->text(), c.caption);
+        QCOMPARE(execute->isEnabled(), c.enabled);
+    }
+    // The boxes stay independent: reading the firmware back needs no writing of it.
+    QVERIFY(Box(dialog, "CB_RFirm")->isEnabled());
+
+    auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("OptionsCancel"));
+    QVERIFY(cancel && cancel->isVisible());
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QVERIFY(!cancel->geometry().intersects(execute->geometry()));
+    cancel->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestBootSer::Options_MissingFirmware_FlaggedAndNotStarted()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
+    TFBootSer dialog(&workspace);
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    QList<QString> runs;
+    dialog.SetRunner([&](const QString&, const QString& parameters, bool) {
+        runs << parameters;
+        return RunOutcome{RunOutcome::Kind::Exited, 0, 0, {}};
+    });
+    dialog.show();
+    ShowOptionsPage(dialog);
+    ScopedMessageRecorder recorder;
+
+    ExecuteButton(dialog)->click();
+
+    const QString missing = QStringLiteral("The firmware file sim73915.sim is missing (looked for at %1): copy it "
+                                           "there, or untick \"Firmware\" to leave the device's firmware as it is.")
+                                .arg(QDir::toNativeSeparators(JoinPath(workspace.MasterFolder, kFirmwareFileName)));
+    QCOMPARE(recorder->Texts(), QStringList{missing});
+    QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
+    QCOMPARE(UpdateLine(dialog), missing);
+    QVERIFY(runs.isEmpty());
+
+    // Without "Firmware" the updater needs no firmware file.
+    Box(dialog, "CB_Firm")->setChecked(false);
+    ExecuteButton(dialog)->click();
+    QCOMPARE(runs.size(), 1);
+    QVERIFY2(runs[0].contains(" NO FR PW PR "), qPrintable(runs[0]));
+
+    Box(dialog, "CB_Firm")->setChecked(true);
+    WriteFirmware(workspace);
+    ExecuteButton(dialog)->click();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(recorder->Texts().size(), 1);
+}
+
+void TestBootSer::Options_WrittenImage_Named()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
+    WriteFirmware(workspace);
+    TFBootSer dialog(&workspace);
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    const QString bank = JoinPath(workspace.ProjectFolder, QStringLiteral("bin/bank.bin"));
+
+    dialog.SetWrittenImage(bank, 307);
+    dialog.show();
+
+    auto* portLine = dialog.findChild<QLabel*>(QStringLiteral("PortStatus"));
+    QCOMPARE(portLine->text(), QStringLiteral("Wrote bank.bin: 307 bytes"));
+    QCOMPARE(portLine->toolTip(), QDir::toNativeSeparators(bank));
 }
 
 void TestBootSer::Connect_Fails_data()
@@ -586,7 +722,9 @@ void TestBootSer::Connect_Fails()
     dialog.LbButton1Click();
     dialog.LbButton2Click();
 
-    QCOMPARE(recorder->Texts(), QStringList({kCannotOpen, kSelectOnePort}));
+    QCOMPARE(recorder->Texts().size(), 2);
+    QCOMPARE(recorder->Texts().at(0), kCannotOpen);
+    QVERIFY(recorder->Texts().at(1).startsWith(kSelectOnePort));
     QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("PortStatus"))->text().isEmpty());
     QVERIFY(!dialog.PortConnected());
@@ -642,10 +780,14 @@ void TestBootSer::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
     QVERIFY(!dialog.findChild<QToolButton*>(QStringLiteral("LbButton5"))->isVisible());
     QVERIFY(!dialog.Comm1().IsOpen());
     QCOMPARE(OpenDescriptorsOn(kRealPort), 0);
+    // /t/MASTER holds no firmware: the options say so on arrival.
+    QVERIFY2(UpdateLine(dialog).startsWith(QStringLiteral("The firmware file sim73915.sim is missing")),
+             qPrintable(UpdateLine(dialog)));
 
+    Box(dialog, "CB_Firm")->setChecked(false);
     dialog.LbButton4Click();
     QCOMPARE(parameters.size(), 1);
-    QVERIFY(parameters[0].startsWith(QStringLiteral("/dev/ttyS0 FW FR PW PR \"")));
+    QVERIFY(parameters[0].startsWith(QStringLiteral("/dev/ttyS0 NO FR PW PR \"")));
 }
 
 void TestBootSer::Connect_Twice_ClosesTheFirstPort()
