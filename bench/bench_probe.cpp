@@ -3,12 +3,14 @@
 // Reports the total time and rows per second for several numbers of devices
 // probed at once.
 //
-//   bench_probe [ROWS [QUANTITY [DEVICES [SERVICE_MS]]]]
+//   bench_probe [ROWS [QUANTITY [DEVICES [SERVICE_MS [closing]]]]]
 //
 // Loopback answers in microseconds, so with SERVICE_MS 0 the figures show the
 // probe's own cost. SERVICE_MS makes every device take that long per request
 // (one request at a time, as small devices do), which is what parallel
-// devices are for.
+// devices are for. "closing" makes every device close the connection after
+// each reply, as some gateways do: each request after a device's first meets
+// a closed connection and is sent again on a new one (SERVICE_MS is then 0).
 
 #include "probe/modbusprobe.h"
 
@@ -19,6 +21,7 @@
 #include <QModbusTcpServer>
 #include <QSemaphore>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <cstdio>
@@ -51,13 +54,17 @@ private:
 // One device, created, served and destroyed in its own thread.
 class Device : public QThread {
 public:
-    explicit Device(int serviceMs) : serviceMs_(serviceMs) {}
+    Device(int serviceMs, bool closing) : serviceMs_(serviceMs), closing_(closing) {}
     quint16 port = 0;
     QSemaphore ready;
 
 protected:
     void run() override
     {
+        if (closing_) {
+            RunClosing();
+            return;
+        }
         SlowServer server(serviceMs_);
         QModbusDataUnitMap map;
         map.insert(QModbusDataUnit::HoldingRegisters, {QModbusDataUnit::HoldingRegisters, 0, kRegisters});
@@ -73,12 +80,51 @@ protected:
     }
 
 private:
+    // Answers the first read on a connection (each register's value is its
+    // address) and closes the connection when the next request comes, which
+    // is how a close after each reply looks to a client that asks at once.
+    void RunClosing()
+    {
+        QTcpServer server;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    const QByteArray request = socket->read(12);
+                    if (request.size() < 12 || socket->property("replied").toBool()) {
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    const int address = (static_cast<quint8>(request.at(8)) << 8) | static_cast<quint8>(request.at(9));
+                    const int count = (static_cast<quint8>(request.at(10)) << 8) | static_cast<quint8>(request.at(11));
+                    QByteArray reply = request.left(4);
+                    const int length = 3 + 2 * count;
+                    reply += static_cast<char>(length >> 8);
+                    reply += static_cast<char>(length & 0xFF);
+                    reply += request.mid(6, 2);
+                    reply += static_cast<char>(2 * count);
+                    for (int i = 0; i < count; ++i) {
+                        reply += static_cast<char>(((address + i) >> 8) & 0xFF);
+                        reply += static_cast<char>((address + i) & 0xFF);
+                    }
+                    socket->write(reply);
+                    socket->setProperty("replied", true);
+                });
+            }
+        });
+        port = server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+        ready.release();
+        exec();
+    }
+
     int serviceMs_;
+    bool closing_;
 };
 
 struct Figures {
     double seconds = 0;
     int answered = 0;
+    int retried = 0;
 };
 
 Figures Probe(const QList<ProbeRequest>& requests, int parallel)
@@ -88,6 +134,7 @@ Figures Probe(const QList<ProbeRequest>& requests, int parallel)
     Figures figures;
     QObject::connect(&probe, &ModbusProbe::RowProbed, [&](int, const ProbeResult& result) {
         figures.answered += result.Answered() ? 1 : 0;
+        figures.retried += result.Retries;
     });
     QObject::connect(&probe, &ModbusProbe::Finished, &loop, &QEventLoop::quit);
     ProbeSettings settings;
@@ -110,16 +157,18 @@ int main(int argc, char* argv[])
     const int rows = args.size() > 1 ? args[1].toInt() : SdoGridRowCount;
     const int quantity = args.size() > 2 ? args[2].toInt() : 2;
     const int deviceCount = args.size() > 3 ? args[3].toInt() : 20;
-    const int serviceMs = args.size() > 4 ? args[4].toInt() : 0;
-    if (rows < 1 || quantity < 1 || quantity > 255 || deviceCount < 1 || serviceMs < 0) {
-        std::fputs("usage: bench_probe [ROWS [QUANTITY 1..255 [DEVICES [SERVICE_MS]]]]\n", stderr);
+    const bool closing = args.size() > 5 && args[5] == QStringLiteral("closing");
+    const int serviceMs = args.size() > 4 && !closing ? args[4].toInt() : 0;
+    if (rows < 1 || quantity < 1 || quantity > 255 || deviceCount < 1 || serviceMs < 0
+        || (args.size() > 5 && !closing)) {
+        std::fputs("usage: bench_probe [ROWS [QUANTITY 1..255 [DEVICES [SERVICE_MS [closing]]]]]\n", stderr);
         return 2;
     }
 
     std::vector<std::unique_ptr<Device>> devices;
     QList<quint16> ports;
     for (int i = 0; i < deviceCount; ++i) {
-        devices.push_back(std::make_unique<Device>(serviceMs));
+        devices.push_back(std::make_unique<Device>(serviceMs, closing));
         devices.back()->start();
         devices.back()->ready.acquire();
         ports << devices.back()->port;
@@ -152,16 +201,17 @@ int main(int argc, char* argv[])
     }
     const int requestsPerRow = (quantity + ModbusMaxReadWords - 1) / ModbusMaxReadWords;
 
-    std::printf("%d rows x %d words (%d read%s per row) over %d devices on 127.0.0.1, %d ms per request\n", rows,
-                quantity, requestsPerRow, requestsPerRow == 1 ? "" : "s", deviceCount, serviceMs);
-    std::printf("%-18s %10s %12s %10s\n", "devices at once", "seconds", "rows/s", "answered");
+    std::printf("%d rows x %d words (%d read%s per row) over %d devices on 127.0.0.1, %s\n", rows, quantity,
+                requestsPerRow, requestsPerRow == 1 ? "" : "s", deviceCount,
+                closing ? "each closing after every reply" : qPrintable(QStringLiteral("%1 ms per request").arg(serviceMs)));
+    std::printf("%-18s %10s %12s %10s %10s\n", "devices at once", "seconds", "rows/s", "answered", "sent again");
     int failures = 0;
     for (const int parallel : {1, 4, 8, ProbeSettings{}.ParallelDevices, 20}) {
         if (serviceMs == 0)
             Probe(requests, parallel); // warm-up: first connections, allocations
         const Figures figures = Probe(requests, parallel);
-        std::printf("%-18d %10.3f %12.0f %7d/%d\n", parallel, figures.seconds,
-                    static_cast<double>(rows) / figures.seconds, figures.answered, rows);
+        std::printf("%-18d %10.3f %12.0f %7d/%d %10d\n", parallel, figures.seconds,
+                    static_cast<double>(rows) / figures.seconds, figures.answered, rows, figures.retried);
         failures += rows - figures.answered;
     }
 
