@@ -86,6 +86,9 @@ QVariant ProblemsModel::headerData(int section, Qt::Orientation orientation, int
 
 QString ProblemPlaceText(const FindingPlace& place)
 {
+    // A finding about the whole project: its folder, bank.bin against the documents.
+    if (place.Document.isEmpty())
+        return QStringLiteral("Project");
     const QString words = PlaceWords(place);
     return place.Field.isEmpty() ? words : words + QStringLiteral(", ") + place.Field;
 }

@@ -43,7 +43,8 @@ private:
 };
 
 // The place of a finding in words, with its field when it names one:
-// "var.xml row 812, Address Device TCP", "pargen.xml, Port".
+// "var.xml row 812, Address Device TCP", "pargen.xml, Port"; "Project" for a
+// finding that names no document.
 QString ProblemPlaceText(const FindingPlace& place);
 
 // "3 errors, 1 warning", "1 error", "2 warnings" or "No problems found".

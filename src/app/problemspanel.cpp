@@ -2,12 +2,13 @@
 
 #include "problemsmodel.h"
 
-#include "check/projectcheck.h"
+#include "check/projectreviewer.h"
 #include "documents/documentnames.h"
 #include "gui/afterpaint.h"
 #include "workspace/projectpaths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
@@ -22,11 +23,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace trellim {
 
 namespace {
 
 constexpr int kMinimumListRows = 4;
+// A check that ends sooner shows no "Checking..." (it would only flicker).
+constexpr int kShowCheckingAfterMs = 300;
 
 QColor ToneColour(StatusTone tone)
 {
@@ -44,12 +49,18 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     : QWidget(parent),
       model_(new ProblemsModel(this)),
       watcher_(new QFileSystemWatcher(this)),
-      refreshTimer_(new QTimer(this))
+      refreshTimer_(new QTimer(this)),
+      reviewer_(new ProjectReviewer(this)),
+      busyTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("ProblemsPanel"));
     refreshTimer_->setSingleShot(true);
     refreshTimer_->setInterval(RefreshDelayMs);
     connect(refreshTimer_, &QTimer::timeout, this, &ProblemsPanel::Refresh);
+    connect(reviewer_, &ProjectReviewer::Reviewed, this, &ProblemsPanel::ShowReview);
+    busyTimer_->setSingleShot(true);
+    busyTimer_->setInterval(kShowCheckingAfterMs);
+    connect(busyTimer_, &QTimer::timeout, this, [this] { checking_->setVisible(reviewer_->IsBusy()); });
     // Editors and version control replace a file by renaming another over it,
     // which ends the watch on it: every refresh watches the paths anew.
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, &ProblemsPanel::ScheduleRefresh);
@@ -76,6 +87,11 @@ void ProblemsPanel::BuildLayout()
     bold.setBold(true);
     summary_->setFont(bold);
 
+    checking_ = new QLabel(QStringLiteral("Checking..."), this);
+    checking_->setObjectName(QStringLiteral("ProblemsChecking"));
+    checking_->setToolTip(QStringLiteral("The project is being checked again; the list shows the last check"));
+    checking_->hide();
+
     toggle_ = new QPushButton(QStringLiteral("Hide problems"), this);
     toggle_->setObjectName(QStringLiteral("ProblemsToggle"));
     toggle_->setToolTip(QStringLiteral("Show or hide the documents' status and the list of problems (F8: next problem)"));
@@ -83,7 +99,9 @@ void ProblemsPanel::BuildLayout()
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(summary_, 1);
+    header->addWidget(summary_);
+    header->addWidget(checking_);
+    header->addStretch(1);
     header->addWidget(toggle_);
 
     details_ = new QWidget(this);
@@ -143,26 +161,41 @@ void ProblemsPanel::BuildLayout()
 
 void ProblemsPanel::SetProjectFolder(const QString& folder)
 {
-    folder_ = folder;
+    ShowNoCheckYet(folder);
     Refresh();
 }
 
 void ProblemsPanel::SetProjectFolderLater(const QString& folder)
 {
-    folder_ = folder;
+    ShowNoCheckYet(folder);
     refreshAfterPaint_ = true;
-    // Until then the panel says so rather than showing the state it had.
-    if (!folder_.isEmpty())
-        summary_->setText(QStringLiteral("Checking the project..."));
     RunAfterNextPaint(*this, RefreshDelayMs, [this] {
         if (refreshAfterPaint_)
             Refresh();
     });
 }
 
+void ProblemsPanel::ShowNoCheckYet(const QString& folder)
+{
+    if (folder == folder_)
+        return;
+    folder_ = folder;
+    // Until its first check the panel says so rather than showing the
+    // project it had.
+    model_->SetFindings({});
+    statuses_.clear();
+    ShowStatuses();
+    summary_->setText(folder_.isEmpty() ? QStringLiteral("No project chosen") : QStringLiteral("Checking the project..."));
+}
+
 void ProblemsPanel::ScheduleRefresh()
 {
     refreshTimer_->start();
+}
+
+bool ProblemsPanel::IsChecking() const
+{
+    return reviewer_->IsBusy();
 }
 
 void ProblemsPanel::Refresh()
@@ -176,16 +209,32 @@ void ProblemsPanel::Refresh()
                                  style()->standardIcon(QStyle::SP_MessageBoxWarning));
         severityIconsSet_ = true;
     }
+    // Before the check reads the files, so that no change after its reading
+    // goes unseen.
+    WatchProjectFiles();
+    if (folder_.isEmpty()) {
+        ShowReview(folder_, {});
+        return;
+    }
+    reviewer_->Review(folder_);
+    if (!busyTimer_->isActive() && !checking_->isVisible())
+        busyTimer_->start();
+}
+
+void ProblemsPanel::ShowReview(const QString& folder, const ProjectReview& review)
+{
+    // A check of a project the panel no longer shows.
+    if (folder != folder_)
+        return;
+    if (!reviewer_->IsBusy()) {
+        busyTimer_->stop();
+        checking_->hide();
+    }
     const Finding* current = model_->FindingAt(list_->currentIndex().row());
     const std::optional<Finding> kept = current ? std::optional<Finding>(*current) : std::nullopt;
 
-    if (folder_.isEmpty()) {
-        model_->SetFindings({});
-        statuses_.clear();
-    } else {
-        model_->SetFindings(CheckProject(folder_));
-        statuses_ = ProjectDocumentStatus(folder_);
-    }
+    model_->SetFindings(review.Check);
+    statuses_ = review.Statuses;
     summary_->setText(folder_.isEmpty() ? QStringLiteral("No project chosen")
                                         : ProblemsSummary(model_->ErrorCount(), model_->WarningCount()));
     ShowStatuses();
@@ -194,8 +243,9 @@ void ProblemsPanel::Refresh()
         if (row >= 0)
             list_->setCurrentIndex(model_->index(row, ProblemsModel::PlaceColumn));
     }
-    WatchProjectFiles();
     Q_EMIT Refreshed();
+    if (const int step = std::exchange(stepAfterCheck_, 0))
+        SelectFindingBy(step);
 }
 
 void ProblemsPanel::ShowStatuses()
@@ -224,11 +274,21 @@ void ProblemsPanel::WatchProjectFiles()
         watcher_->removePaths(watcher_->directories());
     if (folder_.isEmpty())
         return;
-    const ProjectPaths paths(folder_);
+    // The folder that holds the project tells when the project folder is
+    // deleted, made again or has its rights changed, which ends the watches
+    // inside it: the refresh that follows watches them anew. When that folder
+    // is gone as well, the nearest one left.
+    QString holder = QFileInfo(folder_).absolutePath();
+    while (!QFileInfo(holder).isDir() && !QDir(holder).isRoot())
+        holder = QFileInfo(holder).absolutePath();
     QStringList watched;
-    for (const QString& path : {paths.Folder, paths.GeneralParameters, paths.Variables, paths.Pdo, paths.BinFolder,
-                                paths.Bank}) {
-        if (QFileInfo::exists(path))
+    const ProjectPaths paths(folder_);
+    for (const QString& path : {holder, paths.Folder, paths.GeneralParameters, paths.Variables, paths.Pdo,
+                                paths.BinFolder, paths.Bank}) {
+        // A watch on what cannot be read fails (with a warning); the watch of
+        // its folder tells when it can be read again.
+        const QFileInfo info(path);
+        if (info.exists() && info.isReadable())
             watched << path;
     }
     if (!watched.isEmpty())
@@ -258,12 +318,16 @@ void ProblemsPanel::SelectPreviousFinding()
 
 void ProblemsPanel::SelectFindingBy(int step)
 {
-    // F8 straight after start-up finds the project's problems listed.
+    // F8 straight after start-up finds the project's problems listed once
+    // its first check ends.
     if (refreshAfterPaint_)
         Refresh();
     const int rows = model_->rowCount();
-    if (rows == 0)
+    if (rows == 0) {
+        if (reviewer_->IsBusy())
+            stepAfterCheck_ = step;
         return;
+    }
     SetExpanded(true);
     const int current = list_->currentIndex().isValid() ? list_->currentIndex().row() : (step > 0 ? -1 : rows);
     const int row = ((current + step) % rows + rows) % rows;

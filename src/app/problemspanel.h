@@ -1,6 +1,7 @@
 #pragma once
 
 #include "check/documentstatus.h"
+#include "check/projectreview.h"
 #include "documents/finding.h"
 
 #include <QWidget>
@@ -16,13 +17,18 @@ class QTimer;
 namespace trellim {
 
 class ProblemsModel;
+class ProjectReviewer;
 
 // The main window's view of the current project: a summary line, one status
 // line per document and every finding of the project check, errors first.
-// It follows the files: a change to the project folder, its documents or its
-// bin folder refreshes it once the burst of changes is over. A double-click
-// or Enter on a finding asks for it to be opened; F8 and Shift+F8 step
-// through the findings. The list and the status lines can be hidden.
+// The check runs on a worker thread, so the window answers whatever the
+// project holds; the panel shows each result as it comes, never one of a
+// project it no longer shows. It follows the files: a change to the project
+// folder, its documents, its bin folder or the folder that holds it (the
+// project folder deleted, made again, made unreadable) refreshes it once the
+// burst of changes is over. A double-click or Enter on a finding asks for it
+// to be opened; F8 and Shift+F8 step through the findings. The list and the
+// status lines can be hidden.
 class ProblemsPanel : public QWidget {
     Q_OBJECT
 
@@ -30,7 +36,7 @@ public:
     explicit ProblemsPanel(QWidget* parent = nullptr);
     ~ProblemsPanel() override;
 
-    // Shows the project in folder (none when empty) and refreshes at once.
+    // Shows the project in folder (none when empty) and checks it at once.
     void SetProjectFolder(const QString& folder);
     // The same once the panel has been painted (or RefreshDelayMs later when
     // it is not): at start-up the window is then drawn without waiting for
@@ -42,11 +48,13 @@ public:
     const QList<DocumentStatus>& Statuses() const { return statuses_; }
     QTableView* List() const { return list_; }
     bool IsExpanded() const { return expanded_; }
+    // A check of the project runs or waits; Refreshed follows its end.
+    bool IsChecking() const;
     // How long a burst of file changes must be quiet before the refresh.
     static constexpr int RefreshDelayMs = 200;
 
 public Q_SLOTS:
-    // Checks the project again now.
+    // Starts a check of the project now, or once the running one ends.
     void Refresh();
     // Checks the project again once RefreshDelayMs pass without another request.
     void ScheduleRefresh();
@@ -58,6 +66,7 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The user asked to edit the finding (double-click or Enter).
     void FindingActivated(const trellim::Finding& finding);
+    // The findings and statuses of a check are shown (at once for no project).
     void Refreshed();
     void ExpandedChanged(bool expanded);
 
@@ -66,6 +75,8 @@ protected:
 
 private:
     void BuildLayout();
+    void ShowNoCheckYet(const QString& folder);
+    void ShowReview(const QString& folder, const ProjectReview& review);
     void ShowStatuses();
     void WatchProjectFiles();
     void SelectFindingBy(int step);
@@ -76,11 +87,15 @@ private:
     QList<DocumentStatus> statuses_;
     QFileSystemWatcher* watcher_;
     QTimer* refreshTimer_;
+    ProjectReviewer* reviewer_;
+    QTimer* busyTimer_; // shows "Checking..." for a check that takes a while
     bool expanded_ = true;
     bool severityIconsSet_ = false;
     bool refreshAfterPaint_ = false;
+    int stepAfterCheck_ = 0; // F8 (1) or Shift+F8 (-1) pressed before the first result
 
     QLabel* summary_ = nullptr;
+    QLabel* checking_ = nullptr;
     QPushButton* toggle_ = nullptr;
     QWidget* details_ = nullptr;
     std::array<QLabel*, 4> statusNames_{};

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/problemsmodel.h"
 #include "app/problemspanel.h"
+#include "common/folderlock.h"
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
 #include "documents/pdochecks.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSignalSpy>
@@ -72,6 +74,17 @@ QByteArray VarWith(int row, const QString& attribute, const QString& text)
 QString Summary(const ProblemsPanel& panel)
 {
     return panel.findChild<QLabel*>(QStringLiteral("ProblemsSummary"))->text();
+}
+
+// The panel checks on a worker thread: true once its checks have ended.
+bool Checked(const ProblemsPanel& panel)
+{
+    return QTest::qWaitFor([&panel] { return !panel.IsChecking(); }, 10000);
+}
+
+QString BankStatus(const ProblemsPanel& panel)
+{
+    return panel.Statuses().size() == 4 ? panel.Statuses().at(3).Text : QString();
 }
 
 Finding At(const QString& document, int row, Severity level, const QString& message)
@@ -131,6 +144,7 @@ private Q_SLOTS:
         const PanelFixture f(PargenXml(), VarWith(2, QStringLiteral("Address_Word"), QStringLiteral("70000")));
         ProblemsPanel panel;
         panel.SetProjectFolder(f.folder);
+        QVERIFY(Checked(panel));
         QCOMPARE(Summary(panel), QStringLiteral("1 error"));
         QCOMPARE(panel.Statuses().at(1).Text, QStringLiteral("3 rows"));
         QSignalSpy refreshes(&panel, &ProblemsPanel::Refreshed);
@@ -149,11 +163,94 @@ private Q_SLOTS:
         QCOMPARE(refreshes.count(), 1);
     }
 
+    // Never a check of a project left since over the one shown now.
+    void ProjectChangedDuringACheck_OnlyTheNewProjectShown()
+    {
+        const PanelFixture faulty(PargenXml({{"Port", "70000"}}));
+        const PanelFixture clean;
+        ProblemsPanel panel;
+        QStringList shown;
+        connect(&panel, &ProblemsPanel::Refreshed, [&] { shown << Summary(panel); });
+
+        panel.SetProjectFolder(faulty.folder);
+        QCOMPARE(Summary(panel), QStringLiteral("Checking the project..."));
+        panel.SetProjectFolder(clean.folder);
+        QVERIFY(Checked(panel));
+
+        QCOMPARE(shown, QStringList{QStringLiteral("No problems found")});
+    }
+
+    void BankNotWhatTheDocumentsCompose_StatusLineSaysWhere()
+    {
+        const PanelFixture f;
+        const QString bank = f.folder + QStringLiteral("/bin/bank.bin");
+        QVERIFY(QProcess::execute(QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli"),
+                                  {QStringLiteral("compose"), f.folder}) == 0);
+        ProblemsPanel panel;
+        panel.SetProjectFolder(f.folder);
+        QVERIFY(Checked(panel));
+        QVERIFY2(BankStatus(panel).startsWith(QStringLiteral("up to date")), qPrintable(BankStatus(panel)));
+
+        QByteArray bytes = ReadFile(bank);
+        bytes[16 + 10 + 4] = 'x';
+        f.Replace(QStringLiteral("bin/bank.bin"), bytes);
+
+        QTRY_VERIFY_WITH_TIMEOUT(BankStatus(panel).startsWith(QStringLiteral(
+                                     "differs from what the documents compose now (from byte 30, in the SDO table (row 2)")),
+                                 3000);
+        QCOMPARE(Summary(panel), QStringLiteral("1 warning"));
+        QCOMPARE(panel.Model().index(0, ProblemsModel::PlaceColumn).data().toString(), QStringLiteral("Project"));
+    }
+
+    // The watches end with the folder: the watch of the folder that holds it
+    // sees it come back, and the panel follows it again.
+    void ProjectFolderDeletedAndMadeAgain_Followed()
+    {
+        const PanelFixture f(PargenXml({{"Port", "70000"}}));
+        ProblemsPanel panel;
+        panel.SetProjectFolder(f.folder);
+        QVERIFY(Checked(panel));
+        QCOMPARE(Summary(panel), QStringLiteral("1 error"));
+
+        QVERIFY(QDir(f.folder).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(panel.Statuses().value(1).Text.startsWith(QStringLiteral("missing")), 3000);
+        QDir().mkpath(f.folder + QStringLiteral("/bin"));
+        WriteFile(f.folder + QStringLiteral("/pargen.xml"), PargenXml());
+        WriteFile(f.folder + QStringLiteral("/var.xml"), VarXml(StandardRows(5)));
+        WriteFile(f.folder + QStringLiteral("/pdo.xml"), PdoXml());
+        QTRY_COMPARE_WITH_TIMEOUT(Summary(panel), QStringLiteral("No problems found"), 3000);
+        QCOMPARE(panel.Statuses().at(1).Text, QStringLiteral("5 rows"));
+        f.Replace(QStringLiteral("var.xml"), VarWith(2, QStringLiteral("Address_Word"), QStringLiteral("70000")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(Summary(panel), QStringLiteral("1 error"), 3000);
+    }
+
+    void ProjectFolderUnreadableAndReadableAgain_SaidThenFollowed()
+    {
+        const PanelFixture f;
+        ProblemsPanel panel;
+        panel.SetProjectFolder(f.folder);
+        QVERIFY(Checked(panel));
+        FolderLock lock(f.folder);
+        if (!lock.Locked())
+            QSKIP("This process reads folders whatever their rights (root): nothing to see");
+
+        QTRY_COMPARE_WITH_TIMEOUT(panel.Statuses().value(1).Text,
+                                  QStringLiteral("cannot read the project folder: permission denied"), 3000);
+        QCOMPARE(Summary(panel), QStringLiteral("1 error"));
+        lock.Unlock();
+        QTRY_COMPARE_WITH_TIMEOUT(Summary(panel), QStringLiteral("No problems found"), 3000);
+        f.Replace(QStringLiteral("var.xml"), VarWith(2, QStringLiteral("Address_Word"), QStringLiteral("70000")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(Summary(panel), QStringLiteral("1 error"), 3000);
+    }
+
     void EnterOnAFinding_AsksToOpenIt()
     {
         const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")));
         ProblemsPanel panel;
         panel.SetProjectFolder(f.folder);
+        QVERIFY(Checked(panel));
         QSignalSpy activated(&panel, &ProblemsPanel::FindingActivated);
         panel.List()->setCurrentIndex(panel.Model().index(1, ProblemsModel::MessageColumn));
 
@@ -269,8 +366,9 @@ private Q_SLOTS:
         QTableView* list = window.problemsPanel()->List();
         const auto currentRow = [list] { return list->currentIndex().row(); };
 
+        // Pressed before the first check has ended, F8 selects once it has.
         QTest::keyClick(&window, Qt::Key_F8);
-        QCOMPARE(currentRow(), 0);
+        QTRY_COMPARE(currentRow(), 0);
         QVERIFY(list->hasFocus());
         QTest::keyClick(&window, Qt::Key_F8);
         QCOMPARE(currentRow(), 1);
