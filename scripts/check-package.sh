@@ -47,6 +47,7 @@ EXPECTED=(
   usr/share/bash-completion/completions/trellim-cli
   usr/share/doc/trellim/copyright
   usr/share/doc/trellim/changelog.gz
+  usr/share/trellim/README.md
 )
 for size in 16 22 24 32 48 64 128 256; do
   EXPECTED+=("usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png")

@@ -3,6 +3,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,10 +35,22 @@ QLabel* Line(const QString& text, QWidget* parent, bool bold = false)
 
 } // namespace
 
-TFAbout::TFAbout(const QString& workspaceFolder, QWidget* parent)
+QString InstalledDocumentation(const QString& exeFolder)
+{
+    const QDir folder(exeFolder);
+    for (const QString& relative : {QStringLiteral("README.md"), QStringLiteral("../share/trellim/README.md")}) {
+        const QFileInfo file(folder.filePath(relative));
+        if (file.isFile())
+            return QDir::cleanPath(file.absoluteFilePath());
+    }
+    return {};
+}
+
+TFAbout::TFAbout(const QString& workspaceFolder, const QString& documentationPath, QWidget* parent)
     : FramedDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint,
                    Placement::OverParent),
-      workspaceFolder_(workspaceFolder)
+      workspaceFolder_(workspaceFolder),
+      documentationPath_(documentationPath)
 {
     setObjectName(QStringLiteral("TFAbout"));
     setWindowTitle(QStringLiteral("About..."));
@@ -64,13 +77,21 @@ void TFAbout::BuildContents()
     workspace->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->addWidget(workspace, 4, 1);
 
-    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(kWebAddress), this);
-    link->setObjectName(QStringLiteral("WebLink"));
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    link->setOpenExternalLinks(false);
-    connect(link, &QLabel::linkActivated, this, [](const QString& address) {
-        QDesktopServices::openUrl(QUrl(address));
-    });
+    QLabel* link = nullptr;
+    if (!documentationPath_.isEmpty()) {
+        const QUrl address = QUrl::fromLocalFile(documentationPath_);
+        link = new QLabel(QStringLiteral("<a href=\"%1\">Documentation (%2)</a>")
+                              .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                   QFileInfo(documentationPath_).fileName().toHtmlEscaped()),
+                          this);
+        link->setObjectName(QStringLiteral("WebLink"));
+        link->setToolTip(QDir::toNativeSeparators(documentationPath_));
+        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        link->setOpenExternalLinks(false);
+        connect(link, &QLabel::linkActivated, this, [](const QString& target) {
+            QDesktopServices::openUrl(QUrl(target));
+        });
+    }
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
@@ -80,7 +101,8 @@ void TFAbout::BuildContents()
     auto* right = new QVBoxLayout;
     right->addLayout(details);
     right->addStretch();
-    right->addWidget(link, 0, Qt::AlignRight);
+    if (link)
+        right->addWidget(link, 0, Qt::AlignRight);
 
     auto* top = new QHBoxLayout;
     top->addWidget(logo);

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "about.h"
+#include "findinglist.h"
 #include "problemspanel.h"
 #include "problemsmodel.h"
 
@@ -8,6 +9,7 @@
 #include "documents/documentnames.h"
 
 #include "documents/error.h"
+#include "documents/fileaccess.h"
 #include "editors/setpdo.h"
 #include "gui/dialogframe.h"
 #include "gui/guardedaction.h"
@@ -16,6 +18,7 @@
 #include "editors/setvar.h"
 #include "update/bootser.h"
 #include "workspace/folders.h"
+#include "workspace/settingsfile.h"
 #include "editors/pargen.h"
 #include "editors/saveproj.h"
 #include "report/reportcontent.h"
@@ -32,6 +35,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,6 +56,16 @@ constexpr int kProjectLineTop = kFirstStepTop + 6 * kStepPitch + 4;
 constexpr int kProblemsTop = kProjectLineTop + 26;
 // The list takes what the summary and status lines leave: about seven findings.
 constexpr int kProblemsExpandedHeight = 240;
+// The smallest open panel: its summary, status lines and a few findings.
+constexpr int kProblemsMinimumHeight = 160;
+constexpr int kBottomMargin = 12;
+// At most this many errors are listed in a message box; the problems list has them all.
+constexpr int kListedErrors = 10;
+
+// The window's size in the settings file, beside the last project.
+const QString kWindowSection = QStringLiteral("window");
+const QString kWidthKey = QStringLiteral("width");
+const QString kHeightKey = QStringLiteral("height");
 
 // The folder of the open project; empty when none is (the folder is then PROJECTS itself).
 QString OpenProjectFolder(const Workspace& workspace)
@@ -70,7 +85,8 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
       reportOpener_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
     setObjectName(QStringLiteral("TFMainWindow"));
-    setFixedSize(kClientWidth, kClientHeight);
+    resize(kClientWidth, kClientHeight);
+    expandedHeight_ = kProblemsTop + kProblemsExpandedHeight + kBottomMargin;
     setFont(DialogFont());
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -103,29 +119,26 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
     AddStepHint(QStringLiteral("Data sheet for the CANopen master"), 5);
     AddStepHint(QStringLiteral("Write the image and program over RS232"), 6);
 
-    auto* report = new QPushButton(QStringLiteral("Report..."), this);
-    report->setObjectName(QStringLiteral("ReportButton"));
-    report->setToolTip(QStringLiteral("Write the project's report (PDF or HTML) for the commissioning records"));
-    report->setGeometry(kClientWidth - 186, 8, 76, 24);
-    OnClicked(report, [this] { ReportClick(); });
+    reportButton_ = new QPushButton(QStringLiteral("Report..."), this);
+    reportButton_->setObjectName(QStringLiteral("ReportButton"));
+    reportButton_->setToolTip(QStringLiteral("Write the project's report (PDF or HTML) for the commissioning records"));
+    OnClicked(reportButton_, [this] { ReportClick(); });
 
-    auto* about = new QPushButton(QStringLiteral("About"), this);
-    about->setObjectName(QStringLiteral("about"));
-    about->setGeometry(kClientWidth - 104, 8, 64, 24);
-    OnClicked(about, [this] { AboutClick(); });
+    aboutButton_ = new QPushButton(QStringLiteral("About"), this);
+    aboutButton_->setObjectName(QStringLiteral("about"));
+    OnClicked(aboutButton_, [this] { AboutClick(); });
 
-    auto* close = new QPushButton(QStringLiteral("X"), this);
-    close->setObjectName(QStringLiteral("LbButton1"));
-    close->setGeometry(kClientWidth - 34, 8, 26, 24);
-    OnClicked(close, [this] { LbButton1Click(); });
+    closeButton_ = new QPushButton(QStringLiteral("X"), this);
+    closeButton_->setObjectName(QStringLiteral("LbButton1"));
+    OnClicked(closeButton_, [this] { LbButton1Click(); });
 
     projectLine_ = new QLabel(this);
     projectLine_->setObjectName(QStringLiteral("ProjectLine"));
-    projectLine_->setGeometry(20, kProjectLineTop, kClientWidth - 40, 22);
     projectLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     AddProblemsPanel();
     FormCreate(exeFolder, workspaceFolder);
+    RestoreWindowSize();
 
     saveproj_ = new TFsaveproj(&workspace_, this);
     // A new project's pargen.xml is the general parameter dialog's OK on its defaults.
@@ -133,7 +146,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
         pargen_->SetGeneralParameterDefaults();
         return pargen_->BitBtn1Click();
     });
-    about_ = new TFAbout(workspace_.WorkspaceFolder, this);
+    about_ = new TFAbout(workspace_.WorkspaceFolder, InstalledDocumentation(workspace_.ExeFolder), this);
     pargen_ = new TFpargen(&workspace_, this);
     setVar_ = new TFSetVar(&workspace_, this);
     setPdo_ = new TFSetPdo(&workspace_, this);
@@ -174,9 +187,8 @@ void TFMainWindow::AddStepHint(const QString& text, int step)
     QPalette grey = hint->palette();
     grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
     hint->setPalette(grey);
-    const int top = kFirstStepTop + (step - 1) * kStepPitch;
-    hint->setGeometry(kButtonLeft + kButtonWidth + 12, top, kClientWidth - kButtonLeft - kButtonWidth - 24,
-                      kButtonHeight);
+    hint->setProperty("step", step);
+    stepHints_ << hint;
 }
 
 void TFMainWindow::ShowCaption(const QString& caption)
@@ -184,7 +196,7 @@ void TFMainWindow::ShowCaption(const QString& caption)
     setWindowTitle(caption);
     const QString text = ProjectLineText(workspace_);
     projectLine_->setToolTip(text);
-    projectLine_->setText(projectLine_->fontMetrics().elidedText(text, Qt::ElideMiddle, projectLine_->width()));
+    LayOutToSize();
     if (isVisible())
         problems_->SetProjectFolder(OpenProjectFolder(workspace_));
     else
@@ -203,9 +215,63 @@ void TFMainWindow::AddProblemsPanel()
 
 void TFMainWindow::FitProblemsPanel()
 {
-    const int height = problems_->IsExpanded() ? kProblemsExpandedHeight : problems_->sizeHint().height();
-    problems_->setGeometry(20, kProblemsTop, kClientWidth - 40, height);
-    setFixedSize(kClientWidth, std::max(kClientHeight, kProblemsTop + height + 12));
+    if (problems_->IsExpanded()) {
+        setMinimumSize(kClientWidth, kProblemsTop + kProblemsMinimumHeight + kBottomMargin);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(width(), std::max(expandedHeight_, minimumHeight()));
+    } else {
+        const int height = std::max(kClientHeight, kProblemsTop + problems_->sizeHint().height() + kBottomMargin);
+        setMinimumSize(kClientWidth, height);
+        setMaximumSize(QWIDGETSIZE_MAX, height);
+        resize(width(), height);
+    }
+    LayOutToSize();
+}
+
+void TFMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!problems_)
+        return;
+    if (problems_->IsExpanded())
+        expandedHeight_ = height();
+    LayOutToSize();
+}
+
+void TFMainWindow::LayOutToSize()
+{
+    const int right = width();
+    reportButton_->setGeometry(right - 186, 8, 76, 24);
+    aboutButton_->setGeometry(right - 104, 8, 64, 24);
+    closeButton_->setGeometry(right - 34, 8, 26, 24);
+    for (QLabel* hint : std::as_const(stepHints_)) {
+        const int top = kFirstStepTop + (hint->property("step").toInt() - 1) * kStepPitch;
+        hint->setGeometry(kButtonLeft + kButtonWidth + 12, top, right - kButtonLeft - kButtonWidth - 24, kButtonHeight);
+    }
+    projectLine_->setGeometry(20, kProjectLineTop, right - 40, 22);
+    projectLine_->setText(
+        projectLine_->fontMetrics().elidedText(projectLine_->toolTip(), Qt::ElideMiddle, projectLine_->width()));
+    const int panelHeight = problems_->IsExpanded() ? height() - kProblemsTop - kBottomMargin
+                                                    : problems_->sizeHint().height();
+    problems_->setGeometry(20, kProblemsTop, right - 40, panelHeight);
+}
+
+void TFMainWindow::RestoreWindowSize()
+{
+    const QString settings = workspace_.SettingsPath();
+    bool widthRead = false;
+    bool heightRead = false;
+    const int storedWidth = settingsfile::ReadValue(settings, kWindowSection, kWidthKey).toInt(&widthRead);
+    const int storedHeight = settingsfile::ReadValue(settings, kWindowSection, kHeightKey).toInt(&heightRead);
+    if (!widthRead || !heightRead)
+        return;
+    // A size remembered on a larger screen is cut to this one.
+    QSize limit(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (const QScreen* screen = this->screen())
+        limit = screen->availableSize();
+    expandedHeight_ = std::clamp(storedHeight, minimumHeight(), std::max(minimumHeight(), limit.height()));
+    const int restoredWidth = std::clamp(storedWidth, kClientWidth, std::max(kClientWidth, limit.width()));
+    resize(restoredWidth, problems_->IsExpanded() ? expandedHeight_ : height());
 }
 
 void TFMainWindow::ShowStepStops()
@@ -213,20 +279,27 @@ void TFMainWindow::ShowStepStops()
     QStringList edsStops;
     QStringList updateStops;
     for (const Finding& finding : problems_->Model().AllFindings()) {
-        if (const std::optional<ProjectStep> step = StepStoppedBy(finding))
-            (*step == ProjectStep::CreateEdsFile ? edsStops : updateStops) << MessageBoxText(finding);
+        if (StepStoppedBy(finding) == ProjectStep::CreateEdsFile)
+            edsStops << MessageBoxText(finding);
+        if (finding.Level == Severity::Error)
+            updateStops << MessageBoxText(finding);
     }
     for (const DocumentStatus& status : problems_->Statuses()) {
         if (status.StopsUpdateDevice)
             updateStops << status.Document + QStringLiteral(": ") + status.Text;
     }
-    const auto show = [](QPushButton* button, const QString& caption, const QStringList& stops) {
+    const auto show = [](QPushButton* button, const QString& caption, QStringList stops) {
         if (stops.isEmpty()) {
             button->setText(caption);
             button->setToolTip(QString());
             return;
         }
         button->setText(QStringLiteral("%1 (%2)").arg(caption, ProblemsSummary(static_cast<int>(stops.size()), 0)));
+        const qsizetype more = stops.size() - kListedErrors;
+        if (more > 0) {
+            stops.resize(kListedErrors);
+            stops << QStringLiteral("... and %1 more").arg(more);
+        }
         button->setToolTip(QStringLiteral("Would stop now:\n") + stops.join(u'\n'));
     };
     show(edsButton_, QStringLiteral("Create EDS File"), edsStops);
@@ -297,8 +370,11 @@ void TFMainWindow::FormClose()
     if (settingsSaved_)
         return;
     settingsSaved_ = true;
-    if (!SaveWorkspace(workspace_))
-        Messages::Plain(QStringLiteral("Unable to write to %1").arg(workspace_.SettingsPath()));
+    const QString settings = workspace_.SettingsPath();
+    if (!SaveWorkspace(workspace_)
+        || !settingsfile::WriteValue(settings, kWindowSection, kWidthKey, QString::number(width()))
+        || !settingsfile::WriteValue(settings, kWindowSection, kHeightKey, QString::number(expandedHeight_)))
+        Messages::Plain(QStringLiteral("Unable to write to %1").arg(settings));
 }
 
 void TFMainWindow::closeEvent(QCloseEvent* event)
@@ -353,23 +429,56 @@ void TFMainWindow::Btn_EDSClick()
         CreateEdsFile();
 }
 
+QString TFMainWindow::NoProjectHint(const QStringList& documentPaths) const
+{
+    if (!OpenProjectFolder(workspace_).isEmpty())
+        return {};
+    QStringList missing;
+    for (const QString& path : documentPaths) {
+        if (NothingAt(path))
+            missing << QFileInfo(path).fileName();
+    }
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("No project is chosen, so the documents are looked for in the PROJECTS folder itself (%1), "
+                          "which has no %2: create or open a project first (step 1).")
+        .arg(QDir::toNativeSeparators(workspace_.ProjectsFolder), missing.join(QStringLiteral(", ")));
+}
+
 void TFMainWindow::CreateEdsFile()
 {
+    const QString noProject = NoProjectHint({workspace_.VariablesPath});
+    if (!noProject.isEmpty()) {
+        Messages::Error(noProject + QStringLiteral("\n\nNo EDS file was written."));
+        return;
+    }
+    // What the EDS would carry is asked about before the file is chosen and
+    // written; a var.xml that cannot be read stops here.
+    edsWriter_.LoadEdsVariables(workspace_.VariablesPath);
+    const Findings warnings = EdsVariableWarnings(edsWriter_.Variables());
+    if (!warnings.isEmpty()
+        && !Messages::Question(QStringLiteral("The EDS file can be written, but CANopen tools may refuse or misread "
+                                              "it:\n\n%1\n\nWrite it all the same?")
+                                   .arg(FindingLines(warnings, kListedErrors)))) {
+        return;
+    }
+    if (warnings.isEmpty() && NothingAt(workspace_.VariablesPath)
+        && !Messages::Question(QStringLiteral("The project has no var.xml (%1): the EDS file would list no SDO "
+                                              "variables.\n\nWrite it all the same?")
+                                   .arg(QDir::toNativeSeparators(workspace_.VariablesPath)))) {
+        return;
+    }
     const auto path = edsPathAsker_->Ask(this, workspace_.ProjectFolder);
     if (!path)
         return;
-    const Findings warnings = edsWriter_.WriteEdsFile(workspace_.VariablesPath, *path);
-    if (warnings.isEmpty()) {
+    const Findings written = edsWriter_.WriteEdsFile(workspace_.VariablesPath, *path);
+    if (written.isEmpty() || !warnings.isEmpty()) {
         Messages::Plain(QStringLiteral("The EDS file was written to %1.").arg(QDir::toNativeSeparators(*path)));
         return;
     }
-    // Written as asked, since the device serves every row; the user learns
-    // what a CANopen tool will make of it.
-    QStringList lines;
-    for (const Finding& warning : warnings)
-        lines << MessageBoxText(warning) + u'.';
+    // var.xml changed between the question and the writing.
     Messages::Warning(QStringLiteral("The EDS file %1 was written, but CANopen tools may refuse or misread it:\n\n%2")
-                          .arg(*path, lines.join(u'\n')));
+                          .arg(QDir::toNativeSeparators(*path), FindingLines(written, kListedErrors)));
 }
 
 void TFMainWindow::CreateBinaClick()
@@ -385,9 +494,25 @@ void TFMainWindow::CreateBinaClick()
     const CompositionOutcome outcome =
         composer_.ComposeImage(workspace_.VariablesPath, workspace_.PdoPath, workspace_.GeneralParametersPath);
     if (outcome.Stop) {
-        Messages::Error(QStringLiteral("The configuration image cannot be composed: %1.\n\n"
+        QString text = QStringLiteral("The configuration image cannot be composed: %1.").arg(MessageBoxText(*outcome.Stop));
+        const QString noProject =
+            NoProjectHint({workspace_.VariablesPath, workspace_.PdoPath, workspace_.GeneralParametersPath});
+        if (!noProject.isEmpty())
+            text += QStringLiteral("\n\n") + noProject;
+        Messages::Error(text + QStringLiteral("\n\nbank.bin was not written and the device was not updated."));
+        return;
+    }
+    // An image that composes can still carry what the checks call wrong (a
+    // byte cut from 300, a shared index): the device gets none of it.
+    const Findings errors = ErrorsOf(CheckProject(workspace_.ProjectFolder));
+    if (!errors.isEmpty()) {
+        Messages::Error(QStringLiteral("The project has %1 that the device must not get:\n\n%2\n\n"
+                                       "Fix them (double-click one in the problems list to open it) and press "
+                                       "\"Update Device\" again.\n\n"
                                        "bank.bin was not written and the device was not updated.")
-                            .arg(MessageBoxText(*outcome.Stop)));
+                            .arg(ProblemsSummary(static_cast<int>(errors.size()), 0),
+                                 FindingLines(errors, kListedErrors)));
+        problems_->ScheduleRefresh();
         return;
     }
     try {
@@ -404,6 +529,7 @@ void TFMainWindow::CreateBinaClick()
         Messages::Error(cause + QStringLiteral("\n\nThe device was not updated."));
         return;
     }
+    bootSer_->SetWrittenImage(workspace_.BankPath(), composer_.Image().size());
     bootSer_->exec();
 }
 

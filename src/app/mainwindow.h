@@ -78,6 +78,7 @@ public Q_SLOTS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormCreate(const QString& exeFolder, const QString& workspaceFolder);
@@ -91,11 +92,20 @@ private:
     void ShowCaption(const QString& caption);
     // Runs a dialog of the project; the problems follow what it saved.
     void RunProjectDialog(QDialog& dialog);
-    // The problems panel under the steps, and the window's height around it.
+    // The problems panel under the steps, and the window's height around it:
+    // an open list takes what the window grows by, a closed one fixes the height.
     void AddProblemsPanel();
     void FitProblemsPanel();
-    // Steps 5 and 6 name the number of errors that would stop them.
+    // Places what follows the window's width and height.
+    void LayOutToSize();
+    // The size the window had when it was last closed, once the workspace is known.
+    void RestoreWindowSize();
+    // Step 5 names the errors that would stop it, step 6 every error of the
+    // project, since it refuses to run while there is one.
     void ShowStepStops();
+    // With no project chosen: the sentence to add to a message about the
+    // documents the step needs, when one of them is missing; else empty.
+    QString NoProjectHint(const QStringList& documentPaths) const;
 
     Workspace workspace_;
     std::unique_ptr<FolderChooser> folderChooser_;
@@ -107,6 +117,12 @@ private:
     QLabel* projectLine_ = nullptr;
     QPushButton* edsButton_ = nullptr;
     QPushButton* updateButton_ = nullptr;
+    QPushButton* reportButton_ = nullptr;
+    QPushButton* aboutButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QList<QLabel*> stepHints_;
+    // The window's height the last time its problems list was open.
+    int expandedHeight_ = 0;
     ProblemsPanel* problems_ = nullptr;
     TFsaveproj* saveproj_ = nullptr;
     TFAbout* about_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/about.h"
 #include "app/mainwindow.h"
+#include "app/problemspanel.h"
 #include "editors/pargen.h"
 #include "editors/sdotablemodel.h"
 #include "editors/setvar.h"
@@ -22,9 +23,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using namespace trellim;
 using trellim::fixtures::ReadFile;
+using trellim::fixtures::Row;
+using trellim::fixtures::StandardRows;
+using trellim::fixtures::VarXml;
+using trellim::fixtures::WithAttribute;
 using trellim::fixtures::WriteFile;
 
 namespace {
@@ -451,6 +457,7 @@ private Q_SLOTS:
     {
         Fixture f;
         auto window = f.Start();
+        WriteFile(f.exe.filePath("PROJECTS/var.xml"), "<C_TO_Customer_Protocol/>");
         const QString output = f.exe.filePath("PROJECTS/out.eds");
         auto cancel = std::make_unique<FakeEdsAsker>(std::nullopt);
         FakeEdsAsker* asked = cancel.get();
@@ -460,7 +467,7 @@ private Q_SLOTS:
         QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
 
         QCOMPARE(asked->askedFolder, f.Projects());
-        QCOMPARE(QDir(f.Projects()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(f.Projects()).entryList(QDir::Files), QStringList{"var.xml"});
 
         window->SetEdsPathAsker(std::make_unique<FakeEdsAsker>(output));
         QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
@@ -492,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(output), QByteArray("previous"));
     }
 
-    void CreateEds_SharedIndex_WritesFileThenWarns()
+    void CreateEds_SharedIndex_AsksBeforeWriting()
     {
         Fixture f;
         auto window = f.Start();
@@ -500,16 +507,99 @@ private Q_SLOTS:
                   "<C_TO_Customer_Protocol><row Index=\"8192\" Quantity=\"1\" Read_Write=\"0\"/>"
                   "<row Index=\"8192\" Quantity=\"1\" Read_Write=\"0\"/></C_TO_Customer_Protocol>");
         const QString output = f.exe.filePath("PROJECTS/shared.eds");
-        window->SetEdsPathAsker(std::make_unique<FakeEdsAsker>(output));
+        auto asker = std::make_unique<FakeEdsAsker>(output);
+        FakeEdsAsker* asked = asker.get();
+        window->SetEdsPathAsker(std::move(asker));
         ScopedMessageRecorder messages;
 
+        // "No": neither the save dialog nor a file.
+        QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
+
+        QCOMPARE(messages->entries.size(), 1);
+        QCOMPARE(messages->entries.first().kind, MessageKind::Question);
+        const QString question = messages->entries.first().text;
+        QVERIFY2(question.contains("CANopen tools may refuse or misread it"), qPrintable(question));
+        QVERIFY2(question.contains("var.xml row 1: CANopen index $2000 is used by row 2 too"), qPrintable(question));
+        QCOMPARE(asked->askedFolder, QString());
+        QVERIFY(!QFile::exists(output));
+
+        messages->yesNoAnswer = true;
         QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
 
         QVERIFY(QFile::exists(output));
+        QCOMPARE(messages->entries.size(), 3);
+        QCOMPARE(messages->entries.at(1).kind, MessageKind::Question);
+        QCOMPARE(messages->entries.at(2).kind, MessageKind::Plain);
+        QCOMPARE(messages->entries.at(2).text, "The EDS file was written to " + QDir::toNativeSeparators(output) + ".");
+    }
+
+    void NoProjectChosen_MissingDocument_SaysToCreateOrOpenAProject()
+    {
+        Fixture f;
+        auto window = f.Start();
+        window->SetEdsPathAsker(std::make_unique<FakeEdsAsker>(f.exe.filePath("PROJECTS/out.eds")));
+        UpdateDialogWatch dialog(*window);
+        ScopedMessageRecorder messages;
+
+        QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
+        QTest::mouseClick(Button(*window, "CreateBin"), Qt::LeftButton);
+
+        QCOMPARE(messages->entries.size(), 2);
+        for (const auto& entry : messages->entries) {
+            QCOMPARE(entry.kind, MessageKind::Error);
+            QVERIFY2(entry.text.contains("No project is chosen") && entry.text.contains(f.Projects())
+                         && entry.text.contains("create or open a project first"),
+                     qPrintable(entry.text));
+        }
+        QVERIFY(messages->entries.at(1).text.contains("which has no var.xml, pdo.xml, pargen.xml"));
+        QVERIFY(!QFile::exists(f.exe.filePath("PROJECTS/out.eds")));
+        QVERIFY(!dialog.Opened());
+    }
+
+    void UpdateDevice_CheckErrors_ListedAndNothingWritten_data()
+    {
+        QTest::addColumn<int>("badRows"); // rows whose device address byte is 300
+        QTest::addColumn<bool>("sharedIndex");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("byte 300 and a shared index") << 1 << true << "Update Device (2 errors)";
+        QTest::newRow("twelve errors") << 12 << false << "Update Device (12 errors)";
+    }
+
+    void UpdateDevice_CheckErrors_ListedAndNothingWritten()
+    {
+        QFETCH(int, badRows);
+        QFETCH(bool, sharedIndex);
+        QFETCH(QString, caption);
+        Fixture f;
+        const QString project = f.RememberedFixtureProject("P1");
+        QVERIFY(QDir(project).mkdir("bin"));
+        WriteFile(project + "/bin/bank.bin", "previous image");
+        // Composes: 300 would go to the device as 44.
+        QList<Row> rows = StandardRows(std::max(3, badRows + 1));
+        for (int row = 1; row <= badRows; ++row)
+            rows[row] = WithAttribute(rows[row], "IP_Add_B4", "300");
+        if (sharedIndex)
+            rows[2] = WithAttribute(rows[2], "Index", "8192");
+        WriteFile(project + "/var.xml", VarXml(rows));
+        auto window = f.Start();
+        window->show();
+        // Counted once the problems panel has checked the project.
+        QTRY_COMPARE(Button(*window, "CreateBin")->text(), caption);
+        UpdateDialogWatch dialog(*window);
+        ScopedMessageRecorder messages;
+
+        QTest::mouseClick(Button(*window, "CreateBin"), Qt::LeftButton);
+
         QCOMPARE(messages->entries.size(), 1);
-        QCOMPARE(messages->entries.first().kind, MessageKind::Warning);
-        QVERIFY2(messages->entries.first().text.contains("var.xml row 1: CANopen index $2000 is used by row 2 too"),
-                 qPrintable(messages->entries.first().text));
+        QCOMPARE(messages->entries.first().kind, MessageKind::Error);
+        const QString text = messages->entries.first().text;
+        QVERIFY2(text.contains("var.xml row 2: Error!! Address Device TCP [192.168.1.300]"), qPrintable(text));
+        QVERIFY2(text.contains("Fix them"), qPrintable(text));
+        QVERIFY(text.endsWith("bank.bin was not written and the device was not updated."));
+        QCOMPARE(text.count("\n- "), std::min(badRows + int(sharedIndex), 10));
+        QCOMPARE(text.contains("... and 2 more"), badRows == 12);
+        QCOMPARE(ReadFile(project + "/bin/bank.bin"), QByteArray("previous image"));
+        QVERIFY(!dialog.Opened());
     }
 
     void UpdateDevice_CompleteProject_WritesImageThenOpensUpdateDialog()
@@ -633,6 +723,45 @@ private Q_SLOTS:
         QVERIFY(!dialog.Opened());
     }
 
+    void Window_GrowsToTheListAndRemembersItsSize()
+    {
+        Fixture f;
+        QSize grown;
+        {
+            auto window = f.Start();
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            // Starts at its own size, and may only grow.
+            QCOMPARE(window->size(), QSize(568, 552));
+            QCOMPARE(window->minimumWidth(), 568);
+            QVERIFY(window->maximumHeight() > 2000);
+            const int listHeight = window->problemsPanel()->height();
+
+            window->resize(800, 700);
+            QTRY_COMPARE(window->size(), QSize(800, 700));
+            grown = window->size();
+
+            QCOMPARE(window->problemsPanel()->height(), listHeight + 148);
+            QCOMPARE(window->problemsPanel()->width(), 760);
+            QCOMPARE(Button(*window, "LbButton1")->geometry().right(), 800 - 34 + 25);
+            QTest::mouseClick(Button(*window, "LbButton1"), Qt::LeftButton);
+        }
+        // The last project's key is kept beside the size.
+        QCOMPARE(f.Stored(), QString());
+        QCOMPARE(settingsfile::ReadValue(f.exe.filePath("Trellim.ini"), "window", "width"), QStringLiteral("800"));
+
+        auto again = f.Start();
+        QCOMPARE(again->size(), grown);
+
+        // A stored size below the window's smallest is raised to it; one that
+        // is not a number is not taken.
+        QVERIFY(settingsfile::WriteValue(f.exe.filePath("Trellim.ini"), "window", "width", "100"));
+        QVERIFY(settingsfile::WriteValue(f.exe.filePath("Trellim.ini"), "window", "height", "300"));
+        QCOMPARE(f.Start()->size(), QSize(568, 472));
+        QVERIFY(settingsfile::WriteValue(f.exe.filePath("Trellim.ini"), "window", "height", "x"));
+        QCOMPARE(f.Start()->size(), QSize(568, 552));
+    }
+
     void Close_UnwritableSettings_ReportsPathAndStillCloses()
     {
         Fixture f;
@@ -662,9 +791,34 @@ private Q_SLOTS:
         QCOMPARE(messages->entries.first().title, QStringLiteral("Firmware Trellim"));
     }
 
+    void About_LinkOpensTheInstalledReadme_NoneWithout()
+    {
+        Fixture f;
+        QCOMPARE(InstalledDocumentation(f.exe.path()), QString());
+        QVERIFY(QDir(f.exe.path()).mkpath("share/trellim") && QDir(f.exe.path()).mkdir("bin"));
+        WriteFile(f.exe.filePath("share/trellim/README.md"), "# Trellim");
+        QCOMPARE(InstalledDocumentation(f.exe.filePath("bin")), f.exe.filePath("share/trellim/README.md"));
+        WriteFile(f.exe.filePath("README.md"), "# Trellim");
+        QCOMPARE(InstalledDocumentation(f.exe.path()), f.exe.filePath("README.md"));
+
+        for (const bool withReadme : {true, false}) {
+            TFAbout about(f.exe.path(), withReadme ? f.exe.filePath("README.md") : QString());
+            about.show();
+            auto* link = about.findChild<QLabel*>("WebLink");
+            QCOMPARE(link != nullptr, withReadme);
+            if (link) {
+                QVERIFY2(link->text().contains(QUrl::fromLocalFile(f.exe.filePath("README.md")).toString()),
+                         qPrintable(link->text()));
+                QVERIFY(!link->text().contains("example.com"));
+            }
+            about.reject();
+        }
+    }
+
     void About_ShowsTextsAndLink()
     {
         Fixture f;
+        WriteFile(f.exe.filePath("README.md"), "# Trellim");
         auto window = f.Start();
         QString seenTitle;
         QStringList seenTexts;
@@ -683,7 +837,7 @@ private Q_SLOTS:
         for (const char* text : {"Software Trellim ", "Gateway CANopen to Modbus TCP Master", "Software Code : ",
                                  "SW73915", "Version :", "1.101"})
             QVERIFY2(seenTexts.contains(QString::fromLatin1(text)), text);
-        QVERIFY(seenTexts.filter(kWebAddress).size() == 1);
+        QVERIFY(seenTexts.filter("README.md").size() == 1);
         QVERIFY(seenTexts.contains(QStringLiteral("Workspace :")));
         QVERIFY(seenTexts.contains(window->workspace().WorkspaceFolder));
     }
