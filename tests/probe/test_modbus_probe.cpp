@@ -246,8 +246,9 @@ private slots:
 
     void Probe_DeviceThatClosesIsConnectedAgainForTheNextRow()
     {
-        // Hangs up on every request: each row fails on its own and the next
-        // row opens a new connection instead of failing unseen.
+        // Hangs up on every request: each row is sent once more on a new
+        // connection, fails on its own, and the next row opens a new
+        // connection instead of failing unseen.
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         int connections = 0;
@@ -264,9 +265,11 @@ private slots:
 
         QVERIFY(outcome.finished);
         QCOMPARE(outcome.resultSignals, 3);
-        for (const auto& result : outcome.results)
+        for (const auto& result : outcome.results) {
             QCOMPARE(result->Reason, QStringLiteral("the device closed the connection"));
-        QCOMPARE(connections, 3);
+            QCOMPARE(result->Retries, 1);
+        }
+        QCOMPARE(connections, 6);
     }
 
     void Probe_SeveralDevicesEachOnItsOwnConnection()
