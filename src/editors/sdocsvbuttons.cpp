@@ -1,10 +1,10 @@
 #include "sdocsvbuttons.h"
 
 #include "documents/error.h"
-#include "documents/fileaccess.h"
 #include "documents/savefile.h"
 #include "documents/sdochecks.h"
 #include "documents/sdocsv.h"
+#include "editors/sdocsvimportjob.h"
 #include "editors/sdotablemodel.h"
 #include "editors/undoablegrid.h"
 #include "gui/messages.h"
@@ -29,12 +29,6 @@ QString FailureText(const Finding& failure)
     if (!failure.Place.Field.isEmpty())
         where += (where.isEmpty() ? QString() : QStringLiteral(", ")) + failure.Place.Field;
     return where.isEmpty() ? OneLine(failure.Message) : where + QStringLiteral(": ") + OneLine(failure.Message);
-}
-
-// The grid rows a document of records shows, as the dialog reads them back.
-QList<SdoGridRow> GridRowsOf(const QList<TMyRec>& records)
-{
-    return SdoVariablesFromBytes(SdoVariablesBytes(records), SdoGridRowCount).Rows;
 }
 
 } // namespace
@@ -76,28 +70,28 @@ SdoCsvButtons::SdoCsvButtons(SdoTableModel* model, UndoableGrid* undoableGrid, s
 
 bool SdoCsvButtons::ImportFile(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    QList<SdoGridRow> rows;
-    try {
-        const SdoCsvImport imported = ImportSdoCsv(ReadRegularFile(path, SdoCsvMaxBytes), name);
-        if (!imported.Failures.isEmpty()) {
-            QStringList lines;
-            for (const Finding& failure : imported.Failures)
-                lines.append(FailureText(failure));
-            if (imported.FailureCount > imported.Failures.size())
-                lines.append(QStringLiteral("... and %1 more").arg(imported.FailureCount - imported.Failures.size()));
-            Messages::Error(QStringLiteral("Nothing was imported from %1; fix these lines and import it again:\n\n%2")
-                                .arg(name, lines.join(u'\n')));
-            return false;
-        }
-        rows = GridRowsOf(imported.SdoRows);
-    } catch (const Error& error) {
-        Messages::Error(error.message());
+    const SdoCsvImportOutcome imported = RunSdoCsvImport(path, window());
+    if (imported.Cancelled)
+        return false;
+    if (!imported.Error.isEmpty()) {
+        Messages::Error(imported.Error);
+        return false;
+    }
+    if (!imported.Failures.isEmpty()) {
+        QStringList lines;
+        for (const Finding& failure : imported.Failures)
+            lines.append(FailureText(failure));
+        if (imported.FailureCount > imported.Failures.size())
+            lines.append(QStringLiteral("... and %1 more").arg(imported.FailureCount - imported.Failures.size()));
+        Messages::ErrorWithList(
+            QStringLiteral("Nothing was imported from %1; fix these lines and import it again:").arg(QFileInfo(path).fileName()),
+            lines);
         return false;
     }
     GridCellEdits edits;
+    edits.reserve(static_cast<qsizetype>(model_->rowCount()) * model_->columnCount());
     for (int row = 0; row < model_->rowCount(); ++row) {
-        const SdoGridRow cells = rows.value(row);
+        const SdoGridRow cells = imported.Rows.value(row);
         const QStringList texts{cells.Index, cells.Address, cells.AddressWord, cells.Quantity, cells.Access, cells.Mnemonic};
         for (int column = 0; column < texts.size(); ++column)
             edits.append({row, column, texts[column]});

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 
@@ -58,6 +59,20 @@ QIcon ReadMarkIcon(SdoTableModel::ReadMark mark)
     }
 }
 
+// Laying out a cell's text takes time and memory in its length: a mnemonic of
+// millions of characters (which a CSV import takes) would hold the window for
+// many seconds at each paint. The grid shows the start of such a text and its
+// length; the cell editor, copy and save have it whole.
+constexpr qsizetype kShownCharacters = 1000;
+constexpr qsizetype kTipCharacters = 4000;
+
+QString Shortened(const QString& text, qsizetype characters)
+{
+    if (text.size() <= characters)
+        return text;
+    return text.left(characters) + QStringLiteral("... (%1 characters)").arg(QLocale(QLocale::English).toString(text.size()));
+}
+
 } // namespace
 
 SdoTableModel::SdoTableModel(QObject* parent)
@@ -79,13 +94,16 @@ QVariant SdoTableModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::EditRole)
         return Cell(rows_[index.row()], index.column());
+    if (role == Qt::DisplayRole)
+        return Shortened(Cell(rows_[index.row()], index.column()), kShownCharacters);
     const bool registerCell = index.column() == SdoAddressWordColumn || index.column() == SdoQuantityColumn;
     // Access texts and mnemonics are often wider than their columns.
     if (role == Qt::ToolTipRole) {
         QStringList tip;
-        for (const QString& part : {Cell(rows_[index.row()], index.column()), ReadResultText(index.row())}) {
+        for (const QString& part :
+             {Shortened(Cell(rows_[index.row()], index.column()), kTipCharacters), ReadResultText(index.row())}) {
             if (!part.isEmpty())
                 tip.append(part);
         }

@@ -1,8 +1,19 @@
 #include "gui/messages.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace trellim {
 
@@ -67,6 +78,57 @@ int MessageBoxSink::Choose(const QString& title, const ChoiceQuestion& question)
     return chosen >= 0 ? static_cast<int>(chosen) : question.CancelAnswer;
 }
 
+void MessageBoxSink::ShowList(MessageKind kind, const QString& title, const QString& text, const QStringList& lines)
+{
+    QDialog box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("MessageListBox"));
+    box.setWindowTitle(title);
+    const QStyle::StandardPixmap pixmap = kind == MessageKind::Warning ? QStyle::SP_MessageBoxWarning
+                                          : kind == MessageKind::Plain ? QStyle::SP_MessageBoxInformation
+                                                                       : QStyle::SP_MessageBoxCritical;
+    const int iconSize = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    auto* icon = new QLabel(&box);
+    icon->setPixmap(box.style()->standardIcon(pixmap, nullptr, &box).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto* label = new QLabel(text, &box);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* list = new QPlainTextEdit(lines.join(u'\n'), &box);
+    list->setObjectName(QStringLiteral("MessageList"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addSpacing(8);
+    top->addWidget(label, 1);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addLayout(top);
+    layout->addWidget(list, 1);
+    layout->addWidget(buttons);
+
+    // As tall as the lines need, but no more than half the screen; as wide as
+    // the longest line, but no more than two thirds of it.
+    const QScreen* screen = box.screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QFontMetrics metrics = list->fontMetrics();
+    int widest = 0;
+    for (const QString& line : lines.mid(0, 200))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int frame = 2 * list->frameWidth() + 2 * static_cast<int>(list->document()->documentMargin()) + 4;
+    list->setMinimumHeight(metrics.lineSpacing() * 3 + frame);
+    const int listHeight = std::min(static_cast<int>(metrics.lineSpacing() * lines.size()) + frame, room.height() / 2);
+    const int width = std::clamp(widest + frame + list->verticalScrollBar()->sizeHint().width() + 40 + iconSize, 360,
+                                 room.width() * 2 / 3);
+    list->setFixedHeight(std::max(list->minimumHeight(), listHeight));
+    box.resize(width, box.sizeHint().height());
+    list->setMinimumHeight(metrics.lineSpacing() * 3 + frame);
+    list->setMaximumHeight(QWIDGETSIZE_MAX);
+    box.exec();
+}
+
 void Messages::Plain(const QString& text)
 {
     CurrentSink()->Show(MessageKind::Plain, kApplicationTitle, text);
@@ -75,6 +137,11 @@ void Messages::Plain(const QString& text)
 void Messages::Error(const QString& text)
 {
     CurrentSink()->Show(MessageKind::Error, QStringLiteral("Error"), text);
+}
+
+void Messages::ErrorWithList(const QString& text, const QStringList& lines)
+{
+    CurrentSink()->ShowList(MessageKind::Error, QStringLiteral("Error"), text, lines);
 }
 
 void Messages::Warning(const QString& text)

@@ -45,6 +45,12 @@ public:
     virtual bool AskYesNo(const QString& title, const QString& text);
     // The index of the answer chosen. A sink that cannot ask answers CancelAnswer.
     virtual int Choose(const QString& /*title*/, const ChoiceQuestion& question) { return question.CancelAnswer; }
+    // A message over a list of lines, such as the lines of a file that failed.
+    // Unless a sink shows them apart, the lines follow the text after a blank line.
+    virtual void ShowList(MessageKind kind, const QString& title, const QString& text, const QStringList& lines)
+    {
+        Show(kind, title, text + QStringLiteral("\n\n") + lines.join(u'\n'));
+    }
 };
 
 // Shows QMessageBox dialogs over the active window.
@@ -54,6 +60,8 @@ public:
     UnsavedChangesAnswer AskAboutUnsavedChanges(const QString& title, const QString& text) override;
     bool AskYesNo(const QString& title, const QString& text) override;
     int Choose(const QString& title, const ChoiceQuestion& question) override;
+    // The lines in a list that scrolls, in a box that fits the screen.
+    void ShowList(MessageKind kind, const QString& title, const QString& text, const QStringList& lines) override;
 };
 
 class Messages {
@@ -61,6 +69,8 @@ public:
     static void Plain(const QString& text);
     static void Error(const QString& text);
     static void Warning(const QString& text);
+    // An error box whose lines (any number) scroll under its text.
+    static void ErrorWithList(const QString& text, const QStringList& lines);
     // Adds a full stop when the text does not end in one.
     static void Unexpected(const QString& text);
     // Asks whether the edits of the dialog titled dialogTitle are to be

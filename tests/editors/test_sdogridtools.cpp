@@ -19,10 +19,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace trellim;
@@ -343,6 +345,54 @@ private Q_SLOTS:
 
         QVERIFY(!f.dialog.CsvButtons()->ImportFile(f.folder.filePath("missing.csv")));
         QCOMPARE(f.messages->Texts().size(), 2);
+    }
+
+    // A long file is read off the event loop: the window answers (the timer
+    // below runs during the import) and Cancel in the progress box drops it.
+    void ImportCsv_LongFile_CancelTakesNothing()
+    {
+        Fixture f;
+        f.Show(FiveRows());
+        const QString csv = f.folder.filePath("long.csv");
+        QByteArray text = "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic\n";
+        for (int row = 0; row < 1400; ++row)
+            text += "$" + QByteArray::number(0x3000 + row, 16) + ",10.0.0.1,0,1,RO - Input Register (Fun 4),"
+                    + QByteArray(6000, 'm') + '\n';
+        WriteFile(csv, text);
+        bool progressFound = false;
+        QTimer::singleShot(20, &f.dialog, [&] {
+            auto* progress = f.dialog.findChild<QProgressDialog*>("ImportProgress");
+            progressFound = progress != nullptr;
+            if (progress)
+                progress->cancel();
+        });
+
+        QVERIFY(!f.dialog.CsvButtons()->ImportFile(csv));
+
+        QVERIFY(progressFound);
+        QCOMPARE(f.Model().Rows().mid(0, 5), FiveRows());
+        QCOMPARE(f.dialog.UndoStack()->count(), 0);
+        QCOMPARE(f.messages->Texts(), QStringList());
+        // Nothing of the dropped import arrives later.
+        QTest::qWait(200);
+        QCOMPARE(f.Model().Rows().mid(0, 5), FiveRows());
+    }
+
+    // A mnemonic of millions of characters is taken whole but shown cut,
+    // with its length, so that painting the grid stays quick.
+    void ImportCsv_HugeMnemonic_ShownCutKeptWhole()
+    {
+        Fixture f;
+        const QString csv = f.folder.filePath("huge.csv");
+        WriteFile(csv, "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic\n"
+                       "$3000,10.0.0.1,0,1,RO - Input Register (Fun 4)," + QByteArray(2000000, 'h') + "\n");
+
+        QVERIFY(f.dialog.CsvButtons()->ImportFile(csv));
+
+        const QModelIndex cell = f.Model().index(0, SdoMnemonicColumn);
+        QCOMPARE(f.Mnemonic(0).size(), 2000000);
+        QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString(1000, u'h') + "... (2,000,000 characters)");
+        QVERIFY(cell.data(Qt::ToolTipRole).toString().size() < 5000);
     }
 
     // Export writes the grid as shown, not the document on disk.
