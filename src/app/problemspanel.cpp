@@ -60,7 +60,9 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     connect(reviewer_, &ProjectReviewer::Reviewed, this, &ProblemsPanel::ShowReview);
     busyTimer_->setSingleShot(true);
     busyTimer_->setInterval(kShowCheckingAfterMs);
-    connect(busyTimer_, &QTimer::timeout, this, [this] { checking_->setVisible(reviewer_->IsBusy()); });
+    // Before the first result the summary says so itself.
+    connect(busyTimer_, &QTimer::timeout, this,
+            [this] { checking_->setVisible(reviewer_->IsBusy() && checkShown_); });
     // Editors and version control replace a file by renaming another over it,
     // which ends the watch on it: every refresh watches the paths anew.
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, &ProblemsPanel::ScheduleRefresh);
@@ -115,6 +117,9 @@ void ProblemsPanel::BuildLayout()
         statusTexts_[i] = new QLabel(details_);
         statusTexts_[i]->setObjectName(QStringLiteral("StatusText%1").arg(i + 1));
         statusTexts_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A long line is cut to the panel's width (whole in its tooltip)
+        // rather than widening the panel past the window.
+        statusTexts_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         statusGrid->addWidget(statusNames_[i], static_cast<int>(i), 0);
         statusGrid->addWidget(statusTexts_[i], static_cast<int>(i), 1);
     }
@@ -180,6 +185,7 @@ void ProblemsPanel::ShowNoCheckYet(const QString& folder)
     if (folder == folder_)
         return;
     folder_ = folder;
+    checkShown_ = false;
     // Until its first check the panel says so rather than showing the
     // project it had.
     model_->SetFindings({});
@@ -235,6 +241,7 @@ void ProblemsPanel::ShowReview(const QString& folder, const ProjectReview& revie
 
     model_->SetFindings(review.Check);
     statuses_ = review.Statuses;
+    checkShown_ = true;
     summary_->setText(folder_.isEmpty() ? QStringLiteral("No project chosen")
                                         : ProblemsSummary(model_->ErrorCount(), model_->WarningCount()));
     ShowStatuses();
@@ -259,11 +266,34 @@ void ProblemsPanel::ShowStatuses()
         }
         const DocumentStatus& status = statuses_[static_cast<qsizetype>(i)];
         statusNames_[i]->setText(status.Document);
-        statusTexts_[i]->setText(status.Text);
+        ElideStatus(i);
         QPalette palette = statusTexts_[i]->palette();
         palette.setColor(QPalette::WindowText, ToneColour(status.Tone));
         statusTexts_[i]->setPalette(palette);
     }
+}
+
+void ProblemsPanel::ElideStatus(std::size_t line)
+{
+    const QString& text = statuses_.at(static_cast<qsizetype>(line)).Text;
+    QLabel* label = statusTexts_[line];
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, label->width());
+    label->setText(label->isVisible() ? shown : text);
+    label->setToolTip(label->isVisible() && shown != text ? text : QString());
+}
+
+void ProblemsPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (std::size_t i = 0; i < statusTexts_.size() && static_cast<qsizetype>(i) < statuses_.size(); ++i)
+        ElideStatus(i);
+}
+
+void ProblemsPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    for (std::size_t i = 0; i < statusTexts_.size() && static_cast<qsizetype>(i) < statuses_.size(); ++i)
+        ElideStatus(i);
 }
 
 void ProblemsPanel::WatchProjectFiles()

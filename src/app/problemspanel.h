@@ -72,12 +72,15 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildLayout();
     void ShowNoCheckYet(const QString& folder);
     void ShowReview(const QString& folder, const ProjectReview& review);
     void ShowStatuses();
+    void ElideStatus(std::size_t line);
     void WatchProjectFiles();
     void SelectFindingBy(int step);
     void ActivateCurrent();
@@ -92,6 +95,7 @@ private:
     bool expanded_ = true;
     bool severityIconsSet_ = false;
     bool refreshAfterPaint_ = false;
+    bool checkShown_ = false; // a check of folder_ is shown
     int stepAfterCheck_ = 0; // F8 (1) or Shift+F8 (-1) pressed before the first result
 
     QLabel* summary_ = nullptr;

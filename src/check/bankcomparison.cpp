@@ -80,7 +80,7 @@ std::optional<Finding> BankDifferenceFinding(const BankComparison& comparison)
     if (comparison.Match != BankMatch::Differs)
         return std::nullopt;
     return Finding(Severity::Warning, FindingPlace(),
-                   QStringLiteral("bin/bank.bin differs from what the documents compose now (%1): \"Update "
+                   QStringLiteral("bin/bank.bin differs from what the documents compose now: %1; \"Update "
                                   "Device\" writes it anew")
                        .arg(BankDifferenceWords(comparison)));
 }

@@ -37,7 +37,7 @@ QString BankDifferenceWords(const BankComparison& comparison);
 
 // The project check's warning about a bank.bin that differs from what the
 // documents compose: "bin/bank.bin differs from what the documents compose
-// now (...)"; nullopt for any other comparison. It belongs to the project,
+// now: ..."; nullopt for any other comparison. It belongs to the project,
 // not to one document: its place names no document.
 std::optional<Finding> BankDifferenceFinding(const BankComparison& comparison);
 

@@ -172,10 +172,7 @@ DocumentStatus BankStatus(const ProjectPaths& paths, const std::optional<BankCom
     case BankMatch::Same:
         return {document, QStringLiteral("up to date (written %1)").arg(when)};
     case BankMatch::Differs:
-        return {document,
-                QStringLiteral("differs from what the documents compose now (%1; written %2): \"Update Device\" "
-                               "writes it anew")
-                    .arg(BankDifferenceWords(*comparison), when),
+        return {document, QStringLiteral("differs from what the documents compose now: %1").arg(BankDifferenceWords(*comparison)),
                 StatusTone::Attention};
     case BankMatch::Unreadable:
         return {document,

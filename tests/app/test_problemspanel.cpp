@@ -196,7 +196,7 @@ private Q_SLOTS:
         f.Replace(QStringLiteral("bin/bank.bin"), bytes);
 
         QTRY_VERIFY_WITH_TIMEOUT(BankStatus(panel).startsWith(QStringLiteral(
-                                     "differs from what the documents compose now (from byte 30, in the SDO table (row 2)")),
+                                     "differs from what the documents compose now: from byte 30, in the SDO table (row 2)")),
                                  3000);
         QCOMPARE(Summary(panel), QStringLiteral("1 warning"));
         QCOMPARE(panel.Model().index(0, ProblemsModel::PlaceColumn).data().toString(), QStringLiteral("Project"));

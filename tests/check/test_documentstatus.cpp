@@ -150,13 +150,11 @@ private Q_SLOTS:
 
         QCOMPARE(same.Text, QStringLiteral("up to date (written 2026-03-01 09:30)"));
         QCOMPARE(same.Tone, StatusTone::Fine);
-        QCOMPARE(differs.Text, QStringLiteral("differs from what the documents compose now (from byte 40, in the SDO "
-                                              "table (row 3); written 2026-03-01 09:30): \"Update Device\" writes it "
-                                              "anew"));
+        QCOMPARE(differs.Text, QStringLiteral("differs from what the documents compose now: from byte 40, in the SDO "
+                                              "table (row 3)"));
         QCOMPARE(differs.Tone, StatusTone::Attention);
-        QCOMPARE(shorter.Text, QStringLiteral("differs from what the documents compose now (bank.bin holds 100 bytes, "
-                                              "the documents compose %1; written 2026-03-01 09:30): \"Update Device\" "
-                                              "writes it anew")
+        QCOMPARE(shorter.Text, QStringLiteral("differs from what the documents compose now: bank.bin holds 100 bytes, "
+                                              "the documents compose %1")
                                    .arg(composed.size()));
     }
 

@@ -180,8 +180,8 @@ private Q_SLOTS:
         QTest::newRow("what the documents compose") << true << -1 << QStringList();
         QTest::newRow("a byte of the general block")
             << true << 16 + 3 * 10 + 128 + 96 + 2
-            << QStringList{QStringLiteral("warning: bin/bank.bin differs from what the documents compose now (from "
-                                          "byte 272, in the general block): \"Update Device\" writes it anew")};
+            << QStringList{QStringLiteral("warning: bin/bank.bin differs from what the documents compose now: from "
+                                          "byte 272, in the general block; \"Update Device\" writes it anew")};
     }
 
     void Bank_ComparedWithTheComposition()

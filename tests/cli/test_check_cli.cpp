@@ -265,8 +265,8 @@ private Q_SLOTS:
 
         QCOMPARE(clean.out, QByteArray("0 errors, 0 warnings\n"));
         QCOMPARE(QString::fromUtf8(run.out),
-                 folder + QStringLiteral(": warning: bin/bank.bin differs from what the documents compose now "
-                                         "(bank.bin holds 16 bytes, the documents compose 307): \"Update Device\" "
+                 folder + QStringLiteral(": warning: bin/bank.bin differs from what the documents compose now: "
+                                         "bank.bin holds 16 bytes, the documents compose 307; \"Update Device\" "
                                          "writes it anew\n0 errors, 1 warning\n"));
         QCOMPARE(run.exitCode, 0);
     }
