@@ -333,6 +333,8 @@ private Q_SLOTS:
         QCOMPARE(messages->Texts(), QStringList());
     }
 
+    // Update Device refuses while the check finds any error; Create EDS File
+    // counts the errors that stop it.
     void StepButtons_CountTheErrorsThatStopThem()
     {
         QByteArray pargen = PargenXml();
@@ -344,7 +346,8 @@ private Q_SLOTS:
 
         // Made before it is shown, the window checks the project once the event loop runs.
         QTRY_COMPARE(eds->text(), QStringLiteral("Create EDS File (1 error)"));
-        QCOMPARE(update->text(), QStringLiteral("Update Device (2 errors)"));
+        // The root and the index, the composition's and the EDS's stops, and no bin folder.
+        QCOMPARE(update->text(), QStringLiteral("Update Device (5 errors)"));
         QVERIFY(update->toolTip().contains(QStringLiteral("bin/bank.bin: no bin folder")));
 
         f.Replace(QStringLiteral("pargen.xml"), PargenXml());
