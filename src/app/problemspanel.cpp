@@ -201,7 +201,7 @@ void ProblemsPanel::ScheduleRefresh()
 
 bool ProblemsPanel::IsChecking() const
 {
-    return reviewer_->IsBusy();
+    return reviewer_->IsBusy() || refreshTimer_->isActive();
 }
 
 void ProblemsPanel::Refresh()

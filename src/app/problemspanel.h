@@ -48,7 +48,8 @@ public:
     const QList<DocumentStatus>& Statuses() const { return statuses_; }
     QTableView* List() const { return list_; }
     bool IsExpanded() const { return expanded_; }
-    // A check of the project runs or waits; Refreshed follows its end.
+    // A check of the project runs or waits (for a burst of changes to end,
+    // or for the running check); Refreshed follows its end.
     bool IsChecking() const;
     // How long a burst of file changes must be quiet before the refresh.
     static constexpr int RefreshDelayMs = 200;
