@@ -224,6 +224,7 @@ void TFBootSer::FormShow()
         portStatus_->setToolTip(QDir::toNativeSeparators(imagePath_));
     }
     updateStatus_->clear();
+    updateStatus_->setToolTip(QString());
     ShowExecuteCaption();
     FillPortList();
 }
@@ -264,8 +265,9 @@ QString TFBootSer::MissingFirmwareText() const
 
 QString TFBootSer::OptionsPageNote() const
 {
+    // The status line has room for two short lines; its tooltip names the places.
     if (cbFirm_->isChecked() && FirmwarePath().isEmpty())
-        return MissingFirmwareText();
+        return QStringLiteral("No %1 in MASTER: copy it there, or untick \"Firmware\".").arg(kFirmwareFileName);
     if (imageBytes_ >= 0)
         return QStringLiteral("The updater takes bank.bin (%1 bytes, written just now) from %2.")
             .arg(QString::number(imageBytes_), QDir::toNativeSeparators(QFileInfo(imagePath_).path()));
@@ -294,6 +296,7 @@ void TFBootSer::BackClick()
     portStatus_->clear();
     portStatus_->setToolTip(QString());
     updateStatus_->clear();
+    updateStatus_->setToolTip(QString());
     ShowOptionsPage(false);
     lbButton1_->setFocus();
 }
@@ -337,6 +340,7 @@ void TFBootSer::LbButton2Click()
     }
     ShowOptionsPage(true);
     updateStatus_->setText(OptionsPageNote());
+    updateStatus_->setToolTip(cbFirm_->isChecked() && FirmwarePath().isEmpty() ? MissingFirmwareText() : QString());
     // The updater opens the port itself.
     comm1_->Close();
 }
@@ -385,11 +389,13 @@ void TFBootSer::LbButton4Click()
     if (updating_ || !runner_)
         return; // one run of the updater at a time
     if (cbFirm_->isChecked() && FirmwarePath().isEmpty()) {
-        updateStatus_->setText(MissingFirmwareText());
+        updateStatus_->setText(OptionsPageNote());
+        updateStatus_->setToolTip(MissingFirmwareText());
         Messages::Error(MissingFirmwareText());
         return;
     }
     updating_ = true;
+    updateStatus_->setToolTip(QString());
     updatePort_ = cbCom_->currentText();
     const bool hadFocus = lbButton4_->hasFocus();
     lbButton4_->setEnabled(false);

@@ -670,7 +670,8 @@ void TestBootSer::Options_MissingFirmware_FlaggedAndNotStarted()
                                 .arg(QDir::toNativeSeparators(JoinPath(workspace.MasterFolder, kFirmwareFileName)));
     QCOMPARE(recorder->Texts(), QStringList{missing});
     QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
-    QCOMPARE(UpdateLine(dialog), missing);
+    QCOMPARE(UpdateLine(dialog), QStringLiteral("No sim73915.sim in MASTER: copy it there, or untick \"Firmware\"."));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("UpdateStatus"))->toolTip(), missing);
     QVERIFY(runs.isEmpty());
 
     // Without "Firmware" the updater needs no firmware file.
@@ -781,7 +782,7 @@ void TestBootSer::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
     QVERIFY(!dialog.Comm1().IsOpen());
     QCOMPARE(OpenDescriptorsOn(kRealPort), 0);
     // /t/MASTER holds no firmware: the options say so on arrival.
-    QVERIFY2(UpdateLine(dialog).startsWith(QStringLiteral("The firmware file sim73915.sim is missing")),
+    QVERIFY2(UpdateLine(dialog).startsWith(QStringLiteral("No sim73915.sim in MASTER")),
              qPrintable(UpdateLine(dialog)));
 
     Box(dialog, "CB_Firm")->setChecked(false);
