@@ -1,5 +1,6 @@
 // The trend window with 20 plotted rows read 10 times a second each, the
-// plot already full (the last 2 minutes, 24000 points). For SECONDS of wall
+// plot already full (the last 2 minutes, 24000 points), half of the rows
+// without an answer for 20 s of it (their lines broken, the gap shaded). For SECONDS of wall
 // time the values arrive as a watch delivers them (20 every 100 ms) and the
 // window draws its frames. Figures: the time of a frame (the new points put
 // on the lines, then the chart painted), min / median / 95th percentile /
@@ -60,9 +61,21 @@ int main(int argc, char* argv[])
         trend.Plot(RowName(row), 1);
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     const qint64 step = 1000 / kReadsPerSecond;
+    const qint64 outageFrom = start - 60'000;
+    const qint64 outageTo = start - 40'000;
+    ProbeResult timedOut;
+    timedOut.Status = ProbeStatus::TimedOut;
+    timedOut.Reason = QStringLiteral("time-out after 1000 ms");
     for (qint64 ms = start - 1000LL * trend.SpanSeconds(); ms < start; ms += step) {
-        for (int row = 0; row < kRows; ++row)
-            trend.Add(RowName(row), QDateTime::fromMSecsSinceEpoch(ms), {Value(row, ms)});
+        for (int row = 0; row < kRows; ++row) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms);
+            if (row % 2 == 1 && ms >= outageFrom && ms < outageTo) {
+                if ((ms - outageFrom) % 1000 < step)
+                    trend.AddFailure(RowName(row), at, timedOut);
+            } else {
+                trend.Add(RowName(row), at, {Value(row, ms)});
+            }
+        }
     }
     trend.show();
     QApplication::processEvents();

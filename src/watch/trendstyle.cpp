@@ -35,7 +35,8 @@ QPen TrendPen(int index)
     const int colour = index % TrendColourCount;
     const int round = (index / TrendColourCount) % 3;
     QPen pen(QColor::fromRgb(kColours[static_cast<std::size_t>(colour)]));
-    pen.setWidthF(1.5);
+    // One pixel: a wider pen takes three to four times as long to draw.
+    pen.setWidthF(1.0);
     pen.setCosmetic(true);
     pen.setCapStyle(Qt::FlatCap);
     pen.setStyle(round == 0 ? Qt::SolidLine : round == 1 ? Qt::DashLine : Qt::DotLine);

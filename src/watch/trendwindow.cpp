@@ -9,11 +9,15 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -63,6 +67,7 @@ TrendWindow::TrendWindow(QWidget* parent)
       timeAxis_(new QValueAxis(chart_)),
       valueAxis_(new QValueAxis(chart_)),
       plot_(nullptr),
+      splitter_(new QSplitter(Qt::Horizontal, this)),
       list_(new QListWidget(this)),
       pause_(new QPushButton(QStringLiteral("Pause"), this)),
       save_(new QPushButton(QStringLiteral("Save as CSV..."), this)),
@@ -99,11 +104,11 @@ TrendWindow::TrendWindow(QWidget* parent)
     list_->setToolTip(QStringLiteral("Tick a line to show it, untick it to hide it."));
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setTextElideMode(Qt::ElideRight);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
     list_->setUniformItemSizes(true);
     list_->setIconSize(QSize(24, 12));
-    list_->setMaximumWidth(fontMetrics().averageCharWidth() * 32 + 48);
-    list_->setMinimumWidth(fontMetrics().averageCharWidth() * 12 + 48);
-    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    list_->setMinimumWidth(fontMetrics().averageCharWidth() * 10 + 48);
 
     pause_->setObjectName(QStringLiteral("TrendPause"));
     pause_->setCheckable(true);
@@ -133,9 +138,15 @@ TrendWindow::TrendWindow(QWidget* parent)
         Draw();
     });
 
-    auto* plotRow = new QHBoxLayout;
-    plotRow->addWidget(view_, 1);
+    // The list can be widened for long names, or narrowed for the plot.
+    auto* plotRow = splitter_;
+    plotRow->setObjectName(QStringLiteral("TrendSplitter"));
+    plotRow->addWidget(view_);
     plotRow->addWidget(list_);
+    plotRow->setStretchFactor(0, 1);
+    plotRow->setStretchFactor(1, 0);
+    plotRow->setCollapsible(0, false);
+    plotRow->setSizes({width() - 240, 220});
     auto* controls = new QHBoxLayout;
     controls->addWidget(span_);
     controls->addWidget(pause_);
@@ -143,7 +154,7 @@ TrendWindow::TrendWindow(QWidget* parent)
     controls->addWidget(save_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->addLayout(plotRow, 1);
+    layout->addWidget(plotRow, 1);
     layout->addLayout(controls);
 
     askPath_ = [this] {
@@ -174,7 +185,25 @@ void TrendWindow::Plot(const QString& row, int words, const QString& mnemonic)
         list_->addItem(item);
         lines_.append(Line{row, word, item, true, {}, {}, {}});
     }
+    FitList();
     Refresh();
+}
+
+void TrendWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitList();
+}
+
+void TrendWindow::FitList()
+{
+    // Wide enough for every name, as long as the plot keeps most of the room.
+    const int names = list_->sizeHintForColumn(0) + list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() + 8;
+    const QList<int> sizes = splitter_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int wanted = std::min(names, total * 2 / 5);
+    if (sizes.value(1) < wanted)
+        splitter_->setSizes({total - wanted, wanted});
 }
 
 void TrendWindow::Add(const QString& row, const QDateTime& at, const QList<std::uint16_t>& values)
@@ -386,7 +415,12 @@ void TrendWindow::ShowStatus()
                     .arg(TimeText(failures_.last().AtMs));
     if (dropped_ > 0)
         text += QStringLiteral(" (the oldest %1 dropped)").arg(dropped_);
+    if (log_)
+        text += QStringLiteral("; going on in %1").arg(QFileInfo(log_->Path()).fileName());
     status_->setText(text);
+    status_->setToolTip(log_ ? QStringLiteral("What comes is added to %1 within a second.")
+                                   .arg(QDir::toNativeSeparators(log_->Path()))
+                             : QString());
 }
 
 QByteArray TrendWindow::RecordCsv() const
@@ -445,7 +479,16 @@ void TrendWindow::SaveAsCsv()
         Messages::Error(*failure);
         return;
     }
-    log_->SetFailureHandler([](const QString& failure) { Messages::Error(failure); });
+    log_->SetFailureHandler([this](const QString& failure) {
+        // Not from inside the log's own flush.
+        QTimer::singleShot(0, this, [this, failure] {
+            log_.reset();
+            ShowStatus();
+            Messages::Error(failure + QStringLiteral("\nWhat comes from now on is not added to the file; "
+                                                     "\"Save as CSV...\" writes the record whole again."));
+        });
+    });
+    ShowStatus();
 }
 
 } // namespace trellim

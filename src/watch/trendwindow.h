@@ -21,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QSplitter;
 class QTimer;
 class QValueAxis;
 
@@ -34,8 +35,9 @@ class WatchRecordLog;
 // breaks where its row had reads without an answer, and that stretch is
 // shaded. The last minutes scroll by; "Pause" holds the view while
 // recording goes on; "Save as CSV" writes what was recorded, answers and
-// failed reads. New values are drawn in frames (FrameMs), not one by one, so
-// many rows read often stay smooth.
+// failed reads, and the file then goes on as the record's log. New values
+// are drawn in frames (FrameMs), not one by one, so many rows read often
+// stay smooth.
 class TrendWindow : public QWidget {
     Q_OBJECT
 
@@ -95,6 +97,9 @@ public Q_SLOTS:
     // the record's log: what comes is added to it within a second.
     void SaveAsCsv();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Sample {
         qint64 AtMs;
@@ -120,6 +125,7 @@ private:
     };
 
     int LineOf(const QString& row, int word) const;
+    void FitList();
     // Cuts the line's points of the span into pieces, a point or two per
     // pixel column, and finds its gaps.
     void CutPieces(Line& line, qint64 from, qint64 now, double columnMs);
@@ -132,6 +138,7 @@ private:
     QValueAxis* timeAxis_;
     QValueAxis* valueAxis_;
     TrendPlot* plot_;
+    QSplitter* splitter_;
     QListWidget* list_;
     QPushButton* pause_;
     QPushButton* save_;

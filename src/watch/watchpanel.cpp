@@ -226,6 +226,36 @@ void WatchPanel::FitColumns()
         if (table_->columnWidth(column) > widest)
             table_->setColumnWidth(column, widest);
     }
+    FitState();
+}
+
+void WatchPanel::FitState()
+{
+    // The state takes what the other columns leave; when that is too little
+    // for the longest state, the value and then the mnemonic give way, down
+    // to a few characters each.
+    const QFontMetrics metrics = table_->fontMetrics();
+    int need = 0;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        need = std::max(need, metrics.horizontalAdvance(model_->StateText(row)));
+    need += 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 8;
+    int others = 0;
+    for (int column = 0; column < WatchTableModel::ColumnCount; ++column) {
+        if (column != WatchTableModel::StateColumn)
+            others += table_->columnWidth(column);
+    }
+    int missing = need - (table_->viewport()->width() - others);
+    const int least = metrics.averageCharWidth() * 8;
+    for (const int column : {WatchTableModel::ValueColumn, WatchTableModel::MnemonicColumn}) {
+        if (missing <= 0)
+            break;
+        const int width = table_->columnWidth(column);
+        const int narrower = std::max(least, width - missing);
+        if (narrower < width) {
+            table_->setColumnWidth(column, narrower);
+            missing -= width - narrower;
+        }
+    }
 }
 
 void WatchPanel::Stop()
@@ -365,8 +395,11 @@ void WatchPanel::ShowProgress()
     if (stopped > 0)
         text += QStringLiteral("; %1 stopped").arg(RowsText(stopped));
     text += notWatched_;
-    if (summary_->text() != text)
+    if (summary_->text() != text) {
         summary_->setText(text);
+        // The counts changed, and with them states: they may be longer now.
+        FitState();
+    }
 }
 
 void WatchPanel::IntervalEdited()

@@ -76,6 +76,7 @@ protected:
 private:
     // Each column as wide as what it shows; the last one takes the room left.
     void FitColumns();
+    void FitState();
     void ToggleClicked(bool down);
     void RowRead(int index, const WatchReading& reading);
     void WatchFinished();

@@ -77,6 +77,8 @@ QVariant WatchTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::ToolTipRole) {
         if (index.column() == StateColumn) {
             QString tip = StateText(row);
+            if (state.Stopped.isEmpty() && state.Last && state.Last->DeviceSilent && !state.Last->Result.Answered())
+                tip += QStringLiteral("\nThe device stopped answering: it is tried again every %1 s.").arg(silentRetryMs_ / 1000);
             if (state.Last && !state.Last->Result.Answered() && !state.Last->Result.Reason.isEmpty()
                 && !tip.contains(state.Last->Result.Reason))
                 tip += u'\n' + state.Last->Result.Reason;
@@ -201,7 +203,7 @@ QString WatchTableModel::StateText(int index) const
     QString text = StatusText(row.Last->Result);
     // An answer ends the silence, though the device is called silent until its pass ends.
     if (row.Last->DeviceSilent && !row.Last->Result.Answered())
-        text += QStringLiteral(", silent: tried every %1 s").arg(silentRetryMs_ / 1000);
+        text += QStringLiteral(", tried every %1 s").arg(silentRetryMs_ / 1000);
     return text;
 }
 

@@ -327,6 +327,8 @@ private slots:
         QVERIFY2(lines[5].endsWith(",pdo.xml:TP1_W1,1,6,ok,"), lines[5].constData());
         QVERIFY2(lines[7].endsWith(",var.xml:3,2,8,ok,"), lines[7].constData());
 
+        QVERIFY(trend.Status()->text().endsWith(QStringLiteral("; going on in trend.csv")));
+
         trend.SetPathAsker([this] { return dir_.filePath(QStringLiteral("absent/trend.csv")); });
         trend.SaveAsCsv();
         QCOMPARE(messages->entries.size(), 1);
@@ -338,9 +340,8 @@ private slots:
         trend.AddFailure(QStringLiteral("pdo.xml:TP1_W1"), now.addMSecs(2),
                          ProbeResult{ProbeStatus::Exception, {}, 2, QStringLiteral("02 illegal data address"), 0});
         QTRY_COMPARE_WITH_TIMEOUT(ReadFile(path).count('\n'), 8 + 3, 2500);
-        QVERIFY(ReadFile(path).endsWith(",var.xml:3,2,10,ok,\n"
-                                        + QByteArray(",pdo.xml:TP1_W1,,,exception,02 illegal data address\n").prepend(
-                                            WatchTimeText(now.addMSecs(2)).toUtf8())));
+        QVERIFY(ReadFile(path).endsWith(",var.xml:3,2,10,ok,\n" + WatchTimeText(now.addMSecs(2)).toUtf8()
+                                        + ",pdo.xml:TP1_W1,,,exception,02 illegal data address\n"));
     }
 
     void Trend_LinesBreakWhereNoAnswerCame_AndTheGapIsShaded()
