@@ -216,9 +216,11 @@ void TFMainWindow::AddProblemsPanel()
 void TFMainWindow::FitProblemsPanel()
 {
     if (problems_->IsExpanded()) {
+        // Raising the minimum resizes the window before the height it had is restored.
+        const int restored = expandedHeight_;
         setMinimumSize(kClientWidth, kProblemsTop + kProblemsMinimumHeight + kBottomMargin);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        resize(width(), std::max(expandedHeight_, minimumHeight()));
+        resize(width(), std::max(restored, minimumHeight()));
     } else {
         const int height = std::max(kClientHeight, kProblemsTop + problems_->sizeHint().height() + kBottomMargin);
         setMinimumSize(kClientWidth, height);

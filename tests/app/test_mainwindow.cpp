@@ -744,6 +744,13 @@ private Q_SLOTS:
             QCOMPARE(window->problemsPanel()->height(), listHeight + 148);
             QCOMPARE(window->problemsPanel()->width(), 760);
             QCOMPARE(Button(*window, "LbButton1")->geometry().right(), 800 - 34 + 25);
+            // Hiding the list takes the window to its closed height; showing it again, back to 700.
+            QPushButton* toggle = Button(*window, "ProblemsToggle");
+            toggle->click();
+            QVERIFY(window->height() < 552);
+            QCOMPARE(window->maximumHeight(), window->height());
+            toggle->click();
+            QCOMPARE(window->size(), QSize(800, 700));
             QTest::mouseClick(Button(*window, "LbButton1"), Qt::LeftButton);
         }
         // The last project's key is kept beside the size.
