@@ -211,10 +211,16 @@ private slots:
         QVERIFY(!panel->IsWatching());
         QVERIFY(reader->IsRunning());
 
+        QSignalSpy read(reader, &SdoDeviceReader::Finished);
+        QVERIFY(read.wait(5000));
+        QCOMPARE(reader->Summary()->text(), QStringLiteral("1 row answered, 0 not"));
+
         QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
 
         QVERIFY(panel->IsWatching());
         QVERIFY(!reader->IsRunning());
+        // What that read found is not what the watch finds: only the watch's line speaks.
+        QVERIFY(reader->Summary()->text().isEmpty());
         dialog.reject();
     }
 
