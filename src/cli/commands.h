@@ -34,7 +34,7 @@ struct CommandForm {
 // Every command, in the order the usage text lists them.
 inline constexpr std::array<CommandForm, 9> CommandForms{{
     {"check", "check PROJECT_FOLDER [--json]", "list every fault of a project", RunCheckCommand},
-    {"compose", "compose PROJECT_FOLDER [--output FILE]", "write bin/bank.bin (or FILE)", RunComposeCommand},
+    {"compose", "compose PROJECT_FOLDER [--output FILE] [--allow-errors]", "write bin/bank.bin (or FILE)", RunComposeCommand},
     {"dump", "dump FILE [--json]", "list an image's contents", RunDumpCommand},
     {"eds", "eds PROJECT_FOLDER --output FILE.eds", "write the EDS file", RunEdsCommand},
     {"new", "new PROJECT_FOLDER", "create a project with default documents", RunNewCommand},

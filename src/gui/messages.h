@@ -11,8 +11,10 @@ namespace trellim {
 
 inline const QString kApplicationTitle = QStringLiteral("Firmware Trellim");
 
-// The three kinds of message box the tool shows. Every dialog goes through
-// Messages(); tests install a recorder in place of the real boxes.
+// The kinds of message box, by title and icon. Besides these the tool asks
+// about unsaved changes, asks questions whose buttons name the answers and
+// shows a message over a list of lines. Every dialog goes through Messages;
+// tests install a recorder in place of the real boxes.
 enum class MessageKind {
     Plain,      // title: application title, no icon
     Error,      // title "Error", error icon
