@@ -9,7 +9,7 @@
 #include "documents/pdochecks.h"
 #include "documents/pdosettings.h"
 #include "documents/sdochecks.h"
-#include "documents/sdovariables.h"
+#include "documents/sdotable.h"
 #include "documents/xmldocument.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
@@ -65,25 +65,22 @@ void CheckGeneralParametersDocument(const QString& path, Findings& findings)
     findings << CheckGeneralParameters(values);
 }
 
-void CheckVariablesDocument(const QString& path, Findings& findings)
+void CheckVariablesDocument(const SdoTableRead& variables, Findings& findings)
 {
-    if (NothingAt(path)) {
+    if (!variables.Found) {
         findings << Finding(Severity::Error, FindingPlace::In(VariablesFileName),
                             QStringLiteral("The document is missing: \"Update Device\" cannot compose the image"));
         return;
     }
     // Every row, so that the rows past the grid can be counted.
-    const SdoReadResult read = ReadSdoVariables(path, std::numeric_limits<int>::max());
-    QList<SdoGridRow> rows = read.Rows;
-    const qsizetype rowsInDocument = rows.size();
+    const SdoReadResult read = SdoGridRead(variables, std::numeric_limits<int>::max());
+    const qsizetype rowsInDocument = read.Rows.size();
     if (read.Stop) {
         Finding stop = *read.Stop;
         stop.Message += QStringLiteral(" Rows from there on are not used.");
         findings << stop;
-        // The row in hand holds only the cells read before the stop, which says why.
-        if (stop.Place.Row > 0 && stop.Place.Row == rows.size())
-            rows.removeLast();
     }
+    QList<SdoGridRow> rows = RowsReadWhole(read);
     if (rowsInDocument > SdoGridRowCount) {
         findings << Finding(Severity::Error, FindingPlace::In(VariablesFileName).AtRow(SdoGridRowCount + 1),
                             QStringLiteral("The SDO table holds %1 rows, %2 more than the %3 the gateway takes: the "
@@ -121,10 +118,11 @@ void CheckPdoDocument(const QString& path, Findings& findings)
 
 // bank, when given, learns how bin/bank.bin stands against a complete
 // composition; it stays nullopt when the composition stops.
-void CheckComposition(const ProjectPaths& paths, Findings& findings, std::optional<BankComparison>& bank)
+void CheckComposition(const ProjectPaths& paths, const SdoTableRead& variables, Findings& findings,
+                      std::optional<BankComparison>& bank)
 {
     const auto composer = std::make_unique<ImageComposer>();
-    const CompositionOutcome outcome = composer->ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters);
+    const CompositionOutcome outcome = composer->ComposeImage(variables, paths.Pdo, paths.GeneralParameters);
     for (const Finding& warning : outcome.Warnings) {
         // Rows past the grid are errors of the SDO table already.
         if (!(warning.Place.Document == VariablesFileName && warning.Place.Row > SdoGridRowCount))
@@ -141,13 +139,13 @@ void CheckComposition(const ProjectPaths& paths, Findings& findings, std::option
         findings << *differs;
 }
 
-void CheckEds(const QString& variablesPath, Findings& findings)
+void CheckEds(const SdoTableRead& variables, const QString& variablesPath, Findings& findings)
 {
-    if (NothingAt(variablesPath))
+    if (!variables.Found)
         return;
     EdsWriter writer;
     try {
-        writer.LoadEdsVariables(variablesPath);
+        writer.LoadEdsVariables(variables, variablesPath);
     } catch (const FindingError& error) {
         Finding where = error.where();
         where.Message.prepend(CreateEdsStopPrefix);
@@ -178,13 +176,15 @@ Findings CheckProject(const QString& folder, const std::atomic_bool& cancelled, 
     if (const std::optional<QString> unreadable = ProjectFolderUnreadable(folder))
         return {Finding(Severity::Error, FindingPlace(), *unreadable)};
     const ProjectPaths paths(folder);
+    // var.xml is read once, for its own check, the image and the EDS.
+    const SdoTableRead variables = ReadSdoTable(paths.Variables);
     Findings findings;
     const std::function<void()> steps[] = {
         [&] { CheckGeneralParametersDocument(paths.GeneralParameters, findings); },
-        [&] { CheckVariablesDocument(paths.Variables, findings); },
+        [&] { CheckVariablesDocument(variables, findings); },
         [&] { CheckPdoDocument(paths.Pdo, findings); },
-        [&] { CheckComposition(paths, findings, bank); },
-        [&] { CheckEds(paths.Variables, findings); },
+        [&] { CheckComposition(paths, variables, findings, bank); },
+        [&] { CheckEds(variables, paths.Variables, findings); },
     };
     for (const auto& step : steps) {
         if (cancelled)

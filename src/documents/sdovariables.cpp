@@ -1,15 +1,7 @@
 #include "sdovariables.h"
 
-#include "documentnames.h"
-#include "error.h"
-#include "fileaccess.h"
-#include "integertext.h"
-#include "tablereader.h"
+#include "sdotable.h"
 #include "xmldocument.h"
-
-#include <QFileInfo>
-#include <QXmlStreamAttributes>
-#include <QXmlStreamReader>
 
 namespace trellim {
 
@@ -38,101 +30,14 @@ std::optional<std::uint8_t> AccessCodeFromText(const QString& text)
     return std::nullopt;
 }
 
-namespace {
-
-struct StopReading {
-    QString reason;
-    QString attribute;
-};
-
-Finding StopAt(int row, const QString& reason, const QString& attribute = QString())
-{
-    return Finding(Severity::Error, FindingPlace::In(VariablesFileName).AtRow(row).AtAttribute(attribute), reason);
-}
-
-QString Required(const QXmlStreamAttributes& attributes, const char* name)
-{
-    const QString attribute = QString::fromLatin1(name);
-    if (!attributes.hasAttribute(attribute))
-        throw StopReading{QStringLiteral("The row has no attribute %1.").arg(attribute), attribute};
-    return attributes.value(attribute).toString();
-}
-
-QString DecimalOrZero(const QString& text)
-{
-    return QString::number(ParseIntegerText(text).value_or(0));
-}
-
-} // namespace
-
 SdoReadResult SdoVariablesFromBytes(const QByteArray& bytes, int maxRows)
 {
-    SdoReadResult result;
-    int rowNumber = 0;
-    const auto readRow = [&](const QXmlStreamReader* row) {
-        if (result.Stop)
-            return;  // the rest is only parsed, so that a fault further on still refuses the file
-        ++rowNumber;
-        if (rowNumber > maxRows) {
-            result.Stop = StopAt(rowNumber, QStringLiteral("The SDO table holds more than %1 rows; only the first %1 were read.").arg(maxRows));
-            return;
-        }
-        if (!row) {
-            result.Stop = StopAt(rowNumber, QStringLiteral("The row is not an element."));
-            return;
-        }
-        const QXmlStreamAttributes attributes = row->attributes();
-        SdoGridRow cells;
-        try {
-            const auto index = static_cast<std::uint32_t>(ParseIntegerText(Required(attributes, "Index")).value_or(0));
-            cells.Index = u'$' + QString::number(index, 16).toUpper().rightJustified(4, u'0');
-            const QString b1 = Required(attributes, "IP_Add_B1");
-            const QString b2 = Required(attributes, "IP_Add_B2");
-            const QString b3 = Required(attributes, "IP_Add_B3");
-            const QString b4 = Required(attributes, "IP_Add_B4");
-            cells.Address = b1 + u'.' + b2 + u'.' + b3 + u'.' + b4;
-            cells.AddressWord = DecimalOrZero(Required(attributes, "Address_Word"));
-            cells.Quantity = DecimalOrZero(Required(attributes, "Quantity"));
-            const auto code = ParseIntegerText(Required(attributes, "Read_Write"));
-            cells.Access = code ? AccessCodeText(*code) : QString();
-            cells.Mnemonic = Required(attributes, "Mnemonic");
-        } catch (const StopReading& stop) {
-            // The row keeps the cells read before the missing attribute.
-            result.Rows.append(cells);
-            result.Stop = StopAt(rowNumber, stop.reason, stop.attribute);
-            return;
-        }
-        result.Rows.append(std::move(cells));
-    };
-
-    TableHead table;
-    try {
-        table = ReadTable(bytes, readRow);
-    } catch (const Error& error) {
-        SdoReadResult refused;
-        refused.Stop = StopAt(0, error.message());
-        return refused;
-    }
-    // Hand-made files may start with a declaration or comment; the table is then not read.
-    if (!table.firstNodeIsElement && !table.firstNodeName.isEmpty())
-        result.Stop = StopAt(0, QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
-                                    .arg(table.firstNodeName));
-    return result;
+    return SdoGridRead(SdoTableFromBytes(bytes), maxRows);
 }
 
 SdoReadResult ReadSdoVariables(const QString& path, int maxRows)
 {
-    if (NothingAt(path))
-        return {};
-    QByteArray bytes;
-    try {
-        bytes = XmlDocument::ReadDocumentFile(path);
-    } catch (const Error& error) {
-        SdoReadResult result;
-        result.Stop = StopAt(0, error.message());
-        return result;
-    }
-    return SdoVariablesFromBytes(bytes, maxRows);
+    return SdoGridRead(ReadSdoTable(path), maxRows);
 }
 
 QByteArray SdoVariablesBytes(const QList<TMyRec>& rows)

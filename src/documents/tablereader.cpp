@@ -1,6 +1,5 @@
 #include "tablereader.h"
 
-#include "integertext.h"
 #include "xmldocument.h"
 
 #include <QXmlStreamReader>
@@ -67,22 +66,6 @@ TableHead ReadTable(const QByteArray& bytes, const TableChildVisitor& onChild)
         }
     });
     return head;
-}
-
-std::int32_t RowAttributeInteger(const QXmlStreamAttributes& attributes, const QString& name, const FindingPlace& place)
-{
-    const auto fail = [&](const QString& what) {
-        return FindingError(Finding(Severity::Error, place.AtAttribute(name), QStringLiteral("attribute ") + name + what));
-    };
-    if (!attributes.hasAttribute(name))
-        throw fail(QStringLiteral(" is missing"));
-    const QStringView text = attributes.value(name);
-    if (text.isEmpty())
-        throw fail(QStringLiteral(" is empty"));
-    const std::optional<std::int32_t> value = ParseIntegerText(text);
-    if (!value)
-        throw fail(QStringLiteral(" holds '%1', which is not a valid integer value").arg(text.toString()));
-    return *value;
 }
 
 } // namespace trellim

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "documents/finding.h"
-
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 
-class QXmlStreamAttributes;
 class QXmlStreamReader;
 
 namespace trellim {
@@ -35,11 +31,5 @@ using TableChildVisitor = std::function<void(const QXmlStreamReader* row)>;
 // texts, by throwing trellim::Error; that may happen after some calls of
 // onChild, so callers keep what they gather until ReadTable returns.
 TableHead ReadTable(const QByteArray& bytes, const TableChildVisitor& onChild);
-
-// The integer of a row's attribute. Throws FindingError at place, with the
-// attribute as its field, when the attribute is missing, empty or not an
-// integer text: "attribute Quantity is missing", "... is empty", "... holds
-// 'abc', which is not a valid integer value".
-std::int32_t RowAttributeInteger(const QXmlStreamAttributes& attributes, const QString& name, const FindingPlace& place);
 
 } // namespace trellim

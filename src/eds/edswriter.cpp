@@ -2,16 +2,9 @@
 
 #include "documents/documentnames.h"
 #include "documents/error.h"
-#include "documents/fileaccess.h"
-#include "documents/integertext.h"
 #include "documents/savefile.h"
-#include "documents/sdovariables.h"
-#include "documents/tablereader.h"
-#include "documents/xmldocument.h"
+#include "documents/sdotable.h"
 #include "memoryhint.h"
-
-#include <QFileInfo>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstring>
@@ -456,13 +449,12 @@ QString IndexText(std::uint32_t index)
 }
 
 // rowNumber counts the table's child nodes from 1.
-EdsVariable ReadVariable(const QXmlStreamReader* row, int rowNumber)
+EdsVariable VariableOf(const SdoTableNode& node, int rowNumber)
 {
     const FindingPlace place = FindingPlace::In(VariablesFileName).AtRow(rowNumber);
-    if (!row)
+    if (!node.IsElement)
         throw FindingError(Finding(Severity::Error, place, QStringLiteral("a comment or text stands where a row element was expected")));
-    const QXmlStreamAttributes attributes = row->attributes();
-    const std::int32_t index = RowAttributeInteger(attributes, QStringLiteral("Index"), place);
+    const std::int32_t index = node.Numbers[SdoIndexNumber].Required(SdoIndexNumber, place);
     // The fixed objects of the EDS live outside 2000h to 5FFFh: a variable
     // there would collide with them (a second [1000], the PDO objects at
     // 6000h) or not be an object index at all.
@@ -472,8 +464,8 @@ EdsVariable ReadVariable(const QXmlStreamReader* row, int rowNumber)
                                        .arg(IndexText(static_cast<std::uint32_t>(index)))));
     EdsVariable variable;
     variable.Index = static_cast<quint16>(index);
-    variable.Quantity = static_cast<quint8>(RowAttributeInteger(attributes, QStringLiteral("Quantity"), place));
-    variable.ReadWrite = static_cast<quint8>(RowAttributeInteger(attributes, QStringLiteral("Read_Write"), place));
+    variable.Quantity = static_cast<quint8>(node.Numbers[SdoQuantityNumber].Required(SdoQuantityNumber, place));
+    variable.ReadWrite = static_cast<quint8>(node.Numbers[SdoReadWriteNumber].Required(SdoReadWriteNumber, place));
     return variable;
 }
 
@@ -481,33 +473,27 @@ EdsVariable ReadVariable(const QXmlStreamReader* row, int rowNumber)
 
 void EdsWriter::LoadEdsVariables(const QString& variablesPath)
 {
-    variables_.clear();
-    if (NothingAt(variablesPath))
-        return;
+    LoadEdsVariables(ReadSdoTable(variablesPath), variablesPath);
+}
 
-    // Streamed rather than loaded as a DOM: the largest table loads in a
-    // fraction of the time, with the same refusals and error texts. A row
-    // error is raised only once the whole document is known to be readable.
-    EdsVariables rows;
-    std::optional<FindingError> rowError;
-    const TableHead table = ReadTable(XmlDocument::ReadDocumentFile(variablesPath), [&](const QXmlStreamReader* row) {
-        if (rowError)
-            return;
-        try {
-            rows.push_back(ReadVariable(row, static_cast<int>(rows.size()) + 1));
-        } catch (const FindingError& error) {
-            rowError = error;
-        }
-    });
+void EdsWriter::LoadEdsVariables(const SdoTableRead& table, const QString& variablesPath)
+{
+    variables_.clear();
+    if (!table.Found)
+        return;
+    if (table.Unreadable)
+        throw Error(table.Stop->Message);
     // The table is the first top-level node. A hand-made file that starts
     // with a declaration or comment would give an EDS without its variables
     // while the device serves them: refuse it rather than write that.
-    if (!table.firstNodeIsElement && !table.firstNodeName.isEmpty())
+    if (table.Stop)
         throw Error(QStringLiteral("The SDO table does not start the document \"%1\" (it is preceded by %2), "
                                    "so its variables cannot be read.")
-                        .arg(variablesPath, table.firstNodeName));
-    if (rowError)
-        throw *rowError;
+                        .arg(variablesPath, table.Head.firstNodeName));
+    EdsVariables rows;
+    rows.reserve(static_cast<std::size_t>(table.Nodes.size()));
+    for (const SdoTableNode& node : table.Nodes)
+        rows.push_back(VariableOf(node, static_cast<int>(rows.size()) + 1));
     variables_ = std::move(rows);
 }
 
@@ -526,7 +512,12 @@ QByteArray EdsWriter::BuildEdsText(const EdsVariables& variables)
 
 Findings EdsWriter::WriteEdsFile(const QString& variablesPath, const QString& outputPath)
 {
-    LoadEdsVariables(variablesPath);
+    return WriteEdsFile(ReadSdoTable(variablesPath), variablesPath, outputPath);
+}
+
+Findings EdsWriter::WriteEdsFile(const SdoTableRead& table, const QString& variablesPath, const QString& outputPath)
+{
+    LoadEdsVariables(table, variablesPath);
     SaveFileWhole(outputPath, BuildEdsText(variables_));
     return EdsVariableWarnings(variables_);
 }

@@ -3,13 +3,12 @@
 #include "documents/documentnames.h"
 #include "documents/integertext.h"
 #include "documents/savefile.h"
-#include "documents/tablereader.h"
+#include "documents/sdotable.h"
 #include "documents/xmldocument.h"
 
 #include <QDomElement>
 #include <QFileInfo>
 #include <QHash>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <optional>
@@ -177,6 +176,12 @@ void ImageComposer::Put32(int offset, std::uint32_t value)
 CompositionOutcome ImageComposer::ComposeImage(const QString& variablesPath, const QString& pdoPath,
                                                const QString& generalParametersPath)
 {
+    return ComposeImage(ReadSdoTable(variablesPath), pdoPath, generalParametersPath);
+}
+
+CompositionOutcome ImageComposer::ComposeImage(const SdoTableRead& variables, const QString& pdoPath,
+                                               const QString& generalParametersPath)
+{
     tpdoDimensions_.fill(kDefaultPdoDimension);
     rpdoDimensions_.fill(kDefaultPdoDimension);
     warnings_.clear();
@@ -185,7 +190,7 @@ CompositionOutcome ImageComposer::ComposeImage(const QString& variablesPath, con
 
     CompositionOutcome outcome;
     try {
-        outcome.SdoRows = ComposeSdoTable(variablesPath);
+        outcome.SdoRows = ComposeSdoTable(variables);
 
         // pdo.xml is read once for both PDO blocks.
         Put32(4, static_cast<std::uint32_t>(position_));
@@ -209,45 +214,16 @@ CompositionOutcome ImageComposer::ComposeImage(const QString& variablesPath, con
     return outcome;
 }
 
-int ImageComposer::ComposeSdoTable(const QString& variablesPath)
+int ImageComposer::ComposeSdoTable(const SdoTableRead& variables)
 {
-    // var.xml is streamed rather than built into a DOM (ten times faster for
-    // 1400 rows). Records are staged until the whole document has been read,
-    // so a document that is not well-formed gives the header alone.
-    staging_.clear();
-    int available = 0;
-    std::optional<CompositionFailure> rowFailure;
-    const auto readRow = [&](const QXmlStreamReader& row) {
-        const QXmlStreamAttributes attributes = row.attributes();
-        const FindingPlace place = FindingPlace::In(VariablesFileName).AtRow(available);
-        for (std::size_t f = 0; f < kSdoFieldWidths.size(); ++f) {
-            const std::int32_t value =
-                RowAttributeInteger(attributes, QString::fromLatin1(SdoRowAttributes[f]), place);
-            staging_.push_back(static_cast<std::uint8_t>(value & 0xFF));
-            if (kSdoFieldWidths[f] == 2)
-                staging_.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-        }
-    };
-
-    TableHead table;
-    try {
-        table = ReadTable(XmlDocument::ReadDocumentFile(variablesPath), [&](const QXmlStreamReader* row) {
-            // The rows are the table's child elements; those past the limit are not read.
-            if (!row || ++available > SdoGridRowCount || rowFailure)
-                return;
-            try {
-                readRow(*row);
-            } catch (const CompositionFailure& failure) {
-                rowFailure = failure;
-            }
-        });
-    } catch (const Error& error) {
-        throw FailureAt(FindingPlace::In(VariablesFileName), CauseText(error.message()));
-    }
+    // A document that cannot be read gives the header alone.
+    if (variables.Unreadable)
+        throw FailureAt(FindingPlace::In(VariablesFileName), CauseText(variables.Stop->Message));
 
     // The table is the first top-level node, whatever its name. A hand-made
     // file that begins with a declaration or comment would hide all its rows,
     // so it stops the composition instead of giving an image without them.
+    const TableHead& table = variables.Head;
     if (!table.firstNodeIsElement) {
         const QString before = table.firstNodeName == u"xml"        ? QStringLiteral("an XML declaration")
                                : table.firstNodeName == u"#comment" ? QStringLiteral("a comment")
@@ -257,6 +233,11 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
                                        "would be lost; remove what precedes the table")
                             .arg(before));
     }
+
+    // The rows are the table's child elements (other nodes are passed over);
+    // those past the limit are not stored.
+    const auto available = static_cast<int>(
+        std::count_if(variables.Nodes.cbegin(), variables.Nodes.cend(), [](const SdoTableNode& node) { return node.IsElement; }));
     const int rows = std::min(available, SdoGridRowCount);
     if (available > rows)
         warnings_ << Finding(Severity::Warning, FindingPlace::In(VariablesFileName).AtRow(SdoGridRowCount + 1),
@@ -265,10 +246,20 @@ int ImageComposer::ComposeSdoTable(const QString& variablesPath)
                                  .arg(SdoGridRowCount));
 
     // A failing row keeps the fields stored before the failing one.
-    std::copy(staging_.cbegin(), staging_.cend(), buffer_.begin() + position_);
-    position_ += static_cast<int>(staging_.size());
-    if (rowFailure)
-        throw *rowFailure;
+    int row = 0;
+    for (const SdoTableNode& node : variables.Nodes) {
+        if (!node.IsElement)
+            continue;
+        if (++row > rows)
+            break;
+        const FindingPlace place = FindingPlace::In(VariablesFileName).AtRow(row);
+        for (std::size_t f = 0; f < kSdoFieldWidths.size(); ++f) {
+            const std::int32_t value = node.Numbers[f].Required(f, place);
+            Put8(position_++, value);
+            if (kSdoFieldWidths[f] == 2)
+                Put8(position_++, value >> 8);
+        }
+    }
     return rows;
 }
 

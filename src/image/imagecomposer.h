@@ -11,11 +11,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace trellim {
 
 class XmlDocument;
+struct SdoTableRead;
 
 // What a composition produced. A composition that stops early still leaves
 // `Length` valid bytes (at least the 16-byte header); `Stop` then names the
@@ -50,6 +50,9 @@ public:
     // general block) or at the block start (PDO blocks) where it happened.
     CompositionOutcome ComposeImage(const QString& variablesPath, const QString& pdoPath,
                                     const QString& generalParametersPath);
+    // As above, with var.xml as read already (ReadSdoTable).
+    CompositionOutcome ComposeImage(const SdoTableRead& variables, const QString& pdoPath,
+                                    const QString& generalParametersPath);
 
     // The first ImageLength bytes of ImageBuffer.
     QByteArray Image() const;
@@ -67,7 +70,7 @@ private:
     // failure. ComposeSdoTable stores the SDO records from position_,
     // advancing it field by field (so a failure leaves it at the failing
     // field), and returns N.
-    int ComposeSdoTable(const QString& variablesPath);
+    int ComposeSdoTable(const SdoTableRead& variables);
     void ComposeGeneralBlock(const QString& generalParametersPath, int sdoRows);
     int ComposePdoBlock(const XmlDocument& document, int position, bool transmit);
 
@@ -81,7 +84,6 @@ private:
     std::array<std::uint8_t, PdoCount> tpdoDimensions_{};
     std::array<std::uint8_t, PdoCount> rpdoDimensions_{};
     Findings warnings_;
-    std::vector<std::uint8_t> staging_; // SDO records until var.xml is known to be readable
 };
 
 } // namespace trellim

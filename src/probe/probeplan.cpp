@@ -3,6 +3,7 @@
 #include "documents/documentnames.h"
 #include "documents/generalparameters.h"
 #include "documents/integertext.h"
+#include "documents/sdotable.h"
 #include "workspace/projectpaths.h"
 
 namespace trellim {
@@ -117,15 +118,12 @@ void AddPdoWords(ProbePlan& plan, const PdoSettings& settings)
 ProbePlan PlanProjectProbe(const ProjectPaths& paths, std::optional<SdoRowRange> rows, bool pdoWords)
 {
     ProbePlan plan;
-    const SdoReadResult variables = ReadSdoVariables(paths.Variables);
-    for (qsizetype i = 0; i < variables.Rows.size(); ++i) {
+    const SdoReadResult variables = SdoGridRead(ReadSdoTable(paths.Variables));
+    const QList<SdoGridRow> whole = RowsReadWhole(variables);
+    for (qsizetype i = 0; i < whole.size(); ++i) {
         const int rowNumber = static_cast<int>(i) + 1;
-        if (rows && (rowNumber < rows->First || rowNumber > rows->Last))
-            continue;
-        // A row that stopped the reading holds only the cells read before the stop.
-        if (variables.Stop && variables.Stop->Place.Row == rowNumber)
-            break;
-        AddSdoRow(plan, variables.Rows.at(i), rowNumber);
+        if (!rows || (rowNumber >= rows->First && rowNumber <= rows->Last))
+            AddSdoRow(plan, whole.at(i), rowNumber);
     }
     if (variables.Stop)
         plan.Problems << *variables.Stop;

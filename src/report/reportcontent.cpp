@@ -3,6 +3,7 @@
 #include "check/projectcheck.h"
 #include "documents/documentnames.h"
 #include "documents/fileaccess.h"
+#include "documents/sdotable.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
 #include "workspace/folders.h"
@@ -56,18 +57,15 @@ void ReadGeneral(const QString& path, ReportContent& content)
     }
 }
 
-void ReadVariables(const QString& path, ReportContent& content)
+void ReadVariables(const SdoTableRead& variables, ReportContent& content)
 {
     DocumentRead& read = content.VariablesDocument;
     read.Name = VariablesFileName;
-    read.Found = !NothingAt(path);
+    read.Found = variables.Found;
     if (!read.Found)
         return;
-    const SdoReadResult result = ReadSdoVariables(path);
-    QList<SdoGridRow> rows = result.Rows;
-    // The row in hand at a stop holds only the cells read before it.
-    if (result.Stop && result.Stop->Place.Row > 0 && result.Stop->Place.Row == rows.size())
-        rows.removeLast();
+    const SdoReadResult result = SdoGridRead(variables);
+    const QList<SdoGridRow> rows = RowsReadWhole(result);
     // Rows past the grid are a finding of the check, not part of the table.
     if (result.Stop && result.Stop->Place.Row <= SdoGridRowCount)
         read.Stop = result.Stop;
@@ -79,11 +77,11 @@ void ReadVariables(const QString& path, ReportContent& content)
 
 // The EDS as "Create EDS File" would write it, and the sub-indexes it gives
 // each row's words.
-void ComposeEds(const QString& variablesPath, ReportContent& content)
+void ComposeEds(const SdoTableRead& variables, const QString& variablesPath, ReportContent& content)
 {
     EdsWriter writer;
     try {
-        writer.LoadEdsVariables(variablesPath);
+        writer.LoadEdsVariables(variables, variablesPath);
     } catch (const FindingError& error) {
         content.Eds.Stop = error.where();
         return;
@@ -119,10 +117,10 @@ void ReadPdo(const QString& path, ReportContent& content)
         content.Pdo = settings;
 }
 
-void ComposeImageFile(const ProjectPaths& paths, ReportContent& content)
+void ComposeImageFile(const ProjectPaths& paths, const SdoTableRead& variables, ReportContent& content)
 {
     const auto composer = std::make_unique<ImageComposer>();
-    const CompositionOutcome outcome = composer->ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters);
+    const CompositionOutcome outcome = composer->ComposeImage(variables, paths.Pdo, paths.GeneralParameters);
     if (outcome.Stop)
         content.Image.Stop = outcome.Stop;
     else
@@ -170,16 +168,18 @@ ReportContent GatherReportContent(const QString& folder, const QDateTime& create
 
     const ProjectPaths paths(folder);
     ReadGeneral(paths.GeneralParameters, content);
-    ReadVariables(paths.Variables, content);
+    // var.xml is read once, for the table, the EDS and the image.
+    const SdoTableRead variables = ReadSdoTable(paths.Variables);
+    ReadVariables(variables, content);
     ReadPdo(paths.Pdo, content);
-    ComposeEds(paths.Variables, content);
+    ComposeEds(variables, paths.Variables, content);
     QList<SdoGridRow> rows;
     rows.reserve(content.SdoRows.size());
     for (const SdoReportRow& row : content.SdoRows)
         rows << row.Cells;
     content.Devices = SummariseDevices(rows, content.Pdo);
     content.Check = CheckProject(folder);
-    ComposeImageFile(paths, content);
+    ComposeImageFile(paths, variables, content);
     return content;
 }
 

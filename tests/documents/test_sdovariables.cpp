@@ -1,4 +1,5 @@
 #include "documents/error.h"
+#include "documents/sdotable.h"
 #include "documents/sdovariables.h"
 #include "documents/xmldocument.h"
 
@@ -254,6 +255,84 @@ private slots:
         QVERIFY(broken.Rows.isEmpty());
         QVERIFY(broken.Stop);
         QVERIFY2(broken.Stop->Message.contains("\nLine: 1\n"), qPrintable(broken.Stop->Message));
+    }
+
+    // Every node of the table is kept with each number as found, so that the
+    // image and the EDS can apply their own rules to the one read.
+    void Table_NodesKeepEveryValueAndWhyNot()
+    {
+        const SdoTableRead table = SdoTableFromBytes(
+            "<t>" + Row("$2001") + "<!-- note -->"
+            + R"(<row Index="x" IP_Add_B1="1" IP_Add_B2="2" IP_Add_B3="3" IP_Add_B4="4" Address_Word="" Read_Write="2"/>)"
+              "</t>");
+
+        QVERIFY(table.Found);
+        QVERIFY(!table.Stop);
+        QCOMPARE(table.Nodes.size(), 3);
+        QVERIFY(table.Nodes[0].IsElement);
+        QCOMPARE(table.Nodes[0].FirstMissing, -1);
+        QCOMPARE(table.Nodes[0].Numbers[SdoIndexNumber].Value, 0x2001);
+        QCOMPARE(table.Nodes[0].Grid, Grid("$2001", "1.2.3.4", "5", "6", 1, QStringLiteral("m")));
+        QVERIFY(!table.Nodes[1].IsElement);
+
+        const SdoTableNode& odd = table.Nodes[2];
+        QCOMPARE(odd.FirstMissing, int(SdoQuantityNumber));
+        QCOMPARE(odd.Grid, SdoGridRow({QStringLiteral("$0000"), QStringLiteral("1.2.3.4"), QStringLiteral("0"), {}, {}, {}}));
+        QCOMPARE(odd.Numbers[SdoReadWriteNumber].Value, 2);
+        const FindingPlace place = FindingPlace::In(QStringLiteral("var.xml")).AtRow(3);
+        const auto failure = [&](std::size_t attribute) {
+            try {
+                odd.Numbers[attribute].Required(attribute, place);
+            } catch (const FindingError& error) {
+                return error.where();
+            }
+            return Finding();
+        };
+        QCOMPARE(failure(SdoIndexNumber), Finding(Severity::Error, place.AtAttribute(QStringLiteral("Index")),
+                                                  QStringLiteral("attribute Index holds 'x', which is not a valid integer value")));
+        QCOMPARE(failure(SdoAddressWordNumber).Message, QStringLiteral("attribute Address_Word is empty"));
+        QCOMPARE(failure(SdoQuantityNumber).Message, QStringLiteral("attribute Quantity is missing"));
+    }
+
+    void Table_NoFile_NotFoundWithTheReason()
+    {
+        QTemporaryDir dir;
+        const SdoTableRead table = ReadSdoTable(dir.filePath("var.xml"));
+
+        QVERIFY(!table.Found);
+        QVERIFY(table.Unreadable);
+        QVERIFY2(table.Stop && table.Stop->Message.contains("does not exist"), qPrintable(table.Stop->Message));
+        const SdoReadResult grid = SdoGridRead(table);
+        QVERIFY(grid.Rows.isEmpty());
+        QVERIFY(!grid.Stop);
+    }
+
+    // Only a row that stopped the reading inside it is dropped.
+    void RowsReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("maxRows");
+        QTest::addColumn<int>("wholeRows");
+        const QByteArray partial = R"(<row Index="3" IP_Add_B1="1"/>)";
+        QTest::newRow("complete") << "<t>" + Row("1") + Row("2") + "</t>" << 10 << 2;
+        QTest::newRow("missing attribute") << "<t>" + Row("1") + Row("2") + partial + Row("4") + "</t>" << 10 << 2;
+        QTest::newRow("missing attribute in the first row") << "<t>" + partial + "</t>" << 10 << 0;
+        QTest::newRow("comment") << "<t>" + Row("1") + "<!-- c -->" + Row("3") + "</t>" << 10 << 1;
+        QTest::newRow("longer than the grid") << "<t>" + Row("1").repeated(3) + partial + "</t>" << 2 << 2;
+        QTest::newRow("declaration first") << "<?xml version=\"1.0\"?><t>" + Row("1") + "</t>" << 10 << 0;
+    }
+
+    void RowsReadWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, maxRows);
+        QFETCH(int, wholeRows);
+        const SdoReadResult read = FromBytes(bytes, maxRows);
+
+        const QList<SdoGridRow> whole = trellim::RowsReadWhole(read);
+
+        QCOMPARE(whole.size(), wholeRows);
+        QCOMPARE(whole, read.Rows.first(wholeRows));
     }
 
     void AccessTexts_CodeLookup()

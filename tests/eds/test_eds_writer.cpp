@@ -3,6 +3,7 @@
 // the output file alone.
 
 #include "documents/error.h"
+#include "documents/sdotable.h"
 #include "documents/xmldocument.h"
 #include "eds/edswriter.h"
 
@@ -16,8 +17,12 @@
 using trellim::EdsVariable;
 using trellim::EdsVariables;
 using trellim::EdsWriter;
+using trellim::Error;
 using trellim::Finding;
+using trellim::FindingError;
+using trellim::FindingPlace;
 using trellim::Findings;
+using trellim::SdoTableFromBytes;
 using trellim::Severity;
 using trellim::fixtures::ReadFile;
 using trellim::fixtures::WriteFile;
@@ -82,6 +87,7 @@ private slots:
     void VariableObjects_QuantityTwelveUsesHexSubIndexes();
     void VariableObjects_LargestVariable();
     void LoadEdsVariables_KeepsLowBitsAndOrder();
+    void LoadEdsVariables_FromARead_OwnStopRule();
 
     void Errors_data();
     void Errors();
@@ -265,6 +271,32 @@ void TestEdsWriter::LoadEdsVariables_KeepsLowBitsAndOrder()
 
     writer.LoadEdsVariables(dir_->filePath(QStringLiteral("missing.xml")));
     QVERIFY(writer.Variables().empty());
+}
+
+// The EDS takes var.xml as read once; it refuses a comment among the rows,
+// which the image passes over, and names the file it is given.
+void TestEdsWriter::LoadEdsVariables_FromARead_OwnStopRule()
+{
+    const QByteArray row = R"(<row Index="8192" Quantity="1" Read_Write="1"/>)";
+    EdsWriter writer;
+    writer.LoadEdsVariables(SdoTableFromBytes(Table(row + row)), QStringLiteral("unused"));
+    QCOMPARE(writer.Variables().size(), std::size_t(2));
+
+    try {
+        writer.LoadEdsVariables(SdoTableFromBytes(Table(row + "<!-- c -->" + row)), QStringLiteral("unused"));
+        QFAIL("a comment among the rows was taken");
+    } catch (const FindingError& error) {
+        QCOMPARE(error.where().Place, FindingPlace::In(QStringLiteral("var.xml")).AtRow(2));
+    }
+    QVERIFY(writer.Variables().empty());
+
+    try {
+        writer.LoadEdsVariables(SdoTableFromBytes("<!-- c -->" + Table(row)), QStringLiteral("here/var.xml"));
+        QFAIL("a comment before the table was taken");
+    } catch (const Error& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("\"here/var.xml\" (it is preceded by #comment)")),
+                 qPrintable(error.message()));
+    }
 }
 
 void TestEdsWriter::Errors_data()

@@ -1,0 +1,187 @@
+#include "sdotable.h"
+
+#include "documentnames.h"
+#include "error.h"
+#include "fileaccess.h"
+#include "integertext.h"
+#include "xmldocument.h"
+
+#include <QXmlStreamAttributes>
+#include <QXmlStreamReader>
+
+#include <tuple>
+
+namespace trellim {
+
+namespace {
+
+Finding StopAt(int row, const QString& reason, const QString& attribute = QString())
+{
+    return Finding(Severity::Error, FindingPlace::In(VariablesFileName).AtRow(row).AtAttribute(attribute), reason);
+}
+
+QString IndexCell(std::int32_t index)
+{
+    return u'$' + QString::number(static_cast<std::uint32_t>(index), 16).toUpper().rightJustified(4, u'0');
+}
+
+SdoNumber NumberOf(const QXmlStreamAttributes& attributes, const QString& name)
+{
+    SdoNumber number;
+    if (!attributes.hasAttribute(name))
+        return number;
+    const QStringView text = attributes.value(name);
+    if (text.isEmpty()) {
+        number.Found = SdoNumber::State::Empty;
+    } else if (const std::optional<std::int32_t> value = ParseIntegerText(text)) {
+        number.Found = SdoNumber::State::Integer;
+        number.Value = *value;
+    } else {
+        number.Found = SdoNumber::State::NotInteger;
+        number.Text = text.toString();
+    }
+    return number;
+}
+
+SdoTableNode NodeOf(const QXmlStreamReader& row)
+{
+    const QXmlStreamAttributes attributes = row.attributes();
+    SdoTableNode node;
+    node.IsElement = true;
+    static const std::array<QString, std::tuple_size_v<decltype(SdoRowAttributes)>> names = [] {
+        std::array<QString, std::tuple_size_v<decltype(SdoRowAttributes)>> built;
+        for (std::size_t i = 0; i < built.size(); ++i)
+            built[i] = QString::fromLatin1(SdoRowAttributes[i]);
+        return built;
+    }();
+    for (std::size_t i = 0; i < names.size() && node.FirstMissing < 0; ++i) {
+        if (!attributes.hasAttribute(names[i]))
+            node.FirstMissing = static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < SdoNumberCount; ++i)
+        node.Numbers[i] = NumberOf(attributes, names[i]);
+
+    // The grid shows unconvertible numbers as 0 and fills its cells up to the
+    // first missing attribute.
+    const auto present = [&](std::size_t last) {
+        return node.FirstMissing < 0 || static_cast<std::size_t>(node.FirstMissing) > last;
+    };
+    const auto valueOrZero = [&](std::size_t i) {
+        return node.Numbers[i].Found == SdoNumber::State::Integer ? node.Numbers[i].Value : 0;
+    };
+    SdoGridRow& cells = node.Grid;
+    if (present(SdoIndexNumber))
+        cells.Index = IndexCell(valueOrZero(SdoIndexNumber));
+    if (present(4)) {
+        cells.Address = attributes.value(names[1]).toString() + u'.' + attributes.value(names[2]).toString() + u'.'
+                        + attributes.value(names[3]).toString() + u'.' + attributes.value(names[4]).toString();
+    }
+    if (present(SdoAddressWordNumber))
+        cells.AddressWord = QString::number(valueOrZero(SdoAddressWordNumber));
+    if (present(SdoQuantityNumber))
+        cells.Quantity = QString::number(valueOrZero(SdoQuantityNumber));
+    if (present(SdoReadWriteNumber)) {
+        const SdoNumber& access = node.Numbers[SdoReadWriteNumber];
+        cells.Access = access.Found == SdoNumber::State::Integer ? AccessCodeText(access.Value) : QString();
+    }
+    if (present(8))
+        cells.Mnemonic = attributes.value(names[8]).toString();
+    return node;
+}
+
+} // namespace
+
+std::int32_t SdoNumber::Required(std::size_t attribute, const FindingPlace& place) const
+{
+    const QString name = QString::fromLatin1(SdoRowAttributes[attribute]);
+    const auto fail = [&](const QString& what) {
+        return FindingError(Finding(Severity::Error, place.AtAttribute(name), QStringLiteral("attribute ") + name + what));
+    };
+    switch (Found) {
+    case State::Missing:
+        throw fail(QStringLiteral(" is missing"));
+    case State::Empty:
+        throw fail(QStringLiteral(" is empty"));
+    case State::NotInteger:
+        throw fail(QStringLiteral(" holds '%1', which is not a valid integer value").arg(Text));
+    case State::Integer:
+        break;
+    }
+    return Value;
+}
+
+SdoTableRead SdoTableFromBytes(const QByteArray& bytes)
+{
+    SdoTableRead read;
+    read.Found = true;
+    try {
+        read.Head = ReadTable(bytes, [&read](const QXmlStreamReader* row) {
+            read.Nodes.append(row ? NodeOf(*row) : SdoTableNode());
+        });
+    } catch (const Error& error) {
+        SdoTableRead refused;
+        refused.Found = true;
+        refused.Unreadable = true;
+        refused.Stop = StopAt(0, error.message());
+        return refused;
+    }
+    // Hand-made files may start with a declaration or comment; the table is then not read.
+    if (!read.Head.firstNodeIsElement && !read.Head.firstNodeName.isEmpty())
+        read.Stop = StopAt(0, QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
+                                  .arg(read.Head.firstNodeName));
+    return read;
+}
+
+SdoTableRead ReadSdoTable(const QString& path)
+{
+    const bool found = !NothingAt(path);
+    SdoTableRead read;
+    try {
+        read = SdoTableFromBytes(XmlDocument::ReadDocumentFile(path));
+    } catch (const Error& error) {
+        read.Unreadable = true;
+        read.Stop = StopAt(0, error.message());
+    }
+    read.Found = found;
+    return read;
+}
+
+SdoReadResult SdoGridRead(const SdoTableRead& table, int maxRows)
+{
+    SdoReadResult result;
+    if (!table.Found)
+        return result;
+    if (table.Stop) {
+        result.Stop = table.Stop;
+        return result;
+    }
+    for (qsizetype i = 0; i < table.Nodes.size(); ++i) {
+        const int rowNumber = static_cast<int>(i) + 1;
+        const SdoTableNode& node = table.Nodes.at(i);
+        if (rowNumber > maxRows) {
+            result.Stop = StopAt(rowNumber, QStringLiteral("The SDO table holds more than %1 rows; only the first %1 were read.").arg(maxRows));
+            break;
+        }
+        if (!node.IsElement) {
+            result.Stop = StopAt(rowNumber, QStringLiteral("The row is not an element."));
+            break;
+        }
+        result.Rows.append(node.Grid);
+        if (node.FirstMissing >= 0) {
+            const QString attribute = QString::fromLatin1(SdoRowAttributes[static_cast<std::size_t>(node.FirstMissing)]);
+            result.Stop = StopAt(rowNumber, QStringLiteral("The row has no attribute %1.").arg(attribute), attribute);
+            break;
+        }
+    }
+    return result;
+}
+
+QList<SdoGridRow> RowsReadWhole(const SdoReadResult& read)
+{
+    QList<SdoGridRow> rows = read.Rows;
+    if (read.Stop && read.Stop->Place.Row > 0 && read.Stop->Place.Row == rows.size())
+        rows.removeLast();
+    return rows;
+}
+
+} // namespace trellim
