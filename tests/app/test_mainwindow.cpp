@@ -533,6 +533,27 @@ private Q_SLOTS:
         QCOMPARE(messages->entries.at(2).text, "The EDS file was written to " + QDir::toNativeSeparators(output) + ".");
     }
 
+    void CreateEds_ProjectWithoutVariables_AsksBeforeAnEmptyEds()
+    {
+        Fixture f;
+        const QString project = f.RememberedFixtureProject("P1");
+        QVERIFY(QFile::remove(project + "/var.xml"));
+        auto window = f.Start();
+        auto asker = std::make_unique<FakeEdsAsker>(project + "/P1.eds");
+        FakeEdsAsker* asked = asker.get();
+        window->SetEdsPathAsker(std::move(asker));
+        ScopedMessageRecorder messages;
+
+        QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
+
+        QCOMPARE(messages->entries.size(), 1);
+        QCOMPARE(messages->entries.first().kind, MessageKind::Question);
+        QVERIFY2(messages->entries.first().text.startsWith("The project has no var.xml"),
+                 qPrintable(messages->entries.first().text));
+        QCOMPARE(asked->askedFolder, QString());
+        QVERIFY(!QFile::exists(project + "/P1.eds"));
+    }
+
     void NoProjectChosen_MissingDocument_SaysToCreateOrOpenAProject()
     {
         Fixture f;
