@@ -8,10 +8,14 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace trellim {
 
@@ -154,7 +158,7 @@ bool FramedDialog::Save()
         return false;
     if (watch_) {
         watch_->TakeAsShown();
-        outsideChange_->hide();
+        HideOutsideChange();
     }
     return true;
 }
@@ -185,7 +189,34 @@ void FramedDialog::SayOutsideChange(const QString& text)
 {
     outsideChange_->setText(text);
     outsideChange_->setToolTip(watch_->Path());
+    const bool grow = outsideChange_->isHidden() && minimumHeight() == maximumHeight() && layout();
     outsideChange_->show();
+    if (grow) {
+        // A dialog of fixed size grows by what the line needs rather than crush
+        // its fields, as far as the screen has room.
+        fixedHeightWithoutLine_ = height();
+        QLayout& frame = *layout();
+        const int needed = frame.hasHeightForWidth() ? frame.totalHeightForWidth(width()) : frame.totalSizeHint().height();
+        constexpr int kTitleBarAllowance = 40;
+        const int room = screen() ? screen()->availableGeometry().height() - kTitleBarAllowance : needed;
+        setFixedHeight(std::max(height(), std::min(needed, room)));
+        if (screen()) {
+            const QRect available = screen()->availableGeometry();
+            const int overhang = frameGeometry().bottom() - available.bottom();
+            if (overhang > 0)
+                move(x(), std::max(available.top(), y() - overhang));
+        }
+    }
+}
+
+void FramedDialog::HideOutsideChange()
+{
+    if (!outsideChange_ || outsideChange_->isHidden())
+        return;
+    outsideChange_->hide();
+    if (fixedHeightWithoutLine_ > 0)
+        setFixedHeight(fixedHeightWithoutLine_);
+    fixedHeightWithoutLine_ = 0;
 }
 
 void FramedDialog::showEvent(QShowEvent* event)
@@ -197,7 +228,7 @@ void FramedDialog::showEvent(QShowEvent* event)
         CentreOnScreen(*this);
     RunGuarded([this] { FormShow(); });
     if (watch_) {
-        outsideChange_->hide();
+        HideOutsideChange();
         watch_->Start(documentPath_());
     }
 }

@@ -102,6 +102,7 @@ private:
     void ReadDocumentAgain();
     void DocumentChangedOutside();
     void SayOutsideChange(const QString& text);
+    void HideOutsideChange();
 
     Placement placement_;
     bool contentsBuilt_ = false;
@@ -109,6 +110,7 @@ private:
     std::function<QString()> documentPath_;
     DocumentWatch* watch_ = nullptr;
     QLabel* outsideChange_ = nullptr;
+    int fixedHeightWithoutLine_ = 0; // a fixed-size dialog's height while the line is hidden
     bool asking_ = false;
 };
 

@@ -111,6 +111,8 @@ void MessageBoxSink::ShowList(MessageKind kind, const QString& title, const QStr
 
     // As tall as the lines need, but no more than half the screen; as wide as
     // the longest line, but no more than two thirds of it.
+    box.ensurePolished();
+    list->ensurePolished();
     const QScreen* screen = box.screen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QFontMetrics metrics = list->fontMetrics();
@@ -120,7 +122,10 @@ void MessageBoxSink::ShowList(MessageKind kind, const QString& title, const QStr
     const int frame = 2 * list->frameWidth() + 2 * static_cast<int>(list->document()->documentMargin()) + 4;
     list->setMinimumHeight(metrics.lineSpacing() * 3 + frame);
     const int listHeight = std::min(static_cast<int>(metrics.lineSpacing() * lines.size()) + frame, room.height() / 2);
-    const int width = std::clamp(widest + frame + list->verticalScrollBar()->sizeHint().width() + 40 + iconSize, 360,
+    const QMargins margins = layout->contentsMargins();
+    const int width = std::clamp(widest + frame + list->verticalScrollBar()->sizeHint().width() + margins.left()
+                                     + margins.right() + metrics.averageCharWidth() * 4,
+                                 360,
                                  room.width() * 2 / 3);
     list->setFixedHeight(std::max(list->minimumHeight(), listHeight));
     box.resize(width, box.sizeHint().height());

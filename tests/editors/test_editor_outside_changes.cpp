@@ -13,10 +13,12 @@
 #include "workspace/workspace.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,6 +193,32 @@ private slots:
         QCOMPARE(e.probe(), shown);
         QCOMPARE(ReadFile(e.document) != e.after, overwritten);
         QCOMPARE(e.messages->Texts(), QStringList());
+    }
+
+    // The General Parameter dialog has a fixed size: it grows by the line
+    // rather than crush its fields, and takes its size back at the next showing.
+    void FixedSizeDialog_GrowsByTheLine()
+    {
+        Editor e(QStringLiteral("pargen"));
+        e.Show();
+        const QSize before = e.dialog->size();
+        e.edit();
+
+        e.WriteAfter(false);
+
+        QTRY_VERIFY(e.Line()->isVisible());
+        QCOMPARE(e.dialog->width(), before.width());
+        // Where the screen has room (the offscreen one is 600 pixels high), no group is crushed.
+        const int room = e.dialog->screen()->availableGeometry().height() - 40;
+        if (room >= before.height() + e.Line()->height()) {
+            QVERIFY(e.dialog->height() > before.height());
+            for (const QGroupBox* group : e.dialog->findChildren<QGroupBox*>())
+                QVERIFY2(group->height() >= group->minimumSizeHint().height(), qPrintable(group->objectName()));
+        }
+        e.dialog->hide();
+        e.dialog->show();
+        QVERIFY(!e.Line()->isVisible());
+        QCOMPARE(e.dialog->size(), before);
     }
 
     // Ctrl+S right after the change, before the watch has told: the file is
