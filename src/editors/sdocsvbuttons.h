@@ -14,8 +14,9 @@ class UndoableGrid;
 // "Import CSV..." and "Export CSV..." of the SDO dialog, through the same
 // reader and writer as `trellim-cli sdo import/export`. An import replaces
 // the grid's rows as one undoable step and writes nothing (the dialog's "OK"
-// saves); a file with failing lines changes nothing and lists them all in
-// one box. An export writes the rows the grid shows, up to its last filled
+// saves); the file is read on a worker thread, with a progress box and
+// Cancel after a short while; a file with failing lines changes nothing and
+// lists them all in one box. An export writes the rows the grid shows, up to its last filled
 // row, whatever the document on disk holds.
 class SdoCsvButtons : public QWidget {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
                   QWidget* parent = nullptr);
 
     // What the buttons do once a file is chosen; false when the file was
-    // not taken or not written (the user has been told why).
+    // not taken (cancelled, or the user has been told why) or not written.
     bool ImportFile(const QString& path);
     bool ExportFile(const QString& path);
 
