@@ -91,7 +91,8 @@ private Q_SLOTS:
         QVERIFY(QDir(workspace + "/MASTER").exists());
         QFile settings(workspace + "/Trellim.ini");
         QVERIFY(settings.open(QIODevice::ReadOnly));
-        QCOMPARE(settings.readAll().trimmed(), QByteArray("[lastproj]\nprojectname="));
+        // The last project, then the window's size at its end.
+        QCOMPARE(settings.readAll().trimmed(), QByteArray("[lastproj]\nprojectname=\n[window]\nwidth=568\nheight=552"));
         if (layout != Layout::WritableExeFolder)
             QCOMPARE(QDir(exeFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{kExeName});
     }
