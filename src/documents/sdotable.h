@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace trellim {
 
@@ -30,7 +31,9 @@ struct SdoNumber {
     std::int32_t Value = 0;  // when Integer
     QString Text;            // when NotInteger: the text as written
 
-    // The value, or the failure RowAttributeInteger reports at place.
+    // The value; otherwise throws FindingError at place, with the attribute
+    // as its field: "attribute Quantity is missing", "... is empty", "...
+    // holds 'abc', which is not a valid integer value".
     std::int32_t Required(std::size_t attribute, const FindingPlace& place) const;
 };
 
@@ -59,6 +62,7 @@ struct SdoTableRead {
     bool Unreadable = false;
     TableHead Head;  // the document's first top-level node
 };
+
 // Reads var.xml; never throws. No file gives Found false and, as Stop, the
 // reason the file cannot be opened.
 SdoTableRead ReadSdoTable(const QString& path);

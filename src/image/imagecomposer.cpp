@@ -170,7 +170,7 @@ void ImageComposer::Put16(int offset, std::int32_t value)
 void ImageComposer::Put32(int offset, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
-        buffer_[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(value >> (8 * i));
+        buffer_[static_cast<std::size_t>(offset) + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 CompositionOutcome ImageComposer::ComposeImage(const QString& variablesPath, const QString& pdoPath,
