@@ -1,5 +1,7 @@
 #include "reporthtml.h"
 
+#include "report/reportcells.h"
+
 namespace trellim {
 
 namespace {
@@ -35,6 +37,12 @@ QString Escaped(const QString& text)
     return text.toHtmlEscaped();
 }
 
+// A text of the project: a table cell, a field's value, a paragraph.
+QString Shown(const QString& text)
+{
+    return CutToFit(text, LongestReportText).toHtmlEscaped();
+}
+
 QString ToneClass(RowTone tone)
 {
     switch (tone) {
@@ -54,7 +62,7 @@ void AppendFields(QString& html, const ReportFields& fields)
 {
     html += QStringLiteral("<table class=\"fields\"><tbody>\n");
     for (const auto& [label, value] : fields)
-        html += QStringLiteral("<tr><th scope=\"row\">%1</th><td>%2</td></tr>\n").arg(Escaped(label), Escaped(value));
+        html += QStringLiteral("<tr><th scope=\"row\">%1</th><td>%2</td></tr>\n").arg(Escaped(label), Shown(value));
     html += QStringLiteral("</tbody></table>\n");
 }
 
@@ -75,11 +83,11 @@ void AppendTable(QString& html, const ReportTable& table)
         const RowTone tone = table.Tones.value(r, RowTone::Plain);
         html += QStringLiteral("<tr") + ToneClass(tone) + u'>';
         if (tone == RowTone::Group) {
-            html += QStringLiteral("<th colspan=\"%1\">%2</th></tr>\n").arg(table.Header.size()).arg(Escaped(table.Rows.at(r).value(0)));
+            html += QStringLiteral("<th colspan=\"%1\">%2</th></tr>\n").arg(table.Header.size()).arg(Shown(table.Rows.at(r).value(0)));
             continue;
         }
         for (const QString& cell : table.Rows.at(r))
-            html += QStringLiteral("<td>") + Escaped(cell) + QStringLiteral("</td>");
+            html += QStringLiteral("<td>") + Shown(cell) + QStringLiteral("</td>");
         html += QStringLiteral("</tr>\n");
     }
     html += QStringLiteral("</tbody></table>\n");
@@ -92,7 +100,7 @@ void AppendBlock(QString& html, const ReportBlock& block)
         html += QStringLiteral("<h3>%1</h3>\n").arg(Escaped(block.Text));
         break;
     case ReportBlock::Kind::Paragraph:
-        html += QStringLiteral("<p%1>%2</p>\n").arg(ToneClass(block.Tone), Escaped(block.Text));
+        html += QStringLiteral("<p%1>%2</p>\n").arg(ToneClass(block.Tone), Shown(block.Text));
         break;
     case ReportBlock::Kind::Fields:
         AppendFields(html, block.Fields);

@@ -1,5 +1,7 @@
 #include "reportpdf.h"
 
+#include "report/reportcells.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -11,7 +13,9 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 namespace trellim {
@@ -48,6 +52,33 @@ struct DocumentMarks {
     QTextTable* Contents = nullptr;
 };
 
+// QTextDocumentLayout scales the lengths of formats (margins, paddings) by
+// the device's resolution over the screen's: the factor, measured on a cell
+// whose padding is 1000.
+double LayoutScale(QPaintDevice* device)
+{
+    QTextDocument probe;
+    probe.setDocumentMargin(0);
+    probe.documentLayout()->setPaintDevice(device);
+    QTextCursor cursor(&probe);
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setMargin(0);
+    format.setCellSpacing(0);
+    format.setCellPadding(1000);
+    const QTextTable* table = cursor.insertTable(1, 1, format);
+    const double left = probe.documentLayout()->blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block()).left();
+    return left > 0 ? left / 1000.0 : 1.0;
+}
+
+// How one table is set: the share of the width of each column, and how much
+// text a cell of each column may show.
+struct TableSetting {
+    QList<double> Percents;
+    QList<qsizetype> CellBudgets;  // characters
+    QList<qsizetype> LineLengths;  // characters of an average line
+};
+
 // Appends blocks and tables at the document's end; lengths in points are
 // turned into the device's dots. Each addition is one edit, laid out once.
 //
@@ -58,7 +89,8 @@ struct DocumentMarks {
 class DocumentBuilder {
 public:
     DocumentBuilder(QTextDocument& document, int dotsPerInch, double pageHeight)
-        : document_(document), cursor_(&document), dpi_(dotsPerInch), pageHeight_(pageHeight)
+        : document_(document), cursor_(&document), dpi_(dotsPerInch), pageHeight_(pageHeight),
+          scale_(LayoutScale(document.documentLayout()->paintDevice()))
     {
         QFont font;
         font.setFamilies(FontFamilies());
@@ -70,7 +102,10 @@ public:
     }
     ~DocumentBuilder() { cursor_.endEditBlock(); }
 
+    // Points as the device's dots, as the layout measures.
     double Dots(double points) const { return points * dpi_ / 72.0; }
+    // Points as a format's length, which the layout scales to the device.
+    double Length(double points) const { return Dots(points) / scale_; }
 
     // A new block at the end, or the empty one that starts the document or
     // follows a table.
@@ -102,21 +137,21 @@ public:
     QTextBlockFormat Spaced(double before, double after) const
     {
         QTextBlockFormat format;
-        format.setTopMargin(Dots(before));
-        format.setBottomMargin(Dots(after));
+        format.setTopMargin(Length(before));
+        format.setBottomMargin(Length(after));
         return format;
     }
 
     void Title(const QString& text)
     {
-        Block(Spaced(0, 6), Chars(17, true, kHeading));
+        Block(Spaced(0, 19), Chars(17, true, kHeading));
         Text(text, Chars(17, true, kHeading));
     }
 
     // A section's heading; every one after the first starts a page.
     QTextCursor Heading(const QString& text, bool newPage)
     {
-        QTextBlockFormat format = Spaced(0, 2);
+        QTextBlockFormat format = Spaced(0, 6);
         if (newPage)
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         Block(format, Chars(13, true, kHeading));
@@ -124,7 +159,7 @@ public:
         QTextCursor position = cursor_;
         position.movePosition(QTextCursor::StartOfBlock);
         // A rule under the heading: an empty block with a horizontal ruler.
-        QTextBlockFormat rule = Spaced(0, 6);
+        QTextBlockFormat rule = Spaced(0, 19);
         rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
         Block(rule, Chars(4));
         return position;
@@ -132,7 +167,7 @@ public:
 
     void Subheading(const QString& text)
     {
-        Block(Spaced(10, 3), Chars(10, true, kHeading));
+        Block(Spaced(31, 9), Chars(10, true, kHeading));
         groupStart_ = cursor_.block().position();
         Text(text, Chars(10, true, kHeading));
     }
@@ -140,41 +175,26 @@ public:
     void Paragraph(const QString& text, RowTone tone)
     {
         const QColor color = tone == RowTone::Error ? kErrorText : tone == RowTone::Warning ? kWarningText : kText;
-        Block(Spaced(2, 4), Chars(8.5, tone != RowTone::Plain, color));
+        Block(Spaced(6, 12), Chars(8.5, tone != RowTone::Plain, color));
         if (!groupStart_ && tone == RowTone::Plain)
             groupStart_ = cursor_.block().position();
-        Text(text, Chars(8.5, tone != RowTone::Plain, color));
+        Text(CutToFit(text, LongestReportText, LineLength(Chars(8.5), document_.pageSize().width())),
+             Chars(8.5, tone != RowTone::Plain, color));
     }
 
     void Table(const ReportTable& table)
     {
+        const TableSetting setting = Setting(table);
+        double header = 0;
+        const QList<double> rows = RowHeights(table, setting, header);
         const double room = pageHeight_ - std::fmod(EndY(), pageHeight_) - Dots(8);
-        const double header = TableHeight(table, 0, 0);
-        const qsizetype sample = std::min<qsizetype>(table.Rows.size(), kPageSizedRows);
-        const double sampled = TableHeight(table, 0, sample);
-        if (table.Rows.size() <= kPageSizedRows) {
-            // A short table moves to the next page whole rather than break.
-            const bool newPage = sampled > room && sampled <= pageHeight_ - Dots(8);
-            if (newPage)
-                BreakBeforeGroup();
-            InsertTable(table, 0, table.Rows.size(), newPage && !groupStart_, true);
-            groupStart_.reset();
-            return;
-        }
-        // Rows of one page, from the height a sample of them takes, with a
-        // little room to spare: a row above the average height then still fits.
-        const double row = std::max(1.0, (sampled - header) / static_cast<double>(sample));
-        const auto rowsIn = [&](double height) { return static_cast<qsizetype>(std::floor((height - header) * 0.94 / row)); };
-        const qsizetype perPage = std::max<qsizetype>(1, rowsIn(pageHeight_ - Dots(8)));
-        qsizetype first = rowsIn(room);
-        bool newPage = first < 3;
-        if (newPage) {
-            first = perPage;
+        const TableParts parts = SplitRowsIntoPages(rows, header, room, pageHeight_ - Dots(8));
+        if (parts.StartsPage)
             BreakBeforeGroup();
-        }
-        for (qsizetype start = 0; start < table.Rows.size();) {
-            const qsizetype count = std::min(table.Rows.size() - start, start == 0 ? first : perPage);
-            InsertTable(table, start, count, newPage && (start > 0 || !groupStart_), start + count == table.Rows.size());
+        qsizetype start = 0;
+        bool newPage = parts.StartsPage;
+        for (const qsizetype count : parts.Rows) {
+            InsertTable(table, setting, start, count, newPage && (start > 0 || !groupStart_), start + count == table.Rows.size());
             start += count;
             newPage = true;
         }
@@ -192,9 +212,11 @@ public:
         QTextTable* table = cursor_.insertTable(static_cast<int>(fields.size()), 2, format);
         const QTextCharFormat labelChars = Chars(8.5, false, kMuted);
         const QTextCharFormat valueChars = Chars(8.5);
+        const qsizetype lineLength = LineLength(valueChars, document_.pageSize().width() * 0.66);
         for (int r = 0; r < fields.size(); ++r) {
             table->cellAt(r, 0).firstCursorPosition().insertText(fields.at(r).first, labelChars);
-            table->cellAt(r, 1).firstCursorPosition().insertText(fields.at(r).second, valueChars);
+            table->cellAt(r, 1).firstCursorPosition().insertText(CutToFit(fields.at(r).second, LongestReportText, lineLength),
+                                                                 valueChars);
         }
         cursor_.movePosition(QTextCursor::End);
         endReusable_ = true;
@@ -203,9 +225,10 @@ public:
 
 private:
     // Rows [start, start + count) of table as one QTextTable with its header.
-    void InsertTable(const ReportTable& table, qsizetype start, qsizetype count, bool newPage, bool last)
+    void InsertTable(const ReportTable& table, const TableSetting& setting, qsizetype start, qsizetype count, bool newPage,
+                     bool last)
     {
-        QTextTableFormat format = TableFormat(table);
+        QTextTableFormat format = TableFormat(setting);
         if (newPage)
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         if (!last)
@@ -215,30 +238,71 @@ private:
         cursor_.movePosition(QTextCursor::End);
         const int columns = static_cast<int>(table.Header.size());
         QTextTable* inserted = cursor_.insertTable(static_cast<int>(count) + 1, columns, format);
-        FillTable(*inserted, table, start, count);
+        QList<qsizetype> rows(count);
+        std::iota(rows.begin(), rows.end(), start);
+        FillTable(*inserted, table, setting, rows);
         cursor_.movePosition(QTextCursor::End);
         endReusable_ = true;
     }
 
-    QTextTableFormat TableFormat(const ReportTable& table) const
+    // Characters of an average line of chars on width dots.
+    qsizetype LineLength(const QTextCharFormat& chars, double width) const
+    {
+        const QFontMetricsF metrics(chars.font(), document_.documentLayout()->paintDevice());
+        return std::max<qsizetype>(1, static_cast<qsizetype>(width / std::max(1.0, metrics.averageCharWidth())));
+    }
+
+    // Each column at least as wide as the longest word of its header, so that
+    // a header wraps between words only; and at most kCellLines lines of text
+    // in a cell, so that no cell fills a page.
+    TableSetting Setting(const ReportTable& table) const
+    {
+        const int columns = static_cast<int>(table.Header.size());
+        QList<double> wanted;
+        if (table.ColumnPercents.size() == table.Header.size()) {
+            for (const int percent : table.ColumnPercents)
+                wanted << percent;
+        } else {
+            wanted.fill(100.0 / columns, columns);
+        }
+        const double width = document_.pageSize().width();
+        const QFontMetricsF header(Chars(7.5, true).font(), document_.documentLayout()->paintDevice());
+        // Padding on both sides, and a little for the layout's rounding.
+        const double padding = 2 * Dots(kCellPadding) + Dots(1);
+        QList<double> minimum;
+        for (const QString& title : table.Header) {
+            double widest = 0;
+            for (const QString& word : title.split(u' ', Qt::SkipEmptyParts))
+                widest = std::max(widest, header.horizontalAdvance(word));
+            minimum << (widest + padding) * 100.0 / width;
+        }
+        TableSetting setting;
+        setting.Percents = FitColumnShares(wanted, minimum);
+        for (const double percent : setting.Percents) {
+            const qsizetype line = LineLength(Chars(7.5), std::max(1.0, width * percent / 100.0 - padding));
+            setting.LineLengths << line;
+            setting.CellBudgets << std::min(LongestReportText, line * kCellLines);
+        }
+        return setting;
+    }
+
+    QTextTableFormat TableFormat(const TableSetting& setting) const
     {
         QTextTableFormat format = GridFormat(true);
         // Each page-sized part has the header as its first row. Qt 6.4 lays out
         // repeated header rows (QTextTableFormat::setHeaderRowCount) across
         // pages wrongly: rows overlap and the document's height comes out
         // negative.
-        if (table.ColumnPercents.size() == table.Header.size()) {
-            QList<QTextLength> widths;
-            for (const int percent : table.ColumnPercents)
-                widths << QTextLength(QTextLength::PercentageLength, percent);
-            format.setColumnWidthConstraints(widths);
-        }
+        QList<QTextLength> widths;
+        for (const double percent : setting.Percents)
+            widths << QTextLength(QTextLength::PercentageLength, percent);
+        format.setColumnWidthConstraints(widths);
         return format;
     }
 
     // Cells are addressed one by one: a cursor's NextCell does not move
     // through a table inserted in the same edit block.
-    void FillTable(QTextTable& target, const ReportTable& table, qsizetype start, qsizetype count) const
+    void FillTable(QTextTable& target, const ReportTable& table, const TableSetting& setting, const QList<qsizetype>& rows) const
     {
         QTextTableCellFormat headerCell;
         headerCell.setBackground(kHeaderFill);
@@ -250,8 +314,9 @@ private:
             cell.firstCursorPosition().insertText(table.Header.at(c), headerChars);
         }
         const QTextCharFormat cellChars = Chars(7.5);
-        for (qsizetype r = start; r < start + count; ++r) {
-            const int row = static_cast<int>(r - start) + 1;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const qsizetype r = rows.at(i);
+            const int row = static_cast<int>(i) + 1;
             const RowTone tone = table.Tones.value(r, RowTone::Plain);
             if (tone == RowTone::Group) {
                 target.mergeCells(row, 0, 1, columns);
@@ -259,7 +324,8 @@ private:
                 QTextTableCellFormat group;
                 group.setBackground(kGroupFill);
                 cell.setFormat(group);
-                cell.firstCursorPosition().insertText(table.Rows.at(r).value(0), Chars(7.5, true, kHeading));
+                cell.firstCursorPosition().insertText(CutToFit(table.Rows.at(r).value(0), LongestReportText),
+                                                      Chars(7.5, true, kHeading));
                 continue;
             }
             const QStringList& cells = table.Rows.at(r);
@@ -271,27 +337,100 @@ private:
                     cell.setFormat(toned);
                 }
                 if (!cells.value(c).isEmpty())
-                    cell.firstCursorPosition().insertText(cells.value(c), cellChars);
+                    cell.firstCursorPosition().insertText(
+                        CutToFit(cells.value(c), setting.CellBudgets.at(c), setting.LineLengths.at(c)), cellChars);
             }
         }
     }
 
-    // The height the header and rows [0, count) of table take at this width.
-    double TableHeight(const ReportTable& table, qsizetype start, qsizetype count) const
+    // The heights of header and the listed rows of table at this width, laid
+    // out as one table.
+    QList<double> ProbedHeights(const ReportTable& table, const TableSetting& setting, const QList<qsizetype>& rows,
+                                double& header) const
     {
         QTextDocument probe;
         probe.setDefaultFont(document_.defaultFont());
         probe.setDocumentMargin(0);
         QTextCursor cursor(&probe);
-        QTextTableFormat format = TableFormat(table);
+        QTextTableFormat format = TableFormat(setting);
         format.setTopMargin(0);
         format.setBottomMargin(0);
-        QTextTable* inserted = cursor.insertTable(static_cast<int>(count) + 1, static_cast<int>(table.Header.size()), format);
-        FillTable(*inserted, table, start, count);
+        QTextTable* inserted = cursor.insertTable(static_cast<int>(rows.size()) + 1, static_cast<int>(table.Header.size()), format);
+        FillTable(*inserted, table, setting, rows);
+        // Laid out once, filled.
         probe.documentLayout()->setPaintDevice(document_.documentLayout()->paintDevice());
         probe.setTextWidth(document_.pageSize().width());
         QAbstractTextDocumentLayout* layout = probe.documentLayout();
-        return layout->frameBoundingRect(inserted).height();
+        const QRectF frame = layout->frameBoundingRect(inserted);
+        // A row's top: its first cell's text less the cell's padding.
+        const auto text = [&](int row) {
+            return layout->blockBoundingRect(inserted->cellAt(row, 0).firstCursorPosition().block()).top();
+        };
+        const double padding = text(0) - frame.top();
+        QList<double> heights;
+        double previous = rows.isEmpty() ? frame.bottom() : text(1) - padding;
+        header = previous - frame.top();
+        for (int row = 2; row <= rows.size() + 1; ++row) {
+            const double next = row <= rows.size() ? text(row) - padding : frame.bottom();
+            heights << next - previous;
+            previous = next;
+        }
+        return heights;
+    }
+
+    // Whether every cell of the row is one line high.
+    bool OneLineRow(const ReportTable& table, const TableSetting& setting, qsizetype row, const QFontMetricsF& metrics) const
+    {
+        if (table.Tones.value(row, RowTone::Plain) == RowTone::Group)
+            return false;
+        const double width = document_.pageSize().width();
+        const QStringList& cells = table.Rows.at(row);
+        for (qsizetype c = 0; c < table.Header.size(); ++c) {
+            const QString text = CutToFit(cells.value(c), setting.CellBudgets.at(c), setting.LineLengths.at(c));
+            const double room = width * setting.Percents.at(c) / 100.0 - 2 * Dots(kCellPadding) - Dots(1);
+            if (text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar::LineSeparator)
+                || text.contains(QChar::ParagraphSeparator) || metrics.horizontalAdvance(text) > room)
+                return false;
+        }
+        return true;
+    }
+
+    // The height of each row of table at this width, and of its header, so
+    // that each page is filled by the rows that are on it. Rows of one line
+    // are as high as a sample row of one line (with an empty cell or without);
+    // the others are laid out, a page-sized piece at a time.
+    QList<double> RowHeights(const ReportTable& table, const TableSetting& setting, double& header) const
+    {
+        ReportTable sample;
+        sample.Header = table.Header;
+        QStringList full(table.Header.size(), QStringLiteral("x"));
+        QStringList withEmpty = full;
+        withEmpty.last().clear();
+        sample.Rows = {full, withEmpty};
+        const QList<double> oneLine = ProbedHeights(sample, setting, {0, 1}, header);
+
+        const QFontMetricsF metrics(Chars(7.5).font(), document_.documentLayout()->paintDevice());
+        QList<double> heights;
+        heights.reserve(table.Rows.size());
+        QList<qsizetype> taller;
+        for (qsizetype r = 0; r < table.Rows.size(); ++r) {
+            if (OneLineRow(table, setting, r, metrics)) {
+                const bool empty = std::any_of(table.Rows.at(r).begin(), table.Rows.at(r).end(),
+                                               [](const QString& cell) { return cell.isEmpty(); });
+                heights << oneLine.at(empty ? 1 : 0);
+            } else {
+                heights << 0;
+                taller << r;
+            }
+        }
+        for (qsizetype first = 0; first < taller.size(); first += kProbedRows) {
+            const QList<qsizetype> piece = taller.mid(first, kProbedRows);
+            double ignored = 0;
+            const QList<double> probed = ProbedHeights(table, setting, piece, ignored);
+            for (qsizetype i = 0; i < piece.size(); ++i)
+                heights[piece.at(i)] = probed.at(i);
+        }
+        return heights;
     }
 
     // Where the content so far ends, from the top of the first page: the
@@ -309,15 +448,15 @@ private:
     {
         QTextTableFormat format;
         format.setCellSpacing(0);
-        format.setCellPadding(Dots(lines ? 1.5 : 1.2));
+        format.setCellPadding(Length(lines ? kCellPadding : kFieldPadding));
         format.setBorderCollapse(false);
         // Row shading instead of cell borders: Qt paints collapsed borders
         // cell edge by cell edge, which makes a long table slow to print.
         format.setBorder(0);
         format.setBorderBrush(kGrid);
         format.setBorderStyle(lines ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
-        format.setTopMargin(Dots(2));
-        format.setBottomMargin(Dots(6));
+        format.setTopMargin(Length(6));
+        format.setBottomMargin(Length(19));
         if (lines)
             format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         return format;
@@ -336,14 +475,20 @@ private:
         start.mergeBlockFormat(format);
     }
 
-    // Tables of more rows are set as page-sized tables.
-    static constexpr qsizetype kPageSizedRows = 40;
+    // Rows laid out at a time to measure their heights.
+    static constexpr qsizetype kProbedRows = 40;
+    // Lines of text a table cell shows at most.
+    static constexpr qsizetype kCellLines = 20;
+    // Points around a table cell's text, and a field's.
+    static constexpr double kCellPadding = 3;
+    static constexpr double kFieldPadding = 3.5;
 
     QTextDocument& document_;
     std::optional<int> groupStart_; // the subheading the next table belongs to
     QTextCursor cursor_;
     int dpi_;
     double pageHeight_;
+    double scale_;
     bool endReusable_ = true;
 };
 

@@ -193,6 +193,20 @@ private Q_SLOTS:
         QVERIFY(SectionOf(html, "Project").contains("<th scope=\"row\">pdo.xml</th><td>missing</td>"));
     }
 
+    void Html_LongText_CutWithItsLength()
+    {
+        Project project;
+        project.var = VarXml({WithAttribute(StandardRow(0), "Mnemonic", QString(960000, u'M'))});
+        QTemporaryDir dir;
+
+        const QString html = HtmlOf(WriteProject(dir, project));
+
+        const QString shown = QString(970, u'M') + QStringLiteral("... (960,000 characters)");
+        QVERIFY(SectionOf(html, "SDO Table").contains("<td>" + shown + "</td>"));
+        QVERIFY(SectionOf(html, "Device Summary").contains("<td>" + shown + "</td>"));
+        QVERIFY(html.size() < 100000);
+    }
+
     void Gather_NoDocumentReadable_NothingToReport_data()
     {
         QTest::addColumn<bool>("written");

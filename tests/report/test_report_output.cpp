@@ -14,6 +14,8 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextTable>
 
@@ -113,6 +115,91 @@ private Q_SLOTS:
         }
         QCOMPARE(sdoRows, 1400);
         QVERIFY(pagesWithRows.size() > 25);
+    }
+
+    void Layout_TableHeaders_WrapOnlyBetweenWords_data()
+    {
+        QTest::addColumn<QPageSize::PageSizeId>("page");
+        QTest::newRow("A4") << QPageSize::A4;
+        QTest::newRow("Letter") << QPageSize::Letter;
+    }
+
+    void Layout_TableHeaders_WrapOnlyBetweenWords()
+    {
+        QFETCH(QPageSize::PageSizeId, page);
+        QTemporaryDir dir;
+        const ReportOutline outline = OutlineOf(WriteProject(dir, LargestProject()));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(page));
+        QTextDocument document;
+
+        LayOutReportDocument(outline, document, writer);
+
+        int headers = 0;
+        for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+            auto* table = qobject_cast<QTextTable*>(frame);
+            if (!table || table->cellAt(0, 0).format().background().color() == QColor(Qt::transparent))
+                continue;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextBlock block = table->cellAt(0, c).firstCursorPosition().block();
+                const QTextLayout* layout = block.layout();
+                for (int line = 1; line < layout->lineCount(); ++line) {
+                    const int start = layout->lineAt(line).textStart();
+                    QVERIFY2(block.text().at(start - 1).isSpace() || block.text().at(start - 1) == u'-',
+                             qPrintable(QStringLiteral("'%1' breaks at %2").arg(block.text()).arg(start)));
+                }
+                ++headers;
+            }
+        }
+        QVERIFY(headers > 50);
+    }
+
+    void Pdf_LongTexts_CutWithTheirLengthAndBounded()
+    {
+        Project project;
+        QList<Row> rows = StandardRows(2);
+        rows[0] = WithAttribute(rows[0], "Mnemonic", QString(960000, u'M'));
+        rows[1] = WithAttribute(rows[1], "Mnemonic", QString("line\n").repeated(5000));
+        project.var = VarXml(rows);
+        QTemporaryDir dir;
+        const ReportOutline outline = OutlineOf(WriteProject(dir, project));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QTextDocument document;
+
+        LayOutReportDocument(outline, document, writer);
+
+        const QString text = document.toPlainText();
+        QVERIFY(text.contains("M... (960,000 characters)"));
+        QVERIFY(text.contains("... (25,000 characters)"));
+        QVERIFY(text.size() < 40000);
+        // Each section on a page or two: no cell spans pages.
+        QVERIFY2(document.pageCount() <= 14, qPrintable(QString::number(document.pageCount())));
+    }
+
+    // One tall row at the start used to make every page of the table hold
+    // as few rows as a page of such rows would.
+    void Pdf_TallRowEarly_LaterPagesStillFull()
+    {
+        QTemporaryDir dir;
+        Project tall = LargestProject();
+        QList<Row> rows = StandardRows(SdoGridRowCount);
+        rows[0] = WithAttribute(rows[0], "Mnemonic", QStringLiteral("word ").repeated(140));
+        tall.var = VarXml(rows);
+        const auto sdoPages = [&](const Project& project, const QString& name) {
+            const RenderedPdf pdf = RenderReportPdf(OutlineOf(WriteProject(dir, project, name)), ReportPageSize::A4);
+            return pdf.SectionPages.at(3) - pdf.SectionPages.at(2);
+        };
+
+        const int plain = sdoPages(LargestProject(), "Plain");
+        const int withTallRow = sdoPages(tall, "Tall");
+
+        QVERIFY2(withTallRow <= plain + 1, qPrintable(QStringLiteral("%1 and %2 pages").arg(plain).arg(withTallRow)));
     }
 
     void Cli_ExitCodesAndFormats_data()
