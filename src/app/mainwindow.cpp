@@ -21,7 +21,7 @@
 #include "workspace/settingsfile.h"
 #include "editors/pargen.h"
 #include "editors/saveproj.h"
-#include "report/reportcontent.h"
+#include "app/reportrun.h"
 #include "report/reportwriter.h"
 
 #include <QCloseEvent>
@@ -82,7 +82,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
       folderChooser_(std::make_unique<TreeFolderChooser>()),
       edsPathAsker_(std::make_unique<EdsSaveDialogAsker>()),
       reportPathAsker_(std::make_unique<ReportSaveDialogAsker>()),
-      reportOpener_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+      reportOpener_([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
     setObjectName(QStringLiteral("TFMainWindow"));
     resize(kClientWidth, kClientHeight);
@@ -540,7 +540,7 @@ void TFMainWindow::SetReportPathAsker(std::unique_ptr<ReportPathAsker> asker)
     reportPathAsker_ = std::move(asker);
 }
 
-void TFMainWindow::SetReportOpener(std::function<void(const QString& path)> opener)
+void TFMainWindow::SetReportOpener(std::function<bool(const QString& path)> opener)
 {
     reportOpener_ = std::move(opener);
 }
@@ -565,14 +565,16 @@ void TFMainWindow::ReportClick()
                                         : ReportPageSize::A4;
     try {
         // A faulty project is reported too: the report lists its faults.
-        WriteReportFile(BuildReportOutline(GatherReportContent(folder, QDateTime::currentDateTime())), request->Path,
-                        *format, pageSize);
+        if (RunReport(this, folder, request->Path, *format, pageSize) == ReportRunOutcome::Cancelled)
+            return;
     } catch (const Error& error) {
         Messages::Error(error.message());
         return;
     }
-    if (request->OpenWhenWritten)
-        reportOpener_(request->Path);
+    if (request->OpenWhenWritten && !reportOpener_(request->Path))
+        Messages::Warning(QStringLiteral("The report was written to %1, but no program here opens it: open the file "
+                                         "from there.")
+                              .arg(QDir::toNativeSeparators(request->Path)));
 }
 
 void TFMainWindow::AboutClick()

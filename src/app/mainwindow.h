@@ -53,9 +53,9 @@ public:
     // Replaces the save dialog behind "Create EDS File" (tests).
     void SetEdsPathAsker(std::unique_ptr<EdsPathAsker> asker);
     // Replaces the save dialog behind "Report..." and what opens a written
-    // report (the desktop's viewer) (tests).
+    // report (the desktop's viewer; false when nothing opens it) (tests).
     void SetReportPathAsker(std::unique_ptr<ReportPathAsker> asker);
-    void SetReportOpener(std::function<void(const QString& path)> opener);
+    void SetReportOpener(std::function<bool(const QString& path)> opener);
 
 public Q_SLOTS:
     void NewaClick();
@@ -111,7 +111,7 @@ private:
     std::unique_ptr<FolderChooser> folderChooser_;
     std::unique_ptr<EdsPathAsker> edsPathAsker_;
     std::unique_ptr<ReportPathAsker> reportPathAsker_;
-    std::function<void(const QString& path)> reportOpener_;
+    std::function<bool(const QString& path)> reportOpener_;
     EdsWriter edsWriter_;
     ImageComposer composer_;
     QLabel* projectLine_ = nullptr;

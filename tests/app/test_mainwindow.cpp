@@ -413,13 +413,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("open");
         QTest::addColumn<QByteArray>("starts");  // the written file's start; empty: nothing written
+        QTest::addColumn<bool>("opens");         // whether a program opens it
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("cancelled") << false << "line3.pdf" << true << QByteArray() << QString();
-        QTest::newRow("html, opened") << true << "line3.html" << true << QByteArray("<!DOCTYPE html>") << QString();
-        QTest::newRow("pdf, not opened") << true << "line3.pdf" << false << QByteArray("%PDF") << QString();
+        QTest::newRow("cancelled") << false << "line3.pdf" << true << QByteArray() << true << QString();
+        QTest::newRow("html, opened") << true << "line3.html" << true << QByteArray("<!DOCTYPE html>") << true << QString();
+        QTest::newRow("pdf, not opened") << true << "line3.pdf" << false << QByteArray("%PDF") << true << QString();
+        QTest::newRow("no program opens it")
+            << true << "line3.pdf" << true << QByteArray("%PDF") << false
+            << "The report was written to %1, but no program here opens it: open the file from there.";
         QTest::newRow("other extension")
-            << true << "line3.txt" << true << QByteArray()
+            << true << "line3.txt" << true << QByteArray() << true
             << "The report can be written as PDF (.pdf) or HTML (.html, .htm), not as %1.";
     }
 
@@ -429,6 +433,7 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(bool, open);
         QFETCH(QByteArray, starts);
+        QFETCH(bool, opens);
         QFETCH(QString, message);
         Fixture f;
         auto window = f.Start();
@@ -440,7 +445,10 @@ private Q_SLOTS:
         FakeReportAsker* asked = asker.get();
         window->SetReportPathAsker(std::move(asker));
         QStringList opened;
-        window->SetReportOpener([&](const QString& path) { opened << path; });
+        window->SetReportOpener([&](const QString& path) {
+            opened << path;
+            return opens;
+        });
         ScopedMessageRecorder messages;
 
         QTest::mouseClick(Button(*window, "ReportButton"), Qt::LeftButton);
