@@ -3,6 +3,7 @@
 #include "check/projectcheck.h"
 #include "documents/documentnames.h"
 #include "documents/fileaccess.h"
+#include "documents/xmldocument.h"
 #include "documents/sdotable.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
@@ -54,6 +55,13 @@ void ReadGeneral(const QString& path, ReportContent& content)
     if (!result.Stop) {
         content.General = values;
         read.GaveValues = true;
+        XmlDocument document;
+        try {
+            document.Load(path);
+            content.GeneralFallbacks = GeneralParameterFallbacks(document);
+        } catch (const Error&) {
+            // replaced since it was read just above: its values are those read
+        }
     }
 }
 

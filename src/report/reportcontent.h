@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/finding.h"
+#include "documents/generalparameterfallbacks.h"
 #include "documents/generalparameters.h"
 #include "documents/pdosettings.h"
 #include "documents/sdovariables.h"
@@ -51,6 +52,7 @@ struct ReportContent {
 
     DocumentRead GeneralParametersDocument;
     std::optional<GeneralParameters> General; // nullopt when pargen.xml gave no values
+    QList<GeneralParameterFallback> GeneralFallbacks; // the values of General the reading rules replaced
 
     DocumentRead VariablesDocument;
     QList<SdoReportRow> SdoRows; // the rows the gateway takes, at most 1400

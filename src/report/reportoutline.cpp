@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <array>
+#include <initializer_list>
 
 namespace trellim {
 
@@ -129,6 +130,24 @@ QString DottedAddress(const std::array<QString, 4>& parts)
     return QStringList(parts.begin(), parts.end()).join(u'.');
 }
 
+// value, and for each of elements whose value the reading rules replaced
+// what pargen.xml holds: "1 (fallback: CAN_Dev_ID holds elements, not a text)".
+QString WithFallbacks(const ReportContent& content, QString value, std::initializer_list<const char*> elements)
+{
+    QStringList notes;
+    for (const GeneralParameterFallback& fallback : content.GeneralFallbacks) {
+        for (const char* element : elements) {
+            if (qstrcmp(fallback.Field->Element, element) != 0)
+                continue;
+            notes << (fallback.Holds.startsWith(QStringLiteral("no ")) ? QStringLiteral("%1 is missing").arg(QLatin1String(element))
+                                                                       : QStringLiteral("%1 holds %2").arg(QLatin1String(element), fallback.Holds));
+        }
+    }
+    if (!notes.isEmpty())
+        value += QStringLiteral(" (fallback: %1)").arg(notes.join(QStringLiteral("; ")));
+    return value;
+}
+
 ReportSection GeneralSection(const ReportContent& content)
 {
     ReportSection section{QStringLiteral("general-parameters"), QStringLiteral("General Parameters"), {}};
@@ -137,33 +156,40 @@ ReportSection GeneralSection(const ReportContent& content)
     if (!content.General)
         return section;
     const GeneralParameters& values = *content.General;
+    if (!content.GeneralFallbacks.isEmpty())
+        section.Blocks << Paragraph(QStringLiteral("%1 of pargen.xml cannot be used as the file holds them: the values the "
+                                                   "General Parameter dialog shows instead are given, marked \"fallback\".")
+                                        .arg(Counted(content.GeneralFallbacks.size(), QStringLiteral("value"), QStringLiteral("values"))),
+                                    RowTone::Warning);
     const QString baud = values.CanBaud >= 0 && values.CanBaud < static_cast<int>(BaudRateTable.size())
                              ? QStringLiteral("%1 kbit/s").arg(QLatin1String(BaudRateTable[static_cast<std::size_t>(values.CanBaud)]))
                              : QStringLiteral("none selected");
     section.Blocks << Subheading(QStringLiteral("CANopen"));
     section.Blocks << FieldsBlock({
-        {QStringLiteral("Device ID"), QString::number(values.CanDevId)},
-        {QStringLiteral("Baud Rate"), baud},
-        {QStringLiteral("Set Operational State at Start-Up"), YesNo(values.CanStart)},
-        {QStringLiteral("Network Start at Start-Up"), YesNo(values.CanNetStart)},
-        {QStringLiteral("Delay"), QStringLiteral("%1 sec.").arg(values.CanNsDelay)},
+        {QStringLiteral("Device ID"), WithFallbacks(content, QString::number(values.CanDevId), {"CAN_Dev_ID"})},
+        {QStringLiteral("Baud Rate"), WithFallbacks(content, baud, {"CAN_Baud"})},
+        {QStringLiteral("Set Operational State at Start-Up"), WithFallbacks(content, YesNo(values.CanStart), {"CAN_Start"})},
+        {QStringLiteral("Network Start at Start-Up"), WithFallbacks(content, YesNo(values.CanNetStart), {"CAN_Net_Start"})},
+        {QStringLiteral("Delay"), WithFallbacks(content, QStringLiteral("%1 sec.").arg(values.CanNsDelay), {"CAN_NS_Delay"})},
     });
     section.Blocks << Subheading(QStringLiteral("TPDO Type"));
     section.Blocks << FieldsBlock({
-        {QStringLiteral("Send TPDOs on SYNC"), YesNo(values.CanTpdoSync)},
-        {QStringLiteral("Transmission Type"), QString::number(values.CanTpdoTransType)},
-        {QStringLiteral("Send TPDOs on Change"), YesNo(values.CanTpdoOnChange)},
+        {QStringLiteral("Send TPDOs on SYNC"), WithFallbacks(content, YesNo(values.CanTpdoSync), {"CAN_TPDO_Sync"})},
+        {QStringLiteral("Transmission Type"), WithFallbacks(content, QString::number(values.CanTpdoTransType), {"CAN_TPDO_TransType"})},
+        {QStringLiteral("Send TPDOs on Change"), WithFallbacks(content, YesNo(values.CanTpdoOnChange), {"CAN_TPDO_On_Change"})},
     });
     section.Blocks << Subheading(QStringLiteral("Ethernet"));
     section.Blocks << FieldsBlock({
-        {QStringLiteral("IP Address"), DottedAddress(values.TcpIp)},
-        {QStringLiteral("SubNet Mask"), DottedAddress(values.TcpSub)},
-        {QStringLiteral("Gateway"), values.EnableGat
-                                        ? DottedAddress(values.TcpGat)
-                                        : QStringLiteral("not used (address %1 kept)").arg(DottedAddress(values.TcpGat))},
-        {QStringLiteral("Port"), values.Port},
-        {QStringLiteral("TimeOut (ms)"), values.TimeOut},
-        {QStringLiteral("Delay TPDO ModReq"), QStringLiteral("%1 ms").arg(values.DelayTcpMr)},
+        {QStringLiteral("IP Address"), WithFallbacks(content, DottedAddress(values.TcpIp), {"TCP_IP_1", "TCP_IP_2", "TCP_IP_3", "TCP_IP_4"})},
+        {QStringLiteral("SubNet Mask"), WithFallbacks(content, DottedAddress(values.TcpSub), {"TCP_SUB_1", "TCP_SUB_2", "TCP_SUB_3", "TCP_SUB_4"})},
+        {QStringLiteral("Gateway"),
+         WithFallbacks(content,
+                       values.EnableGat ? DottedAddress(values.TcpGat)
+                                        : QStringLiteral("not used (address %1 kept)").arg(DottedAddress(values.TcpGat)),
+                       {"Enable_Gat", "TCP_GAT_1", "TCP_GAT_2", "TCP_GAT_3", "TCP_GAT_4"})},
+        {QStringLiteral("Port"), WithFallbacks(content, values.Port, {"Port"})},
+        {QStringLiteral("TimeOut (ms)"), WithFallbacks(content, values.TimeOut, {"Time_Out"})},
+        {QStringLiteral("Delay TPDO ModReq"), WithFallbacks(content, QStringLiteral("%1 ms").arg(values.DelayTcpMr), {"Delay_TCP_MR"})},
     });
     return section;
 }

@@ -6,6 +6,7 @@
 #include "report/reporthtml.h"
 #include "report/reportoutline.h"
 
+#include "documents/xmldocument.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
 #include "report/reportproject.h"
@@ -191,6 +192,36 @@ private Q_SLOTS:
         QVERIFY(SectionOf(html, "SDO Table").contains("<p class=\"error\">var.xml could be read only in part: "));
         QVERIFY(SectionOf(html, "PDO Mapping").contains("<p class=\"warning\">pdo.xml is missing: no PDO is mapped.</p>"));
         QVERIFY(SectionOf(html, "Project").contains("<th scope=\"row\">pdo.xml</th><td>missing</td>"));
+    }
+
+    // A value the reading rules replace is shown as a fallback with what the
+    // file holds, not as if it were read.
+    void Html_GeneralParameterFallbacks_SaySo()
+    {
+        Project project;
+        project.pargen = PargenXml({{"CAN_Dev_ID", "@"}, {"CAN_Baud", "x"}, {"Port", std::nullopt}, {"CAN_Start", "2"}})
+                             .replace("<CAN_Dev_ID>@</CAN_Dev_ID>", "<CAN_Dev_ID><script>alert(1)</script></CAN_Dev_ID>");
+        QTemporaryDir dir;
+
+        const QString general = SectionOf(HtmlOf(WriteProject(dir, project)), "General Parameters");
+
+        QVERIFY(general.contains("<p class=\"warning\">4 values of pargen.xml cannot be used as the file holds them"));
+        QVERIFY(general.contains("<th scope=\"row\">Device ID</th><td>1 (fallback: CAN_Dev_ID holds elements, not a text)</td>"));
+        QVERIFY(general.contains("<td>20 kbit/s (fallback: CAN_Baud holds 'x', not a number)</td>"));
+        QVERIFY(general.contains("<th scope=\"row\">Port</th><td>502 (fallback: Port is missing)</td>"));
+        QVERIFY(general.contains("<td>No (fallback: CAN_Start holds '2', which the field cannot take)</td>"));
+        QVERIFY(general.contains("<th scope=\"row\">TimeOut (ms)</th><td>1000</td>"));
+    }
+
+    void FallbackLine_NamesEachReplacedValue()
+    {
+        XmlDocument document;
+        document.LoadFromBytes(PargenXml({{"CAN_Dev_ID", "300"}, {"Port", std::nullopt}}));
+
+        QCOMPARE(GeneralParameterFallbackLine(GeneralParameterFallbacks(document)),
+                 QStringLiteral("2 values replaced: CAN_Dev_ID holds '300', which the field cannot take (127 used); "
+                                "no Port element (502 used)"));
+        QCOMPARE(GeneralParameterFallbackLine({}), QString());
     }
 
     void Html_LongText_CutWithItsLength()
