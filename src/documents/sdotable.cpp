@@ -20,46 +20,69 @@ Finding StopAt(int row, const QString& reason, const QString& attribute = QStrin
     return Finding(Severity::Error, FindingPlace::In(VariablesFileName).AtRow(row).AtAttribute(attribute), reason);
 }
 
+constexpr std::size_t AttributeCount = std::tuple_size_v<decltype(SdoRowAttributes)>;
+
+// "$" and at least four upper-case hexadecimal digits of the 32-bit pattern.
 QString IndexCell(std::int32_t index)
 {
-    return u'$' + QString::number(static_cast<std::uint32_t>(index), 16).toUpper().rightJustified(4, u'0');
+    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    const auto value = static_cast<std::uint32_t>(index);
+    int count = 4;
+    while (count < 8 && (value >> (4 * count)) != 0)
+        ++count;
+    QString cell(count + 1, u'$');
+    for (int i = 0; i < count; ++i)
+        cell[count - i] = QChar(Digits[(value >> (4 * i)) & 0xF]);
+    return cell;
 }
 
-SdoNumber NumberOf(const QXmlStreamAttributes& attributes, const QString& name)
+SdoNumber NumberOf(std::optional<QStringView> text)
 {
     SdoNumber number;
-    if (!attributes.hasAttribute(name))
+    if (!text)
         return number;
-    const QStringView text = attributes.value(name);
-    if (text.isEmpty()) {
+    if (text->isEmpty()) {
         number.Found = SdoNumber::State::Empty;
-    } else if (const std::optional<std::int32_t> value = ParseIntegerText(text)) {
+    } else if (const std::optional<std::int32_t> value = ParseIntegerText(*text)) {
         number.Found = SdoNumber::State::Integer;
         number.Value = *value;
     } else {
         number.Found = SdoNumber::State::NotInteger;
-        number.Text = text.toString();
+        number.Text = text->toString();
     }
     return number;
 }
 
 SdoTableNode NodeOf(const QXmlStreamReader& row)
 {
-    const QXmlStreamAttributes attributes = row.attributes();
-    SdoTableNode node;
-    node.IsElement = true;
-    static const std::array<QString, std::tuple_size_v<decltype(SdoRowAttributes)>> names = [] {
-        std::array<QString, std::tuple_size_v<decltype(SdoRowAttributes)>> built;
+    static const std::array<QString, AttributeCount> names = [] {
+        std::array<QString, AttributeCount> built;
         for (std::size_t i = 0; i < built.size(); ++i)
             built[i] = QString::fromLatin1(SdoRowAttributes[i]);
         return built;
     }();
-    for (std::size_t i = 0; i < names.size() && node.FirstMissing < 0; ++i) {
-        if (!attributes.hasAttribute(names[i]))
+    // One pass over the row's attributes; a name appears at most once in a
+    // well-formed row.
+    const QXmlStreamAttributes attributes = row.attributes();
+    std::array<std::optional<QStringView>, AttributeCount> texts;
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringView name = attribute.qualifiedName();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!texts[i] && name == names[i]) {
+                texts[i] = attribute.value();
+                break;
+            }
+        }
+    }
+
+    SdoTableNode node;
+    node.IsElement = true;
+    for (std::size_t i = 0; i < texts.size() && node.FirstMissing < 0; ++i) {
+        if (!texts[i])
             node.FirstMissing = static_cast<int>(i);
     }
     for (std::size_t i = 0; i < SdoNumberCount; ++i)
-        node.Numbers[i] = NumberOf(attributes, names[i]);
+        node.Numbers[i] = NumberOf(texts[i]);
 
     // The grid shows unconvertible numbers as 0 and fills its cells up to the
     // first missing attribute.
@@ -73,8 +96,8 @@ SdoTableNode NodeOf(const QXmlStreamReader& row)
     if (present(SdoIndexNumber))
         cells.Index = IndexCell(valueOrZero(SdoIndexNumber));
     if (present(4)) {
-        cells.Address = attributes.value(names[1]).toString() + u'.' + attributes.value(names[2]).toString() + u'.'
-                        + attributes.value(names[3]).toString() + u'.' + attributes.value(names[4]).toString();
+        cells.Address.reserve(texts[1]->size() + texts[2]->size() + texts[3]->size() + texts[4]->size() + 3);
+        cells.Address.append(*texts[1]).append(u'.').append(*texts[2]).append(u'.').append(*texts[3]).append(u'.').append(*texts[4]);
     }
     if (present(SdoAddressWordNumber))
         cells.AddressWord = QString::number(valueOrZero(SdoAddressWordNumber));
@@ -85,7 +108,7 @@ SdoTableNode NodeOf(const QXmlStreamReader& row)
         cells.Access = access.Found == SdoNumber::State::Integer ? AccessCodeText(access.Value) : QString();
     }
     if (present(8))
-        cells.Mnemonic = attributes.value(names[8]).toString();
+        cells.Mnemonic = texts[8]->toString();
     return node;
 }
 

@@ -49,6 +49,13 @@ struct SdoTableNode {
     SdoGridRow Grid;
 };
 
+} // namespace trellim
+
+// Every member moves by its bytes, so a growing list of nodes is moved with realloc.
+Q_DECLARE_TYPEINFO(trellim::SdoTableNode, Q_RELOCATABLE_TYPE);
+
+namespace trellim {
+
 // var.xml as read once, for every consumer: the dialog's grid, the check, the
 // report, the probe plan, the image and the EDS. Each one stops at the rows
 // by its own rule; the reader itself only stops at the document.
