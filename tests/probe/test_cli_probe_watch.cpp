@@ -45,6 +45,8 @@ Run Finish(QProcess& process)
         if (!finished.wait(30000)) {
             process.kill();
             process.waitForFinished();
+            run.out = QString::fromUtf8(process.readAllStandardOutput());
+            run.err = QStringLiteral("(still running after 30 s) ") + QString::fromUtf8(process.readAllStandardError());
             return run;
         }
     }
@@ -179,7 +181,7 @@ private slots:
                                 QStringLiteral("--interval"), QStringLiteral("100"), QStringLiteral("--count"),
                                 QStringLiteral("3")});
 
-        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(run.exitCode).arg(run.out, run.err)));
         // Every request after the first met a connection the device had closed.
         QVERIFY2(run.out.endsWith(QStringLiteral("127.0.0.1:%1: 3 rounds, 6 answers, 0 time-outs, "
                                                  "5 requests sent again on a new connection\n")
