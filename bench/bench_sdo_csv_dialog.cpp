@@ -17,7 +17,7 @@
 #include "documents/fileaccess.h"
 #include "documents/sdocsv.h"
 #include "editors/sdocsvbuttons.h"
-#include "editors/setvar.h"
+#include "editors/sdosettingdialog.h"
 #include "gui/messages.h"
 #include "workspace/workspace.h"
 
@@ -127,7 +127,7 @@ int main(int argc, char* argv[])
     Workspace workspace;
     workspace.ProjectFolder = project.path();
     UpdateDocumentPaths(workspace);
-    TFSetVar dialog(&workspace);
+    SdoSettingDialog dialog(&workspace);
     dialog.show();
     for (int i = 0; i < 10; ++i)
         app.processEvents();

@@ -10,7 +10,7 @@
 #include "documents/sdovariables.h"
 #include "editors/gridclipboard.h"
 #include "editors/sdotablemodel.h"
-#include "editors/setvar.h"
+#include "editors/sdosettingdialog.h"
 #include "gui/cellblock.h"
 #include "gui/messages.h"
 #include "workspace/workspace.h"
@@ -102,14 +102,14 @@ int main(int argc, char* argv[])
         qFatal("cannot write %s", qPrintable(workspace.VariablesPath));
     file.close();
 
-    TFSetVar dialog(&workspace);
+    SdoSettingDialog dialog(&workspace);
     dialog.show();
     QApplication::processEvents();
 
     std::printf("var.xml: %lld bytes, %d rows; %d runs each\n", static_cast<long long>(table.size()), SdoGridRowCount,
                 runs);
     Report("show (clear + load)", runs, [] {}, [&] { dialog.FormShow(); });
-    Report("OK (check + collect + save)", runs, [&] { dialog.show(); }, [&] { dialog.bitbtn1Click(); });
+    Report("OK (check + collect + save)", runs, [&] { dialog.show(); }, [&] { dialog.Accept(); });
     if (dialog.SdoRows().size() != SdoGridRowCount)
         qFatal("OK collected %lld rows", static_cast<long long>(dialog.SdoRows().size()));
 

@@ -10,17 +10,17 @@
 
 #include "documents/error.h"
 #include "documents/fileaccess.h"
-#include "editors/setpdo.h"
+#include "editors/pdosettingdialog.h"
 #include "gui/dialogframe.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
 #include "gui/windowplacement.h"
-#include "editors/setvar.h"
+#include "editors/sdosettingdialog.h"
 #include "update/bootser.h"
 #include "workspace/folders.h"
 #include "workspace/settingsfile.h"
-#include "editors/pargen.h"
-#include "editors/saveproj.h"
+#include "editors/generalparameterdialog.h"
+#include "editors/newprojectdialog.h"
 #include "app/reportrun.h"
 #include "report/reportwriter.h"
 
@@ -140,16 +140,16 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
     FormCreate(exeFolder, workspaceFolder);
     RestoreWindowSize();
 
-    saveproj_ = new TFsaveproj(&workspace_, this);
+    newProjectDialog_ = new NewProjectDialog(&workspace_, this);
     // A new project's pargen.xml is the general parameter dialog's OK on its defaults.
-    saveproj_->SetGeneralParametersWriter([this] {
-        pargen_->SetGeneralParameterDefaults();
-        return pargen_->BitBtn1Click();
+    newProjectDialog_->SetGeneralParametersWriter([this] {
+        generalParameterDialog_->SetGeneralParameterDefaults();
+        return generalParameterDialog_->Accept();
     });
     about_ = new TFAbout(workspace_.WorkspaceFolder, InstalledDocumentation(workspace_.ExeFolder), this);
-    pargen_ = new TFpargen(&workspace_, this);
-    setVar_ = new TFSetVar(&workspace_, this);
-    setPdo_ = new TFSetPdo(&workspace_, this);
+    generalParameterDialog_ = new GeneralParameterDialog(&workspace_, this);
+    sdoSettingDialog_ = new SdoSettingDialog(&workspace_, this);
+    pdoSettingDialog_ = new PdoSettingDialog(&workspace_, this);
     bootSer_ = new TFBootSer(&workspace_, this);
 
     CentreOnScreen(*this);
@@ -322,14 +322,14 @@ void TFMainWindow::OpenFinding(const Finding& finding)
     QDialog* dialog = nullptr;
     std::function<void()> focus;
     if (document == GeneralParametersFileName) {
-        dialog = pargen_;
-        focus = [this, finding] { pargen_->FocusFinding(finding); };
+        dialog = generalParameterDialog_;
+        focus = [this, finding] { generalParameterDialog_->FocusFinding(finding); };
     } else if (document == VariablesFileName) {
-        dialog = setVar_;
-        focus = [this, finding] { setVar_->FocusFinding(finding); };
+        dialog = sdoSettingDialog_;
+        focus = [this, finding] { sdoSettingDialog_->FocusFinding(finding); };
     } else if (document == PdoFileName) {
-        dialog = setPdo_;
-        focus = [this, finding] { setPdo_->FocusFinding(finding); };
+        dialog = pdoSettingDialog_;
+        focus = [this, finding] { pdoSettingDialog_->FocusFinding(finding); };
     } else {
         return;
     }
@@ -387,8 +387,8 @@ void TFMainWindow::closeEvent(QCloseEvent* event)
 
 void TFMainWindow::NewaClick()
 {
-    saveproj_->SetNewProjectParentFolder(workspace_.ProjectsFolder);
-    saveproj_->exec();
+    newProjectDialog_->SetNewProjectParentFolder(workspace_.ProjectsFolder);
+    newProjectDialog_->exec();
     ShowCaption(SetProjectCaption(workspace_, CaptionRule::AfterNewProject));
 }
 
@@ -410,19 +410,19 @@ bool TFMainWindow::RequireProjectFolder() const
 void TFMainWindow::btn_Prm_GenClick()
 {
     if (RequireProjectFolder())
-        RunProjectDialog(*pargen_);
+        RunProjectDialog(*generalParameterDialog_);
 }
 
 void TFMainWindow::btn_TranslateClick()
 {
     if (RequireProjectFolder())
-        RunProjectDialog(*setVar_);
+        RunProjectDialog(*sdoSettingDialog_);
 }
 
 void TFMainWindow::btn_PdoClick()
 {
     if (RequireProjectFolder())
-        RunProjectDialog(*setPdo_);
+        RunProjectDialog(*pdoSettingDialog_);
 }
 
 void TFMainWindow::Btn_EDSClick()

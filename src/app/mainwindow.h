@@ -21,10 +21,10 @@ namespace trellim {
 class ProblemsPanel;
 class TFAbout;
 class TFBootSer;
-class TFpargen;
-class TFsaveproj;
-class TFSetPdo;
-class TFSetVar;
+class GeneralParameterDialog;
+class NewProjectDialog;
+class PdoSettingDialog;
+class SdoSettingDialog;
 
 // The tool's only top-level window: six numbered steps, About and X, and
 // under the steps the current project's problems.
@@ -43,9 +43,9 @@ public:
     const Workspace& workspace() const { return workspace_; }
     const ImageComposer& composer() const { return composer_; }
     TFBootSer* bootSer() const { return bootSer_; }
-    TFSetPdo* setPdoDialog() const { return setPdo_; }
-    TFSetVar* setVarDialog() const { return setVar_; }
-    TFpargen* pargenDialog() const { return pargen_; }
+    PdoSettingDialog* pdoSettingDialog() const { return pdoSettingDialog_; }
+    SdoSettingDialog* sdoSettingDialog() const { return sdoSettingDialog_; }
+    GeneralParameterDialog* generalParameterDialog() const { return generalParameterDialog_; }
     ProblemsPanel* problemsPanel() const { return problems_; }
 
     // Replaces the folder chooser behind "Open project" (tests).
@@ -124,11 +124,11 @@ private:
     // The window's height the last time its problems list was open.
     int expandedHeight_ = 0;
     ProblemsPanel* problems_ = nullptr;
-    TFsaveproj* saveproj_ = nullptr;
+    NewProjectDialog* newProjectDialog_ = nullptr;
     TFAbout* about_ = nullptr;
-    TFpargen* pargen_ = nullptr;
-    TFSetVar* setVar_ = nullptr;
-    TFSetPdo* setPdo_ = nullptr;
+    GeneralParameterDialog* generalParameterDialog_ = nullptr;
+    SdoSettingDialog* sdoSettingDialog_ = nullptr;
+    PdoSettingDialog* pdoSettingDialog_ = nullptr;
     TFBootSer* bootSer_ = nullptr;
     bool settingsSaved_ = false;
 };

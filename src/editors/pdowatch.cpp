@@ -1,6 +1,6 @@
 #include "editors/pdowatch.h"
 
-#include "editors/setpdo.h"
+#include "editors/pdosettingdialog.h"
 #include "probe/probeplan.h"
 #include "watch/watchpanel.h"
 
@@ -14,7 +14,7 @@ namespace trellim {
 namespace {
 
 // Edits of a grid's cells stop watching the words of their rows.
-void StopOnEdits(TFSetPdo* dialog, WatchPanel* panel)
+void StopOnEdits(PdoSettingDialog* dialog, WatchPanel* panel)
 {
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
@@ -35,7 +35,7 @@ void StopOnEdits(TFSetPdo* dialog, WatchPanel* panel)
 
 } // namespace
 
-WatchPanel* AddPdoWatch(TFSetPdo* dialog, std::function<QString()> generalParametersPath)
+WatchPanel* AddPdoWatch(PdoSettingDialog* dialog, std::function<QString()> generalParametersPath)
 {
     // The grids are made at the first showing: their edits are followed from
     // the first watch on.

@@ -8,12 +8,12 @@ class QString;
 
 namespace trellim {
 
-class TFSetPdo;
+class PdoSettingDialog;
 
 // The watch of the PDO words: every word with a device address and Add Data,
 // read as the probe does (function 3, one register). Editing a word's row
 // stops watching that word; loading the document anew stops all. Returns
 // the panel, for the dialog to place; its toggle goes into the button row.
-WatchPanel* AddPdoWatch(TFSetPdo* dialog, std::function<QString()> generalParametersPath);
+WatchPanel* AddPdoWatch(PdoSettingDialog* dialog, std::function<QString()> generalParametersPath);
 
 } // namespace trellim

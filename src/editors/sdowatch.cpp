@@ -1,6 +1,6 @@
 #include "editors/sdowatch.h"
 
-#include "editors/sdodevicereader.h"
+#include "editors/sdoreadpanel.h"
 #include "editors/sdotablemodel.h"
 #include "probe/probeplan.h"
 #include "watch/watchpanel.h"
@@ -15,7 +15,7 @@
 
 namespace trellim {
 
-WatchPanel* AddSdoWatch(SdoTableModel* model, QTableView* grid, SdoDeviceReader* reader,
+WatchPanel* AddSdoWatch(SdoTableModel* model, QTableView* grid, SdoReadPanel* reader,
                         std::function<QString()> generalParametersPath)
 {
     // The texts each watched row had when the watch started: a row whose
@@ -27,7 +27,7 @@ WatchPanel* AddSdoWatch(SdoTableModel* model, QTableView* grid, SdoDeviceReader*
         [model, grid, started] {
             started->clear();
             ProbePlan plan;
-            for (int row : SdoDeviceReader::RowsToRead(*model, grid->selectionModel())) {
+            for (int row : SdoReadPanel::RowsToRead(*model, grid->selectionModel())) {
                 const SdoGridRow& texts = model->Rows().at(row);
                 started->insert(row, texts);
                 AddSdoRow(plan, texts, row + 1);

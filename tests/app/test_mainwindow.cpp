@@ -1,12 +1,12 @@
 #include "app/about.h"
 #include "app/mainwindow.h"
 #include "app/problemspanel.h"
-#include "editors/pargen.h"
+#include "editors/generalparameterdialog.h"
 #include "editors/sdotablemodel.h"
-#include "editors/setvar.h"
-#include "editors/saveproj.h"
+#include "editors/sdosettingdialog.h"
+#include "editors/newprojectdialog.h"
 #include "update/bootser.h"
-#include "editors/setpdo.h"
+#include "editors/pdosettingdialog.h"
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
 #include "gui/guardedaction.h"
@@ -318,7 +318,7 @@ private Q_SLOTS:
         bool shown = false;
         QString firstAddress;
         QTimer::singleShot(0, window.get(), [&] {
-            TFSetPdo* dialog = window->setPdoDialog();
+            PdoSettingDialog* dialog = window->pdoSettingDialog();
             shown = dialog->isVisible();
             firstAddress = dialog->Grid(PdoDirection::Transmit, 1)->item(0, 2)->text();
             dialog->findChild<QTableWidget*>("SG_TP1")->item(0, 3)->setText("12");
@@ -342,7 +342,7 @@ private Q_SLOTS:
             ScopedMessageRecorder messages;
             // Types the name and presses OK once the modal dialog runs.
             QTimer::singleShot(0, window.get(), [&window] {
-                auto* dialog = window->findChild<TFsaveproj*>();
+                auto* dialog = window->findChild<NewProjectDialog*>();
                 QVERIFY(dialog && dialog->isVisible());
                 QCOMPARE(dialog->NewProjectParentFolder(), window->workspace().ProjectsFolder);
                 dialog->findChild<QLineEdit*>("Edit1")->setText("Line7");
@@ -358,7 +358,7 @@ private Q_SLOTS:
 
             // Step 2 edits the new project's document.
             QTimer::singleShot(0, window.get(), [&window] {
-                auto* dialog = window->findChild<TFpargen*>();
+                auto* dialog = window->findChild<GeneralParameterDialog*>();
                 QVERIFY(dialog && dialog->isVisible());
                 dialog->findChild<QLineEdit*>("E_Port")->setText("8080");
                 QTest::mouseClick(dialog->findChild<QPushButton*>("bitbtn1"), Qt::LeftButton);
@@ -367,7 +367,7 @@ private Q_SLOTS:
             QVERIFY(ReadFile(f.Projects("Line7/pargen.xml")).contains("<Port>8080</Port>"));
 
             QTimer::singleShot(0, window.get(), [&window] {
-                auto* dialog = window->findChild<TFsaveproj*>();
+                auto* dialog = window->findChild<NewProjectDialog*>();
                 QCOMPARE(dialog->findChild<QLineEdit*>("Edit1")->text(), QString());
                 dialog->findChild<QLineEdit*>("Edit1")->setText("Other");
                 QTest::mouseClick(dialog->findChild<QPushButton*>("bitbtn2"), Qt::LeftButton);
@@ -394,9 +394,9 @@ private Q_SLOTS:
         QString firstIndex;
         bool shown = false;
         QTimer::singleShot(0, window.get(), [&] {
-            shown = window->setVarDialog()->isVisible();
-            firstIndex = window->setVarDialog()->Model()->Text(0, 0);
-            window->setVarDialog()->reject();
+            shown = window->sdoSettingDialog()->isVisible();
+            firstIndex = window->sdoSettingDialog()->Model()->Text(0, 0);
+            window->sdoSettingDialog()->reject();
         });
         ScopedMessageRecorder messages;
 

@@ -9,9 +9,9 @@
 #include "common/testfiles.h"
 #include "documents/pdochecks.h"
 #include "documents/sdochecks.h"
-#include "editors/pargen.h"
-#include "editors/setpdo.h"
-#include "editors/setvar.h"
+#include "editors/generalparameterdialog.h"
+#include "editors/pdosettingdialog.h"
+#include "editors/sdosettingdialog.h"
 #include "workspace/settingsfile.h"
 
 #include <QAbstractItemModelTester>
@@ -288,18 +288,18 @@ private Q_SLOTS:
         QDialog* dialog = nullptr;
         std::function<bool()> atTheField;
         if (document == u"pargen.xml") {
-            dialog = window.pargenDialog();
+            dialog = window.generalParameterDialog();
             atTheField = [&] { return dialog->focusWidget() == dialog->findChild<QWidget*>(QStringLiteral("E_Port")); };
         } else if (document == u"var.xml") {
-            dialog = window.setVarDialog();
+            dialog = window.sdoSettingDialog();
             atTheField = [&] {
-                const QModelIndex cell = window.setVarDialog()->Grid()->currentIndex();
+                const QModelIndex cell = window.sdoSettingDialog()->Grid()->currentIndex();
                 return cell.row() == 2 && cell.column() == SdoAddressWordColumn;
             };
         } else {
-            dialog = window.setPdoDialog();
+            dialog = window.pdoSettingDialog();
             atTheField = [&] {
-                const QModelIndex cell = window.setPdoDialog()->Grid(PdoDirection::Receive, 3)->currentIndex();
+                const QModelIndex cell = window.pdoSettingDialog()->Grid(PdoDirection::Receive, 3)->currentIndex();
                 return dialog->findChild<QTabWidget*>()->currentIndex() == 1 && cell.row() == 1 && cell.column() == 3;
             };
         }

@@ -2,10 +2,10 @@
 // keep editing), closing without edits does not, OK has its keys and Ctrl+S
 // saves without closing.
 
-#include "editors/pargen.h"
+#include "editors/generalparameterdialog.h"
 #include "editors/sdotablemodel.h"
-#include "editors/setpdo.h"
-#include "editors/setvar.h"
+#include "editors/pdosettingdialog.h"
+#include "editors/sdosettingdialog.h"
 
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
@@ -40,12 +40,12 @@ struct Editor {
         workspace.ProjectFolder = folder.path();
         UpdateDocumentPaths(workspace);
         if (which == u"pargen") {
-            auto* pargen = new TFpargen(&workspace);
+            auto* pargen = new GeneralParameterDialog(&workspace);
             dialog.reset(pargen);
             edit = [pargen] { pargen->findChild<QLineEdit*>("E_Port")->setText("503"); };
             document = workspace.GeneralParametersPath;
         } else if (which == u"sdo") {
-            auto* sdo = new TFSetVar(&workspace);
+            auto* sdo = new SdoSettingDialog(&workspace);
             dialog.reset(sdo);
             edit = [sdo] {
                 const SdoGridRow row{"$2000", "192.168.1.125", "0", "2", AccessCodeTexts[0], "Temp"};
@@ -55,7 +55,7 @@ struct Editor {
             };
             document = workspace.VariablesPath;
         } else {
-            auto* pdo = new TFSetPdo(&workspace);
+            auto* pdo = new PdoSettingDialog(&workspace);
             dialog.reset(pdo);
             edit = [pdo] { pdo->Grid(PdoDirection::Receive, 2)->item(1, 4)->setText("Motor"); };
             document = workspace.PdoPath;

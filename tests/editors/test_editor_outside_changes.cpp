@@ -2,10 +2,10 @@
 // while the editor is up is said at once; an editor without edits reads it
 // again; OK and Ctrl+S ask before they write over it.
 
-#include "editors/pargen.h"
+#include "editors/generalparameterdialog.h"
 #include "editors/sdotablemodel.h"
-#include "editors/setpdo.h"
-#include "editors/setvar.h"
+#include "editors/pdosettingdialog.h"
+#include "editors/sdosettingdialog.h"
 
 #include "common/messagerecorder.h"
 #include "documents/sdochecks.h"
@@ -50,7 +50,7 @@ struct Editor {
         UpdateDocumentPaths(workspace);
         QByteArray before;
         if (which == u"pargen") {
-            auto* pargen = new TFpargen(&workspace);
+            auto* pargen = new GeneralParameterDialog(&workspace);
             dialog.reset(pargen);
             document = workspace.GeneralParametersPath;
             before = kDefaultPargenBytes;
@@ -60,7 +60,7 @@ struct Editor {
             edit = [port] { port->setText("503"); };
             probe = [port] { return Probe(port->text(), "502", "600", "503"); };
         } else if (which == u"sdo") {
-            auto* sdo = new TFSetVar(&workspace);
+            auto* sdo = new SdoSettingDialog(&workspace);
             dialog.reset(sdo);
             document = workspace.VariablesPath;
             before = VarXml(StandardRows(5));
@@ -72,7 +72,7 @@ struct Editor {
                 return Probe(sdo->Model()->Text(9, 0), "", "$2009", "-");
             };
         } else {
-            auto* pdo = new TFSetPdo(&workspace);
+            auto* pdo = new PdoSettingDialog(&workspace);
             dialog.reset(pdo);
             document = workspace.PdoPath;
             before = PdoXml();

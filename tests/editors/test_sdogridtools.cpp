@@ -3,11 +3,11 @@
 #include "documents/sdochecks.h"
 #include "documents/sdovariables.h"
 #include "editors/sdocsvbuttons.h"
-#include "editors/sdodevicereader.h"
+#include "editors/sdoreadpanel.h"
 #include "editors/sdofindbar.h"
 #include "editors/sdorowoperations.h"
 #include "editors/sdotablemodel.h"
-#include "editors/setvar.h"
+#include "editors/sdosettingdialog.h"
 #include "workspace/workspace.h"
 
 #include <QAction>
@@ -44,7 +44,7 @@ struct Fixture {
     ScopedMessageRecorder messages;  // no real box may ever block a test
     QTemporaryDir folder;
     Workspace workspace;
-    TFSetVar dialog{&workspace};
+    SdoSettingDialog dialog{&workspace};
     QTableView* grid = nullptr;
 
     Fixture()
@@ -425,7 +425,7 @@ private Q_SLOTS:
         QVERIFY(!f.Model().data(f.Model().index(0, SdoIndexColumn), Qt::BackgroundRole).isValid());
         QVERIFY(f.Model().data(word, Qt::ToolTipRole).toString().contains("goes past register 65535 (up to 65538)"));
 
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         QCOMPARE(f.messages->Texts(), QStringList());
         QCOMPARE(ReadSdoVariables(f.workspace.VariablesPath).Rows.size(), 2);
@@ -439,7 +439,7 @@ private Q_SLOTS:
 
         QCOMPARE(f.Model().headerData(0, Qt::Vertical, Qt::ToolTipRole).toString(),
                  QStringLiteral("ok: 10.0.0.1 word 2 x2: 17 4711"));
-        f.dialog.DeviceReader()->HexToggle()->click();
+        f.dialog.ReadPanel()->HexToggle()->click();
         QCOMPARE(f.Model().headerData(0, Qt::Vertical, Qt::ToolTipRole).toString(),
                  QStringLiteral("ok: 10.0.0.1 word 2 x2: $0011 $1267"));
         QVERIFY(f.Model().data(f.Model().index(0, 0), Qt::ToolTipRole).toString().endsWith("$0011 $1267"));

@@ -10,10 +10,10 @@
 #include "common/testfiles.h"
 #include "documents/pdosettings.h"
 #include "documents/sdochecks.h"
-#include "editors/sdodevicereader.h"
+#include "editors/sdoreadpanel.h"
 #include "editors/sdotablemodel.h"
-#include "editors/setpdo.h"
-#include "editors/setvar.h"
+#include "editors/pdosettingdialog.h"
+#include "editors/sdosettingdialog.h"
 #include "probe/modbustestserver.h"
 #include "probe/registerwatch.h"
 #include "watch/trendstyle.h"
@@ -113,7 +113,7 @@ private slots:
                   "<C_TO_Customer_Protocol>" + VarRow(10, 1) + VarRow(20, 2) + "</C_TO_Customer_Protocol>");
         const QByteArray document = ReadFile(workspace_.VariablesPath);
         ScopedMessageRecorder messages;
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         dialog.show();
         auto* panel = dialog.findChild<WatchPanel*>();
         QVERIFY(panel);
@@ -177,7 +177,7 @@ private slots:
 
     void SdoWatch_ToggleUpStops_SelectedRowsOnly()
     {
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         dialog.show();
         dialog.Model()->SetRows({{"$2000", "127.0.0.1", "1", "1", AccessCodeTexts[0], "a"},
                                  {"$2001", "127.0.0.1", "2", "1", AccessCodeTexts[0], "b"},
@@ -199,11 +199,11 @@ private slots:
 
     void SdoWatch_AndReadFromDevicesEndEachOther()
     {
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         dialog.show();
         dialog.Model()->SetRows({{"$2000", "127.0.0.1", "1", "1", AccessCodeTexts[0], "a"}});
         auto* panel = dialog.findChild<WatchPanel*>();
-        SdoDeviceReader* reader = dialog.DeviceReader();
+        SdoReadPanel* reader = dialog.ReadPanel();
 
         QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
         QTest::mouseClick(reader->ReadButton(), Qt::LeftButton);
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(!panel->IsWatching());
         QVERIFY(reader->IsRunning());
 
-        QSignalSpy read(reader, &SdoDeviceReader::Finished);
+        QSignalSpy read(reader, &SdoReadPanel::Finished);
         QVERIFY(read.wait(5000));
         QCOMPARE(reader->Summary()->text(), QStringLiteral("1 row answered, 0 not"));
 
@@ -233,7 +233,7 @@ private slots:
         WritePdoSettings(workspace_.PdoPath, pdo);
         const QByteArray document = ReadFile(workspace_.PdoPath);
         ScopedMessageRecorder messages;
-        TFSetPdo dialog(&workspace_);
+        PdoSettingDialog dialog(&workspace_);
         dialog.show();
         auto* panel = dialog.findChild<WatchPanel*>();
         QVERIFY(panel);
@@ -267,7 +267,7 @@ private slots:
 
     void Panel_PlotFeedsTheTrend()
     {
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         dialog.show();
         dialog.Model()->SetRows({{"$2000", "127.0.0.1", "5", "2", AccessCodeTexts[0], "a"}});
         auto* panel = dialog.findChild<WatchPanel*>();
@@ -458,7 +458,7 @@ private slots:
         WriteFile(workspace_.GeneralParametersPath,
                   "<General_Parameter><Time_Out>500</Time_Out><Port>" + QByteArray::number(device.Port())
                       + "</Port></General_Parameter>");
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         dialog.show();
         dialog.Model()->SetRows({{"$2000", "127.0.0.1", "1", "1", AccessCodeTexts[0], "a"},
                                  {"$2001", "127.0.0.1", "2", "1", AccessCodeTexts[0], "b"},
@@ -505,7 +505,7 @@ private slots:
 
     void Panel_FitsItsColumns_KeepsTheDialogSteady_ReopensClean()
     {
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.Model()->SetRows({{"$2000", "127.0.0.1", "1", "120", AccessCodeTexts[0], "long"},

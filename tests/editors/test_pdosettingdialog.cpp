@@ -1,4 +1,4 @@
-#include "editors/setpdo.h"
+#include "editors/pdosettingdialog.h"
 #include "editors/pdocelldelegate.h"
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
@@ -53,7 +53,7 @@ const QStringList kLengths = {"CB_DIM_T1", "CB_DIM_T2", "CB_DIM_T3", "CB_DIM_T4"
 struct Project {
     QTemporaryDir dir;
     Workspace workspace;
-    TFSetPdo dialog{&workspace};
+    PdoSettingDialog dialog{&workspace};
 
     Project()
     {
@@ -139,7 +139,7 @@ QStringList DefaultCells()
 
 } // namespace
 
-class TestSetPdo : public QObject {
+class PdoSettingDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -640,5 +640,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSetPdo)
-#include "test_setpdo.moc"
+QTEST_MAIN(PdoSettingDialogTest)
+#include "test_pdosettingdialog.moc"

@@ -1,9 +1,9 @@
-#include "setvar.h"
+#include "sdosettingdialog.h"
 
 #include "documents/error.h"
 #include "documents/sdochecks.h"
 #include "editors/sdocsvbuttons.h"
-#include "editors/sdodevicereader.h"
+#include "editors/sdoreadpanel.h"
 #include "editors/sdofindbar.h"
 #include "editors/sdorowoperations.h"
 #include "editors/sdotablemodel.h"
@@ -196,7 +196,7 @@ ChoiceQuestion ReplaceQuestion(const Finding& stop, const QString& fileName)
 
 } // namespace
 
-TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
+SdoSettingDialog::SdoSettingDialog(const Workspace* workspace, QWidget* parent)
     : FramedDialog(parent,
                    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                        | Qt::WindowCloseButtonHint,
@@ -215,40 +215,40 @@ TFSetVar::TFSetVar(const Workspace* workspace, QWidget* parent)
 
     for (std::size_t column = 0; column < SdoColumnTitles.size(); ++column)
         places_.AddColumn(SdoColumnTitles[column], static_cast<int>(column));
-    places_.SetGrid([this](const Finding&) { return sga_; });
+    places_.SetGrid([this](const Finding&) { return grid_; });
 }
 
 // The grid of SdoGridRowCount rows and its tools take a while to make: the
 // main window makes this dialog before it is on screen, so they wait for the
 // first showing.
-void TFSetVar::BuildContents()
+void SdoSettingDialog::BuildContents()
 {
     model_ = new SdoTableModel(this);
-    sga_ = new QTableView(this);
-    sga_->setObjectName(QStringLiteral("sga"));
-    sga_->setModel(model_);
-    sga_->setItemDelegate(new SdoCellDelegate(sga_));
-    sga_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("sga"));
+    grid_->setModel(model_);
+    grid_->setItemDelegate(new SdoCellDelegate(grid_));
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Tab leaves the grid for the buttons; arrows move inside it.
-    sga_->setTabKeyNavigation(false);
-    sga_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sga_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    sga_->setSelectionBehavior(QAbstractItemView::SelectItems);
-    sga_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+    grid_->setTabKeyNavigation(false);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::AnyKeyPressed);
-    sga_->setWordWrap(false);
-    QPalette gridPalette = sga_->palette();
+    grid_->setWordWrap(false);
+    QPalette gridPalette = grid_->palette();
     gridPalette.setColor(QPalette::Base, kGridColour);
-    sga_->setPalette(gridPalette);
+    grid_->setPalette(gridPalette);
 
-    QHeaderView* numbers = sga_->verticalHeader();
+    QHeaderView* numbers = grid_->verticalHeader();
     numbers->setSectionResizeMode(QHeaderView::Fixed);
     numbers->setMinimumSectionSize(kRowHeight);
     numbers->setDefaultSectionSize(kRowHeight);
     numbers->setFixedWidth(kNumberWidth);
     numbers->setDefaultAlignment(Qt::AlignCenter);
     numbers->setHighlightSections(false);
-    QHeaderView* titles = sga_->horizontalHeader();
+    QHeaderView* titles = grid_->horizontalHeader();
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setHighlightSections(false);
     // "Mnemonic" takes the room the other columns leave.
@@ -256,25 +256,25 @@ void TFSetVar::BuildContents()
     for (std::size_t column = 0; column < kColumnWidths.size(); ++column) {
         // Wide enough for its title in the fonts of this system.
         const int section = static_cast<int>(column);
-        sga_->setColumnWidth(section, std::max(kColumnWidths[column], titles->sectionSizeHint(section)));
+        grid_->setColumnWidth(section, std::max(kColumnWidths[column], titles->sectionSizeHint(section)));
     }
     // "Read/Write" shows its texts whole.
     int accessWidth = 0;
     for (const QString& text : AccessCodeTexts)
-        accessWidth = std::max(accessWidth, sga_->fontMetrics().horizontalAdvance(text));
-    const int cellMargins = 2 * (sga_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sga_) + 1) + 6;
-    sga_->setColumnWidth(SdoAccessColumn, std::max(sga_->columnWidth(SdoAccessColumn), accessWidth + cellMargins));
-    if (auto* corner = sga_->findChild<QAbstractButton*>())
+        accessWidth = std::max(accessWidth, grid_->fontMetrics().horizontalAdvance(text));
+    const int cellMargins = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 6;
+    grid_->setColumnWidth(SdoAccessColumn, std::max(grid_->columnWidth(SdoAccessColumn), accessWidth + cellMargins));
+    if (auto* corner = grid_->findChild<QAbstractButton*>())
         new CornerTitle(corner, QStringLiteral("N°"));
 
-    undoableGrid_ = new UndoableGrid(sga_, undoStack_, [this](const GridCellEdits& edits) { model_->ApplyEdits(edits); });
+    undoableGrid_ = new UndoableGrid(grid_, undoStack_, [this](const GridCellEdits& edits) { model_->ApplyEdits(edits); });
     model_->SetEditSink([this](const GridCellEdits& edits) { undoableGrid_->Edit(edits, QStringLiteral("Edit")); });
     AddUndoShortcuts(*this, *undoStack_);
-    rowOperations_ = new SdoRowOperations(sga_, model_, undoableGrid_);
-    findBar_ = new SdoFindBar(sga_, model_, this, this);
-    auto* separator = new QAction(sga_);
+    rowOperations_ = new SdoRowOperations(grid_, model_, undoableGrid_);
+    findBar_ = new SdoFindBar(grid_, model_, this, this);
+    auto* separator = new QAction(grid_);
     separator->setSeparator(true);
-    sga_->addActions({separator, findBar_->FindAction()});
+    grid_->addActions({separator, findBar_->FindAction()});
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("ButtonStrip"));
@@ -282,30 +282,30 @@ void TFSetVar::BuildContents()
     auto* tools = new QWidget(strip);
     csvButtons_ = new SdoCsvButtons(model_, undoableGrid_, [this] { return QFileInfo(workspace_->VariablesPath).path(); },
                                     tools);
-    deviceReader_ = new SdoDeviceReader(model_, [this] { return workspace_->GeneralParametersPath; }, tools);
-    deviceReader_->SetSelectionModel(sga_->selectionModel());
+    readPanel_ = new SdoReadPanel(model_, [this] { return workspace_->GeneralParametersPath; }, tools);
+    readPanel_->SetSelectionModel(grid_->selectionModel());
     auto* toolsLayout = new QHBoxLayout(tools);
     toolsLayout->setContentsMargins(0, 0, 0, 0);
     toolsLayout->addWidget(csvButtons_);
     toolsLayout->addSpacing(12);
-    toolsLayout->addWidget(deviceReader_, 1);
+    toolsLayout->addWidget(readPanel_, 1);
     // Enter belongs to the grid: no button is pressed by it.
     const OkCancelRow buttons = MakeOkCancelRow(strip, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"), {}, tools);
-    bitbtn1_ = buttons.Ok;
-    bitbtn2_ = buttons.Cancel;
-    OnClicked(bitbtn1_, [this] { bitbtn1Click(); });
-    connect(bitbtn2_, &QPushButton::clicked, this, &TFSetVar::reject);
-    SetOkButton(bitbtn1_, true);
+    okButton_ = buttons.Ok;
+    cancelButton_ = buttons.Cancel;
+    OnClicked(okButton_, [this] { Accept(); });
+    connect(cancelButton_, &QPushButton::clicked, this, &SdoSettingDialog::reject);
+    SetOkButton(okButton_, true);
     WatchDocument([this] { return workspace_->VariablesPath; });
     strip->setLayout(buttons.Layout);
     buttons.Layout->setContentsMargins(8, 0, 8, 0);
-    QWidget* watch = AddSdoWatch(model_, sga_, deviceReader_, [this] { return workspace_->GeneralParametersPath; });
+    QWidget* watch = AddSdoWatch(model_, grid_, readPanel_, [this] { return workspace_->GeneralParametersPath; });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(OutsideChangeLine());
-    layout->addWidget(sga_);
+    layout->addWidget(grid_);
     layout->addWidget(findBar_);
     layout->addWidget(watch);
     layout->addWidget(strip);
@@ -313,45 +313,45 @@ void TFSetVar::BuildContents()
     // Wide enough for every column as set above, "Mnemonic" at its least.
     int columnsWidth = 0;
     for (int column = 0; column < model_->columnCount(); ++column)
-        columnsWidth += sga_->columnWidth(column);
-    const int gridWidth = kNumberWidth + columnsWidth + sga_->verticalScrollBar()->sizeHint().width() + 2 * sga_->frameWidth();
+        columnsWidth += grid_->columnWidth(column);
+    const int gridWidth = kNumberWidth + columnsWidth + grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
     resize(std::max({kMinimumWidth, gridWidth, sizeHint().width()}), kHeight);
 }
 
-TFSetVar::~TFSetVar() = default;
+SdoSettingDialog::~SdoSettingDialog() = default;
 
-GridClipboard* TFSetVar::Clipboard()
+GridClipboard* SdoSettingDialog::Clipboard()
 {
     return Built(undoableGrid_)->Clipboard();
 }
 
-QList<SdoGridRow> TFSetVar::Values()
+QList<SdoGridRow> SdoSettingDialog::Values()
 {
     return Model()->Rows();
 }
 
-void TFSetVar::ShowValues(const QList<SdoGridRow>& rows)
+void SdoSettingDialog::ShowValues(const QList<SdoGridRow>& rows)
 {
     Model()->SetRows(rows);
 }
 
-void TFSetVar::done(int result)
+void SdoSettingDialog::done(int result)
 {
     // Nothing runs before the first showing.
-    if (deviceReader_)
-        deviceReader_->Cancel();
+    if (readPanel_)
+        readPanel_->Cancel();
     QDialog::done(result);
 }
 
-void TFSetVar::FormShow()
+void SdoSettingDialog::FormShow()
 {
     EnsureContents();
     undoStack_->clear();
-    deviceReader_->Summary()->clear();
+    readPanel_->Summary()->clear();
     const SdoReadResult read = ReadSdoVariables(workspace_->VariablesPath, SdoGridRowCount);
     ShowValues(read.Rows);
-    sga_->scrollToTop();
-    sga_->setCurrentIndex(model_->index(0, 0));
+    grid_->scrollToTop();
+    grid_->setCurrentIndex(model_->index(0, 0));
     loadStop_ = read.Stop;
     if (!read.Stop)
         return;
@@ -363,18 +363,18 @@ void TFSetVar::FormShow()
         Messages::Plain(warning);
 }
 
-bool TFSetVar::HasUnsavedChanges()
+bool SdoSettingDialog::HasUnsavedChanges()
 {
     return !undoStack_->isClean();
 }
 
-void TFSetVar::bitbtn1Click()
+void SdoSettingDialog::Accept()
 {
     if (Save())
         accept();
 }
 
-bool TFSetVar::SaveDocument()
+bool SdoSettingDialog::SaveDocument()
 {
     SdoCheckResult checked = CheckSdoGrid(Values());
     SdoRows_ = std::move(checked.SdoRows);
@@ -397,7 +397,7 @@ bool TFSetVar::SaveDocument()
     return true;
 }
 
-void TFSetVar::FocusFinding(const Finding& finding)
+void SdoSettingDialog::FocusFinding(const Finding& finding)
 {
     EnsureContents();
     trellim::FocusFinding(finding, places_);

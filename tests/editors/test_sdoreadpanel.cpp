@@ -4,9 +4,9 @@
 
 #include "common/messagerecorder.h"
 #include "documents/sdovariables.h"
-#include "editors/sdodevicereader.h"
+#include "editors/sdoreadpanel.h"
 #include "editors/sdotablemodel.h"
-#include "editors/setvar.h"
+#include "editors/sdosettingdialog.h"
 #include "probe/modbustestserver.h"
 #include "workspace/workspace.h"
 
@@ -41,7 +41,7 @@ SdoGridRow Row(const QString& index, const QString& word, const QString& quantit
 
 } // namespace
 
-class TestSdoDeviceRead : public QObject {
+class SdoReadPanelTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
@@ -54,9 +54,9 @@ class TestSdoDeviceRead : public QObject {
         file.write(PargenWith(port, timeoutMs));
     }
 
-    static bool WaitForEnd(SdoDeviceReader* reader)
+    static bool WaitForEnd(SdoReadPanel* reader)
     {
-        QSignalSpy finished(reader, &SdoDeviceReader::Finished);
+        QSignalSpy finished(reader, &SdoReadPanel::Finished);
         return !reader->IsRunning() || finished.wait(10000);
     }
 
@@ -75,7 +75,7 @@ private slots:
         ModbusTestServer server;
         QVERIFY(server.Listen());
         UsePort(server.Port(), 2000);
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         MessageRecorder messages;
         dialog.show();
         dialog.Model()->SetRows({
@@ -88,7 +88,7 @@ private slots:
             Row("$2006", "0", "1", AccessReadHolding),
         });
         const SdoTableModel* model = dialog.Model();
-        SdoDeviceReader* reader = dialog.DeviceReader();
+        SdoReadPanel* reader = dialog.ReadPanel();
 
         QTest::mouseClick(reader->ReadButton(), Qt::LeftButton);
         QVERIFY(reader->IsRunning());
@@ -130,7 +130,7 @@ private slots:
         ModbusTestServer server;
         QVERIFY(server.Listen());
         UsePort(server.Port(), 2000);
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         dialog.show();
         QList<SdoGridRow> rows;
         for (int row = 0; row < 5; ++row)
@@ -142,9 +142,9 @@ private slots:
         selection->select(dialog.Model()->index(3, 5), QItemSelectionModel::Select);
         selection->select(dialog.Model()->index(8, 5), QItemSelectionModel::Select);  // an empty row
 
-        QCOMPARE(SdoDeviceReader::RowsToRead(*dialog.Model(), selection), (QList<int>{1, 3}));
-        QTest::mouseClick(dialog.DeviceReader()->ReadButton(), Qt::LeftButton);
-        QVERIFY(WaitForEnd(dialog.DeviceReader()));
+        QCOMPARE(SdoReadPanel::RowsToRead(*dialog.Model(), selection), (QList<int>{1, 3}));
+        QTest::mouseClick(dialog.ReadPanel()->ReadButton(), Qt::LeftButton);
+        QVERIFY(WaitForEnd(dialog.ReadPanel()));
         QCOMPARE(server.requests.size(), 2);
         QCOMPARE(dialog.Model()->RowReadResult(0).Mark, Mark::None);
         QCOMPARE(dialog.Model()->RowReadResult(1).Mark, Mark::Answered);
@@ -152,7 +152,7 @@ private slots:
 
         // One selected cell is no choice of rows: every filled row is read.
         selection->select(dialog.Model()->index(2, 2), QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(SdoDeviceReader::RowsToRead(*dialog.Model(), selection), (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(SdoReadPanel::RowsToRead(*dialog.Model(), selection), (QList<int>{0, 1, 2, 3, 4}));
         dialog.reject();
     }
 
@@ -163,10 +163,10 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("<General_Parameter><Time_Out>1000</Time_Out><Port>abc</Port></General_Parameter>");
         file.close();
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         dialog.show();
         dialog.Model()->SetRows({Row("$2000", "0", "1", AccessReadHolding)});
-        SdoDeviceReader* reader = dialog.DeviceReader();
+        SdoReadPanel* reader = dialog.ReadPanel();
 
         QTest::mouseClick(reader->ReadButton(), Qt::LeftButton);
         QVERIFY(!reader->IsRunning());
@@ -182,14 +182,14 @@ private slots:
         SilentServer silent;
         QVERIFY(silent.Listening());
         UsePort(silent.Port(), 60000);
-        TFSetVar dialog(&workspace_);
+        SdoSettingDialog dialog(&workspace_);
         dialog.show();
         dialog.Model()->SetRows({Row("$2000", "0", "1", AccessReadHolding), Row("$2001", "1", "1", AccessReadHolding)});
-        SdoDeviceReader* reader = dialog.DeviceReader();
+        SdoReadPanel* reader = dialog.ReadPanel();
 
         QTest::mouseClick(reader->ReadButton(), Qt::LeftButton);
         QTRY_COMPARE(silent.connections, 1);
-        QSignalSpy finished(reader, &SdoDeviceReader::Finished);
+        QSignalSpy finished(reader, &SdoReadPanel::Finished);
         QTest::mouseClick(reader->CancelButton(), Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toBool(), true);
@@ -207,5 +207,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSdoDeviceRead)
-#include "test_sdo_device_read.moc"
+QTEST_MAIN(SdoReadPanelTest)
+#include "test_sdoreadpanel.moc"

@@ -1,4 +1,4 @@
-#include "editors/pargen.h"
+#include "editors/generalparameterdialog.h"
 
 #include "common/defaultpargen.h"
 #include "common/messagerecorder.h"
@@ -36,13 +36,13 @@ T* Child(QWidget& dialog, const QString& name)
 struct Fixture {
     QTemporaryDir dir;
     Workspace workspace;
-    std::unique_ptr<TFpargen> dialog;
+    std::unique_ptr<GeneralParameterDialog> dialog;
 
     Fixture()
     {
         workspace.ProjectFolder = QDir::toNativeSeparators(dir.path());
         UpdateDocumentPaths(workspace);
-        dialog = std::make_unique<TFpargen>(&workspace);
+        dialog = std::make_unique<GeneralParameterDialog>(&workspace);
     }
 
     QString Path() const { return workspace.GeneralParametersPath; }
@@ -78,7 +78,7 @@ struct Fixture {
 
 } // namespace
 
-class PargenTest : public QObject {
+class GeneralParameterDialogTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -342,7 +342,7 @@ private Q_SLOTS:
         ScopedMessageRecorder messages;
 
         f.dialog->SetGeneralParameterDefaults();
-        const bool saved = f.dialog->BitBtn1Click();
+        const bool saved = f.dialog->Accept();
 
         QVERIFY(saved);
         QVERIFY(!f.dialog->isVisible());
@@ -369,5 +369,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PargenTest)
-#include "test_pargen.moc"
+QTEST_MAIN(GeneralParameterDialogTest)
+#include "test_generalparameterdialog.moc"

@@ -1,4 +1,4 @@
-#include "pargen.h"
+#include "generalparameterdialog.h"
 
 #include "clampingspinbox.h"
 
@@ -72,7 +72,7 @@ QHBoxLayout* AddressRow(const QString& prefix, std::array<QLineEdit*, 4>& fields
 
 } // namespace
 
-TFpargen::TFpargen(const Workspace* workspace, QWidget* parent)
+GeneralParameterDialog::GeneralParameterDialog(const Workspace* workspace, QWidget* parent)
     : FramedDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint, Placement::CentreOfScreen),
       workspace_(workspace)
 {
@@ -83,22 +83,22 @@ TFpargen::TFpargen(const Workspace* workspace, QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
 }
 
-TFpargen::~TFpargen() = default;
+GeneralParameterDialog::~GeneralParameterDialog() = default;
 
 // The fields wait for the first showing, or for the first call that needs them:
 // the main window makes this dialog before it is on screen.
-void TFpargen::BuildContents()
+void GeneralParameterDialog::BuildContents()
 {
     BuildLayout();
     RegisterFieldPlaces();
-    connect(cbSync_, &QCheckBox::clicked, this, &TFpargen::CB_SyncClick);
-    OnClicked(bitbtn1_, [this] { BitBtn1Click(); });
-    connect(bitbtn2_, &QPushButton::clicked, this, &QDialog::reject);
-    SetOkButton(bitbtn1_, true);
-    AddOkCancelIcons(bitbtn1_, bitbtn2_);
+    connect(cbSync_, &QCheckBox::clicked, this, &GeneralParameterDialog::ApplySyncRule);
+    OnClicked(okButton_, [this] { Accept(); });
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    SetOkButton(okButton_, true);
+    AddOkCancelIcons(okButton_, cancelButton_);
 }
 
-void TFpargen::BuildLayout()
+void GeneralParameterDialog::BuildLayout()
 {
     auto* canopen = new QGroupBox(QStringLiteral(" CANopen "), this);
     canopen->setObjectName(QStringLiteral("GB_CANopen"));
@@ -182,8 +182,8 @@ void TFpargen::BuildLayout()
 
     const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"),
                                                 {.EnterPressesOk = true});
-    bitbtn1_ = buttons.Ok;
-    bitbtn2_ = buttons.Cancel;
+    okButton_ = buttons.Ok;
+    cancelButton_ = buttons.Cancel;
 
     WatchDocument([this] { return workspace_->GeneralParametersPath; });
 
@@ -196,7 +196,7 @@ void TFpargen::BuildLayout()
     main->addLayout(buttons.Layout);
 }
 
-void TFpargen::FormShow()
+void GeneralParameterDialog::FormShow()
 {
     EnsureContents();
     syncRuleArmed_ = false;
@@ -215,19 +215,19 @@ void TFpargen::FormShow()
     syncRuleArmed_ = true;
 }
 
-void TFpargen::SetGeneralParameterDefaults()
+void GeneralParameterDialog::SetGeneralParameterDefaults()
 {
     ShowValues(GeneralParameterDefaults());
 }
 
-void TFpargen::CB_SyncClick()
+void GeneralParameterDialog::ApplySyncRule()
 {
     EnsureContents();
     if (syncRuleArmed_)
         seTt_->setValue(cbSync_->isChecked() ? 1 : 255);
 }
 
-GeneralParameters TFpargen::Values()
+GeneralParameters GeneralParameterDialog::Values()
 {
     EnsureContents();
     GeneralParameters values;
@@ -251,7 +251,7 @@ GeneralParameters TFpargen::Values()
     return values;
 }
 
-void TFpargen::ShowValues(const GeneralParameters& values)
+void GeneralParameterDialog::ShowValues(const GeneralParameters& values)
 {
     EnsureContents();
     seDevId_->setValue(values.CanDevId);
@@ -273,7 +273,7 @@ void TFpargen::ShowValues(const GeneralParameters& values)
     eDelayTpdoMr_->setText(values.DelayTcpMr);
 }
 
-void TFpargen::RegisterFieldPlaces()
+void GeneralParameterDialog::RegisterFieldPlaces()
 {
     // The fields in the order of the document's elements.
     const std::array<QWidget*, GeneralParameterElements.size()> fields = {
@@ -284,7 +284,7 @@ void TFpargen::RegisterFieldPlaces()
         places_.AddWidget(QLatin1String(GeneralParameterElements[i]), fields[i]);
 }
 
-bool TFpargen::ValidateGeneralParameters()
+bool GeneralParameterDialog::ValidateGeneralParameters()
 {
     const Findings findings = CheckGeneralParameters(Values());
     if (findings.isEmpty())
@@ -293,7 +293,7 @@ bool TFpargen::ValidateGeneralParameters()
     return false;
 }
 
-bool TFpargen::BitBtn1Click()
+bool GeneralParameterDialog::Accept()
 {
     EnsureContents();
     if (!Save())
@@ -302,11 +302,11 @@ bool TFpargen::BitBtn1Click()
     return true;
 }
 
-bool TFpargen::SaveDocument()
+bool GeneralParameterDialog::SaveDocument()
 {
     // Leaving the spin boxes brings a value typed outside their range to the nearest bound
     // before the checks look at it (also when OK runs while the dialog is hidden).
-    bitbtn1_->setFocus(Qt::OtherFocusReason);
+    okButton_->setFocus(Qt::OtherFocusReason);
     seDevId_->interpretText();
     seTt_->interpretText();
     if (!ValidateGeneralParameters())
@@ -322,7 +322,7 @@ bool TFpargen::SaveDocument()
     return true;
 }
 
-void TFpargen::FocusFinding(const Finding& finding)
+void GeneralParameterDialog::FocusFinding(const Finding& finding)
 {
     EnsureContents();
     trellim::FocusFinding(finding, places_);

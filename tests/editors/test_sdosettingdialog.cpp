@@ -4,7 +4,7 @@
 #include "documents/sdovariables.h"
 #include "editors/gridclipboard.h"
 #include "editors/sdotablemodel.h"
-#include "editors/setvar.h"
+#include "editors/sdosettingdialog.h"
 #include "gui/cellblock.h"
 #include "workspace/workspace.h"
 
@@ -54,7 +54,7 @@ struct Fixture {
     ScopedMessageRecorder unexpected;  // no real box may ever block a test
     QTemporaryDir folder;
     Workspace workspace;
-    TFSetVar dialog{&workspace};
+    SdoSettingDialog dialog{&workspace};
 
     Fixture() { workspace.VariablesPath = folder.filePath("var.xml"); }
 
@@ -79,7 +79,7 @@ struct Fixture {
 
 } // namespace
 
-class SetVarTest : public QObject {
+class SdoSettingDialogTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -219,7 +219,7 @@ private Q_SLOTS:
         f.dialog.Grid()->setCurrentIndex(f.Model().index(9, 5));
         ScopedMessageRecorder messages;
 
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         if (message.isEmpty()) {
             QCOMPARE(messages->Texts(), QStringList());
@@ -244,7 +244,7 @@ private Q_SLOTS:
         f.dialog.FormShow();
         f.Type(0, {"0x2001", " $C0.$A8.1.001", "$FFFF", "x10", AccessCodeTexts[2], ""});
 
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         QCOMPARE(f.dialog.SdoRows(), (QList<TMyRec>{{0x2001, 192, 168, 1, 1, 0xFFFF, 16, 2, ""}}));
         QCOMPARE(ReadFile(f.Path()), QByteArray("<C_TO_Customer_Protocol><row Index=\"8193\" IP_Add_B1=\"192\" IP_Add_B2=\"168\""
@@ -262,7 +262,7 @@ private Q_SLOTS:
         f.Type(1, {"$2001", "10.0.0.1", "1", "1", AccessCodeTexts[1], "B"});
         f.Type(3, {"$9999", "bad", "-5", "", "", ""});  // past the end: its cells are not checked
 
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         QCOMPARE(f.unexpected->Texts(),
                  QStringList{"Row 3 has no CANopen Index, so row 4 would not be saved. Fill row 3 or delete it."});
@@ -271,7 +271,7 @@ private Q_SLOTS:
 
         f.Type(3, SdoGridRow{});
         f.unexpected->entries.clear();
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         QCOMPARE(f.unexpected->Texts(), QStringList());
         QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
@@ -286,7 +286,7 @@ private Q_SLOTS:
         f.Model().setData(f.Model().index(6, SdoAccessColumn), "RW");
         ScopedMessageRecorder messages;
 
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         // The access texts of every row are looked at before any row's cells.
         QCOMPARE(messages->Texts(), QStringList{"Error!! Read/Write must be \"RO - Holding Register (Fun 3)\" or "
@@ -302,7 +302,7 @@ private Q_SLOTS:
         f.dialog.FormShow();
         f.Model().setData(f.Model().index(0, 0), "");
 
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
         QCOMPARE(ReadFile(f.Path()), QByteArray("<C_TO_Customer_Protocol/>"));
@@ -316,7 +316,7 @@ private Q_SLOTS:
         ScopedMessageRecorder messages;
         f.dialog.FormShow();
 
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         QCOMPARE(messages->Texts(), QStringList());
         const SdoReadResult saved = ReadSdoVariables(f.Path());
@@ -336,7 +336,7 @@ private Q_SLOTS:
         f.Model().setData(f.Model().index(6, 0), "8192");  // the same index typed another way
         ScopedMessageRecorder messages;
 
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         QCOMPARE(messages->Texts(), QStringList{"Error!! CANOpen Index $2000 is used in row 3 already. "});
         QCOMPARE(messages->entries[0].kind, MessageKind::Error);
@@ -398,13 +398,13 @@ private Q_SLOTS:
 
         const QString question = "Rows from 6 on of var.xml were not loaded (The row has no attribute Index). Saving "
                                  "replaces the file with the rows shown: the rows not loaded are lost.";
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
         QCOMPARE(f.unexpected->questions, QStringList{question});
         QVERIFY(f.dialog.isVisible());
         QCOMPARE(ReadFile(f.Path()), document);
 
         f.unexpected->chosenAnswers = {"Replace the file"};
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
         QCOMPARE(f.unexpected->questions, QStringList(2, question));
         QVERIFY(!f.dialog.isVisible());
         QCOMPARE(ReadSdoVariables(f.Path()).Rows.size(), 5);
@@ -455,7 +455,7 @@ private Q_SLOTS:
         f.Type(0, ValidRow());
         ScopedMessageRecorder messages;
 
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(messages->entries.size(), 1);
@@ -564,7 +564,7 @@ private Q_SLOTS:
         f.dialog.Grid()->setCurrentIndex(f.Model().index(0, 0));
 
         f.dialog.Clipboard()->Paste();
-        f.dialog.bitbtn1Click();
+        f.dialog.Accept();
 
         QCOMPARE(f.dialog.UndoStack()->count(), 1);
         QCOMPARE(f.Text(1399, 5), QStringLiteral("V1399"));
@@ -572,5 +572,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SetVarTest)
-#include "test_setvar.moc"
+QTEST_MAIN(SdoSettingDialogTest)
+#include "test_sdosettingdialog.moc"

@@ -1,4 +1,4 @@
-#include "setpdo.h"
+#include "pdosettingdialog.h"
 
 #include "documents/error.h"
 #include "documents/pdochecks.h"
@@ -146,7 +146,7 @@ QTableWidget* MakeGrid(PdoDirection direction, int pdo, QWidget* parent)
 
 } // namespace
 
-TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
+PdoSettingDialog::PdoSettingDialog(const Workspace* workspace, QWidget* parent)
     : FramedDialog(parent, {}, Placement::CentreOfScreen), workspace_(workspace), undoStack_(new QUndoStack(this))
 {
     setObjectName(QStringLiteral("FSetPdo"));
@@ -167,9 +167,9 @@ TFSetPdo::TFSetPdo(const Workspace* workspace, QWidget* parent)
     resize(kWidth, kHeight);
 }
 
-TFSetPdo::~TFSetPdo() = default;
+PdoSettingDialog::~PdoSettingDialog() = default;
 
-void TFSetPdo::BuildContents()
+void PdoSettingDialog::BuildContents()
 {
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("AdvPageControl1"));
@@ -178,7 +178,7 @@ void TFSetPdo::BuildContents()
         MakeOkCancelRow(this, QStringLiteral("LbButton1"), QStringLiteral("LbButton2"), {.MinimumWidth = 90});
     okButton_ = buttons.Ok;
     cancelButton_ = buttons.Cancel;
-    OnClicked(okButton_, [this] { LbButton1Click(); });
+    OnClicked(okButton_, [this] { Accept(); });
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     SetOkButton(okButton_, true);
     WatchDocument([this] { return workspace_->PdoPath; });
@@ -210,7 +210,7 @@ void TFSetPdo::BuildContents()
     }
 }
 
-void TFSetPdo::showEvent(QShowEvent* event)
+void PdoSettingDialog::showEvent(QShowEvent* event)
 {
     // Shrinks to the screen (a small one, or one scaled 1.5 times) before
     // being placed; the pages scroll.
@@ -222,7 +222,7 @@ void TFSetPdo::showEvent(QShowEvent* event)
     FramedDialog::showEvent(event);
 }
 
-QWidget* TFSetPdo::MakePage(PdoDirection direction)
+QWidget* PdoSettingDialog::MakePage(PdoDirection direction)
 {
     const QString sheet = direction == PdoDirection::Transmit ? QStringLiteral("AdvTabSheet1")
                                                               : QStringLiteral("AdvTabSheet2");
@@ -243,7 +243,7 @@ QWidget* TFSetPdo::MakePage(PdoDirection direction)
     return scroll;
 }
 
-QWidget* TFSetPdo::MakePanel(PdoDirection direction, int pdo)
+QWidget* PdoSettingDialog::MakePanel(PdoDirection direction, int pdo)
 {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("P_%1PDO%2").arg(Letter(direction)).arg(pdo));
@@ -306,23 +306,23 @@ QWidget* TFSetPdo::MakePanel(PdoDirection direction, int pdo)
     return panel;
 }
 
-TFSetPdo::PdoWidgets& TFSetPdo::Widgets(PdoDirection direction, int pdo)
+PdoSettingDialog::PdoWidgets& PdoSettingDialog::Widgets(PdoDirection direction, int pdo)
 {
     return pdos_[static_cast<std::size_t>((direction == PdoDirection::Transmit ? 0 : PdoCount) + pdo - 1)];
 }
 
-const TFSetPdo::PdoWidgets& TFSetPdo::Widgets(PdoDirection direction, int pdo) const
+const PdoSettingDialog::PdoWidgets& PdoSettingDialog::Widgets(PdoDirection direction, int pdo) const
 {
     return pdos_[static_cast<std::size_t>((direction == PdoDirection::Transmit ? 0 : PdoCount) + pdo - 1)];
 }
 
-QTableWidget* TFSetPdo::Grid(PdoDirection direction, int pdo)
+QTableWidget* PdoSettingDialog::Grid(PdoDirection direction, int pdo)
 {
     EnsureContents();
     return Widgets(direction, pdo).grid;
 }
 
-void TFSetPdo::FormShow()
+void PdoSettingDialog::FormShow()
 {
     undoStack_->clear();
     SetUpPdoGrids();
@@ -333,7 +333,7 @@ void TFSetPdo::FormShow()
         QTimer::singleShot(0, page, [page] { page->verticalScrollBar()->setValue(0); });
 }
 
-void TFSetPdo::SetUpPdoGrids()
+void PdoSettingDialog::SetUpPdoGrids()
 {
     EnsureContents();
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
@@ -368,7 +368,7 @@ void TFSetPdo::SetUpPdoGrids()
     }
 }
 
-void TFSetPdo::LoadPdoDocument()
+void PdoSettingDialog::LoadPdoDocument()
 {
     // Starting from what the selectors show now keeps the lengths of PDOs that an
     // early stop does not reach.
@@ -381,7 +381,7 @@ void TFSetPdo::LoadPdoDocument()
                             .arg(workspace_->PdoPath, result.Stop->Message));
 }
 
-PdoSettings TFSetPdo::Values()
+PdoSettings PdoSettingDialog::Values()
 {
     EnsureContents();
     PdoSettings settings;
@@ -405,7 +405,7 @@ PdoSettings TFSetPdo::Values()
     return settings;
 }
 
-void TFSetPdo::ShowValues(const PdoSettings& settings)
+void PdoSettingDialog::ShowValues(const PdoSettings& settings)
 {
     EnsureContents();
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
@@ -427,7 +427,7 @@ void TFSetPdo::ShowValues(const PdoSettings& settings)
     }
 }
 
-bool TFSetPdo::ValidatePdoGrids()
+bool PdoSettingDialog::ValidatePdoGrids()
 {
     const Findings findings = CheckPdoSettings(Values());
     if (findings.isEmpty())
@@ -436,13 +436,13 @@ bool TFSetPdo::ValidatePdoGrids()
     return false;
 }
 
-void TFSetPdo::LbButton1Click()
+void PdoSettingDialog::Accept()
 {
     if (Save())
         accept();
 }
 
-bool TFSetPdo::SaveDocument()
+bool PdoSettingDialog::SaveDocument()
 {
     if (!ValidatePdoGrids())
         return false;
@@ -459,7 +459,7 @@ bool TFSetPdo::SaveDocument()
     return true;
 }
 
-void TFSetPdo::FocusFinding(const Finding& finding)
+void PdoSettingDialog::FocusFinding(const Finding& finding)
 {
     trellim::FocusFinding(finding, places_);
 }

@@ -1,9 +1,9 @@
-#include "editors/saveproj.h"
+#include "editors/newprojectdialog.h"
 
 #include "common/defaultpargen.h"
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
-#include "editors/pargen.h"
+#include "editors/generalparameterdialog.h"
 #include "workspace/folders.h"
 #include "workspace/workspace.h"
 
@@ -40,17 +40,17 @@ QStringList Tree(const QString& root)
 struct Fixture {
     QTemporaryDir exe;
     Workspace workspace;
-    std::unique_ptr<TFpargen> pargen;
-    std::unique_ptr<TFsaveproj> dialog;
+    std::unique_ptr<GeneralParameterDialog> pargen;
+    std::unique_ptr<NewProjectDialog> dialog;
 
     Fixture()
     {
         StartWorkspace(workspace, exe.path());
-        pargen = std::make_unique<TFpargen>(&workspace);
-        dialog = std::make_unique<TFsaveproj>(&workspace);
+        pargen = std::make_unique<GeneralParameterDialog>(&workspace);
+        dialog = std::make_unique<NewProjectDialog>(&workspace);
         dialog->SetGeneralParametersWriter([this] {
             pargen->SetGeneralParameterDefaults();
-            return pargen->BitBtn1Click();
+            return pargen->Accept();
         });
         dialog->SetNewProjectParentFolder(workspace.ProjectsFolder);
     }
@@ -82,7 +82,7 @@ struct Fixture {
 
 } // namespace
 
-class SaveprojTest : public QObject {
+class NewProjectDialogTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -217,7 +217,7 @@ private Q_SLOTS:
             QDir().mkpath(f.workspace.GeneralParametersPath);
             QDir().mkpath(f.workspace.VariablesPath);
             f.pargen->SetGeneralParameterDefaults();
-            return f.pargen->BitBtn1Click();
+            return f.pargen->Accept();
         });
         f.Show();
         f.TypeName("Line3");
@@ -259,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SaveprojTest)
-#include "test_saveproj.moc"
+QTEST_MAIN(NewProjectDialogTest)
+#include "test_newprojectdialog.moc"

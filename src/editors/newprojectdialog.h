@@ -20,12 +20,12 @@ using GeneralParametersWriter = std::function<bool()>;
 // NewProjectParentFolder, makes it the current project and writes its first pargen.xml and
 // an empty var.xml. Refused names and failures are reported; nothing is created outside the
 // parent folder.
-class TFsaveproj : public FramedDialog {
+class NewProjectDialog : public FramedDialog {
     Q_OBJECT
 
 public:
-    explicit TFsaveproj(Workspace* workspace, QWidget* parent = nullptr);
-    ~TFsaveproj() override;
+    explicit NewProjectDialog(Workspace* workspace, QWidget* parent = nullptr);
+    ~NewProjectDialog() override;
 
     // How the new pargen.xml is written (the main window runs the general parameter dialog's
     // OK on its defaults). Without one, the default document is written directly.
@@ -38,9 +38,8 @@ public:
 
 public Q_SLOTS:
     void FormShow() override;
-    void BitBtn1Click();
-    void BitBtn2Click();
-    bool FormCloseQuery() const;
+    void CreateNewProject();
+    void Cancel();
 
 protected:
     void BuildContents() override;
@@ -54,10 +53,10 @@ private:
     QString newProjectName_;
     bool newProjectCanClose_ = false;
 
-    QLabel* label1_ = nullptr;
-    QLineEdit* edit1_ = nullptr;
-    QPushButton* bitbtn1_ = nullptr;
-    QPushButton* bitbtn2_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 } // namespace trellim

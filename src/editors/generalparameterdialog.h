@@ -22,12 +22,12 @@ struct Workspace;
 // document. The new project dialog also runs SetGeneralParameterDefaults and OK on it while it
 // is hidden. The document's path is read from the workspace at each use: it changes with the
 // project.
-class TFpargen : public FramedDialog {
+class GeneralParameterDialog : public FramedDialog {
     Q_OBJECT
 
 public:
-    explicit TFpargen(const Workspace* workspace, QWidget* parent = nullptr);
-    ~TFpargen() override;
+    explicit GeneralParameterDialog(const Workspace* workspace, QWidget* parent = nullptr);
+    ~GeneralParameterDialog() override;
 
     // The fields as plain values, and back. ShowValues does not run the Sync rule.
     // Like every call below that needs the fields, they make them when no showing has yet.
@@ -42,10 +42,10 @@ public:
 
 public Q_SLOTS:
     void FormShow() override;
-    void CB_SyncClick();
+    void ApplySyncRule();
     // OK: saves as Ctrl+S does and closes with OK. Returns false, keeping the dialog open,
     // when nothing was saved.
-    bool BitBtn1Click();
+    bool Accept();
     void SetGeneralParameterDefaults();
     // True when every check passes; otherwise shows the first failure in an error box and
     // puts the focus into its field.
@@ -82,8 +82,8 @@ private:
     QLineEdit* ePort_ = nullptr;
     QLineEdit* eTime_ = nullptr;
     QLineEdit* eDelayTpdoMr_ = nullptr;
-    QPushButton* bitbtn1_ = nullptr;
-    QPushButton* bitbtn2_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 } // namespace trellim

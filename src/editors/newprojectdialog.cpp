@@ -1,4 +1,4 @@
-#include "saveproj.h"
+#include "newprojectdialog.h"
 
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
@@ -21,7 +21,7 @@ constexpr int kClientHeight = 91;
 
 } // namespace
 
-TFsaveproj::TFsaveproj(Workspace* workspace, QWidget* parent)
+NewProjectDialog::NewProjectDialog(Workspace* workspace, QWidget* parent)
     : FramedDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint, Placement::CentreOfScreen),
       workspace_(workspace)
 {
@@ -30,55 +30,55 @@ TFsaveproj::TFsaveproj(Workspace* workspace, QWidget* parent)
     setFont(DialogFont());
     setModal(true);
 
-    label1_ = new QLabel(QStringLiteral("Project name"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    edit1_ = new QLineEdit(this);
-    edit1_->setObjectName(QStringLiteral("Edit1"));
-    label1_->setBuddy(edit1_);
+    nameLabel_ = new QLabel(QStringLiteral("Project name"), this);
+    nameLabel_->setObjectName(QStringLiteral("Label1"));
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("Edit1"));
+    nameLabel_->setBuddy(nameEdit_);
 
     const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"),
                                                 {.EnterPressesOk = true});
-    bitbtn1_ = buttons.Ok;
-    bitbtn2_ = buttons.Cancel;
+    okButton_ = buttons.Ok;
+    cancelButton_ = buttons.Cancel;
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(10, 8, 10, 8);
     main->setSpacing(4);
-    main->addWidget(label1_);
-    main->addWidget(edit1_);
+    main->addWidget(nameLabel_);
+    main->addWidget(nameEdit_);
     main->addStretch();
     main->addLayout(buttons.Layout);
     setFixedSize(kClientWidth, kClientHeight);
 
-    OnClicked(bitbtn1_, [this] { BitBtn1Click(); });
-    SetOkButton(bitbtn1_, false);
-    connect(bitbtn2_, &QPushButton::clicked, this, &TFsaveproj::BitBtn2Click);
+    OnClicked(okButton_, [this] { CreateNewProject(); });
+    SetOkButton(okButton_, false);
+    connect(cancelButton_, &QPushButton::clicked, this, &NewProjectDialog::Cancel);
 }
 
-TFsaveproj::~TFsaveproj() = default;
+NewProjectDialog::~NewProjectDialog() = default;
 
-void TFsaveproj::BuildContents()
+void NewProjectDialog::BuildContents()
 {
-    AddOkCancelIcons(bitbtn1_, bitbtn2_);
+    AddOkCancelIcons(okButton_, cancelButton_);
 }
 
-void TFsaveproj::SetGeneralParametersWriter(GeneralParametersWriter writer)
+void NewProjectDialog::SetGeneralParametersWriter(GeneralParametersWriter writer)
 {
     generalParametersWriter_ = std::move(writer);
 }
 
-void TFsaveproj::FormShow()
+void NewProjectDialog::FormShow()
 {
     setWindowTitle(QStringLiteral("New project"));
-    edit1_->clear();
+    nameEdit_->clear();
     newProjectName_.clear();
-    label1_->show();
-    edit1_->setFocus(Qt::OtherFocusReason);
+    nameLabel_->show();
+    nameEdit_->setFocus(Qt::OtherFocusReason);
 }
 
-void TFsaveproj::BitBtn1Click()
+void NewProjectDialog::CreateNewProject()
 {
     newProjectCanClose_ = true;
-    newProjectName_ = edit1_->text();
+    newProjectName_ = nameEdit_->text();
 
     // A name that is a path could create folders outside the parent folder or nested ones.
     if (!IsProjectFolderName(newProjectName_)) {
@@ -124,26 +124,21 @@ void TFsaveproj::BitBtn1Click()
     accept();
 }
 
-void TFsaveproj::BitBtn2Click()
+void NewProjectDialog::Cancel()
 {
     newProjectCanClose_ = true;
     QDialog::reject();
 }
 
-void TFsaveproj::reject()
+void NewProjectDialog::reject()
 {
     // Escape and the window's close request act as Cancel.
-    BitBtn2Click();
+    Cancel();
 }
 
-bool TFsaveproj::FormCloseQuery() const
+void NewProjectDialog::done(int result)
 {
-    return newProjectCanClose_;
-}
-
-void TFsaveproj::done(int result)
-{
-    if (FormCloseQuery())
+    if (newProjectCanClose_)
         QDialog::done(result);
 }
 

@@ -21,11 +21,11 @@ struct Workspace;
 // reused; every showing reloads pdo.xml from the workspace's PdoPath, and
 // "OK" checks the grids and saves the whole document there. The grids keep
 // spreadsheet habits: block copy, cut and paste, Delete, undo/redo.
-class TFSetPdo : public FramedDialog {
+class PdoSettingDialog : public FramedDialog {
     Q_OBJECT
 public:
-    explicit TFSetPdo(const Workspace* workspace, QWidget* parent = nullptr);
-    ~TFSetPdo() override;
+    explicit PdoSettingDialog(const Workspace* workspace, QWidget* parent = nullptr);
+    ~PdoSettingDialog() override;
 
     // The grids and selectors as a document value, and back. Like Grid,
     // they build the pages when no showing has yet.
@@ -44,7 +44,7 @@ public Q_SLOTS:
     void LoadPdoDocument();
     // Shows the first fault, with its cell selected; true when every cell passes.
     bool ValidatePdoGrids();
-    void LbButton1Click(); // OK: saves as Ctrl+S does, then closes
+    void Accept(); // OK: saves as Ctrl+S does, then closes
 
 protected:
     // The two pages with their eight grids, the watch and the buttons.

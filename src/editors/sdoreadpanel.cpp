@@ -1,4 +1,4 @@
-#include "sdodevicereader.h"
+#include "sdoreadpanel.h"
 
 #include "documents/sdochecks.h"
 #include "editors/sdotablemodel.h"
@@ -33,7 +33,7 @@ QString RowsText(int count)
 
 } // namespace
 
-SdoDeviceReader::SdoDeviceReader(SdoTableModel* model, std::function<QString()> generalParametersPath, QWidget* parent)
+SdoReadPanel::SdoReadPanel(SdoTableModel* model, std::function<QString()> generalParametersPath, QWidget* parent)
     : QWidget(parent),
       model_(model),
       generalParametersPath_(std::move(generalParametersPath)),
@@ -69,24 +69,24 @@ SdoDeviceReader::SdoDeviceReader(SdoTableModel* model, std::function<QString()> 
     ShowRunning(false);
 
     connect(read_, &QPushButton::clicked, this, [this] { Start(RowsToRead(*model_, selection_)); });
-    connect(cancel_, &QPushButton::clicked, this, &SdoDeviceReader::Cancel);
+    connect(cancel_, &QPushButton::clicked, this, &SdoReadPanel::Cancel);
     connect(hex_, &QCheckBox::toggled, model_, &SdoTableModel::SetValuesInHex);
-    connect(probe_, &ModbusProbe::RowProbed, this, &SdoDeviceReader::RowProbed);
+    connect(probe_, &ModbusProbe::RowProbed, this, &SdoReadPanel::RowProbed);
     connect(probe_, &ModbusProbe::Progress, this, [this](int done, int total) {
         progress_->setMaximum(std::max(total, 1));
         progress_->setValue(done);
     });
-    connect(probe_, &ModbusProbe::Finished, this, &SdoDeviceReader::ProbeFinished);
+    connect(probe_, &ModbusProbe::Finished, this, &SdoReadPanel::ProbeFinished);
 }
 
-SdoDeviceReader::~SdoDeviceReader()
+SdoReadPanel::~SdoReadPanel()
 {
     // No signal of the probe may reach this half-destroyed reader.
     probe_->disconnect(this);
     probe_->Cancel();
 }
 
-QList<int> SdoDeviceReader::RowsToRead(const SdoTableModel& model, const QItemSelectionModel* selection)
+QList<int> SdoReadPanel::RowsToRead(const SdoTableModel& model, const QItemSelectionModel* selection)
 {
     const QList<SdoGridRow>& rows = model.Rows();
     QList<int> picked;
@@ -106,7 +106,7 @@ QList<int> SdoDeviceReader::RowsToRead(const SdoTableModel& model, const QItemSe
     return picked;
 }
 
-void SdoDeviceReader::Start(const QList<int>& rows)
+void SdoReadPanel::Start(const QList<int>& rows)
 {
     Cancel();
     started_.clear();
@@ -150,18 +150,18 @@ void SdoDeviceReader::Start(const QList<int>& rows)
     probe_->Start(plan.Requests, settings);
 }
 
-void SdoDeviceReader::Cancel()
+void SdoReadPanel::Cancel()
 {
     if (probe_->IsRunning())
         probe_->Cancel();
 }
 
-bool SdoDeviceReader::IsRunning() const
+bool SdoReadPanel::IsRunning() const
 {
     return probe_->IsRunning();
 }
 
-void SdoDeviceReader::RowProbed(int index, const ProbeResult& result)
+void SdoReadPanel::RowProbed(int index, const ProbeResult& result)
 {
     const ProbeRequest& request = probe_->Requests().at(index);
     const int row = request.Place.Row - 1;
@@ -177,7 +177,7 @@ void SdoDeviceReader::RowProbed(int index, const ProbeResult& result)
                           ProbeResultText(request, lead), result.Values);
 }
 
-void SdoDeviceReader::ProbeFinished(bool cancelled)
+void SdoReadPanel::ProbeFinished(bool cancelled)
 {
     ShowRunning(false);
     QString summary;
@@ -192,7 +192,7 @@ void SdoDeviceReader::ProbeFinished(bool cancelled)
     Q_EMIT Finished(cancelled);
 }
 
-void SdoDeviceReader::ShowRunning(bool running)
+void SdoReadPanel::ShowRunning(bool running)
 {
     read_->setEnabled(!running);
     progress_->setVisible(running);

@@ -16,7 +16,7 @@ namespace trellim {
 
 class GridClipboard;
 class SdoCsvButtons;
-class SdoDeviceReader;
+class SdoReadPanel;
 class SdoFindBar;
 class SdoRowOperations;
 class SdoTableModel;
@@ -28,12 +28,12 @@ struct Workspace;
 // writes the whole document; "Cancel" and the close box write nothing. The
 // grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo,
 // row commands, find, CSV import and export; Tab leaves it for the buttons.
-class TFSetVar : public FramedDialog {
+class SdoSettingDialog : public FramedDialog {
     Q_OBJECT
 
 public:
-    explicit TFSetVar(const Workspace* workspace, QWidget* parent = nullptr);
-    ~TFSetVar() override;
+    explicit SdoSettingDialog(const Workspace* workspace, QWidget* parent = nullptr);
+    ~SdoSettingDialog() override;
 
     // The grid's rows as plain values, and back. Like the getters below,
     // they make the grid when no showing has yet.
@@ -41,11 +41,11 @@ public:
     void ShowValues(const QList<SdoGridRow>& rows);
 
     SdoTableModel* Model() { return Built(model_); }
-    QTableView* Grid() { return Built(sga_); }
+    QTableView* Grid() { return Built(grid_); }
     QUndoStack* UndoStack() const { return undoStack_; }
     GridClipboard* Clipboard();
     // "Read from devices" and its progress, in the bottom strip.
-    SdoDeviceReader* DeviceReader() { return Built(deviceReader_); }
+    SdoReadPanel* ReadPanel() { return Built(readPanel_); }
     // Insert, delete, move and fill rows; the grid's context menu.
     SdoRowOperations* RowOperations() { return Built(rowOperations_); }
     // Ctrl+F, F3, Shift+F3.
@@ -63,7 +63,7 @@ public Q_SLOTS:
     // the file could not be read.
     void FormShow() override;
     // "OK": saves as Ctrl+S does, then closes; stays open when nothing was saved.
-    void bitbtn1Click();
+    void Accept();
 
     // Closing the dialog, by any way, stops a running read from the devices.
     void done(int result) override;
@@ -82,11 +82,11 @@ private:
     QUndoStack* undoStack_;
     // Made by BuildContents.
     SdoTableModel* model_ = nullptr;
-    QTableView* sga_ = nullptr;
-    QPushButton* bitbtn1_ = nullptr;
-    QPushButton* bitbtn2_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     UndoableGrid* undoableGrid_ = nullptr;
-    SdoDeviceReader* deviceReader_ = nullptr;
+    SdoReadPanel* readPanel_ = nullptr;
     SdoRowOperations* rowOperations_ = nullptr;
     SdoFindBar* findBar_ = nullptr;
     SdoCsvButtons* csvButtons_ = nullptr;

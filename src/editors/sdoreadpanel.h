@@ -24,14 +24,14 @@ struct ProbeResult;
 // from their Modbus TCP devices without blocking the dialog, shows the
 // progress with a way to cancel, and marks each row with what came back
 // (SdoTableModel::SetReadResult). The rows' texts are never changed.
-class SdoDeviceReader : public QWidget {
+class SdoReadPanel : public QWidget {
     Q_OBJECT
 
 public:
     // generalParametersPath gives pargen.xml, whose "Port" and "TimeOut (ms)"
     // the reads use.
-    SdoDeviceReader(SdoTableModel* model, std::function<QString()> generalParametersPath, QWidget* parent = nullptr);
-    ~SdoDeviceReader() override;
+    SdoReadPanel(SdoTableModel* model, std::function<QString()> generalParametersPath, QWidget* parent = nullptr);
+    ~SdoReadPanel() override;
 
     // The 0-based rows the button reads: those holding a selected cell when
     // more than one cell is selected, otherwise every row of the table up to
