@@ -16,7 +16,7 @@
 #include "gui/messages.h"
 #include "gui/windowplacement.h"
 #include "editors/sdosettingdialog.h"
-#include "update/bootser.h"
+#include "update/updatedialog.h"
 #include "workspace/folders.h"
 #include "workspace/settingsfile.h"
 #include "editors/generalparameterdialog.h"
@@ -150,7 +150,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
     generalParameterDialog_ = new GeneralParameterDialog(&workspace_, this);
     sdoSettingDialog_ = new SdoSettingDialog(&workspace_, this);
     pdoSettingDialog_ = new PdoSettingDialog(&workspace_, this);
-    bootSer_ = new TFBootSer(&workspace_, this);
+    updateDialog_ = new UpdateDialog(&workspace_, this);
 
     CentreOnScreen(*this);
 }
@@ -531,8 +531,8 @@ void TFMainWindow::CreateBinaClick()
         Messages::Error(cause + QStringLiteral("\n\nThe device was not updated."));
         return;
     }
-    bootSer_->SetWrittenImage(workspace_.BankPath(), composer_.Image().size());
-    bootSer_->exec();
+    updateDialog_->SetWrittenImage(workspace_.BankPath(), composer_.Image().size());
+    updateDialog_->exec();
 }
 
 void TFMainWindow::SetReportPathAsker(std::unique_ptr<ReportPathAsker> asker)

@@ -20,7 +20,7 @@ namespace trellim {
 
 class ProblemsPanel;
 class TFAbout;
-class TFBootSer;
+class UpdateDialog;
 class GeneralParameterDialog;
 class NewProjectDialog;
 class PdoSettingDialog;
@@ -42,7 +42,7 @@ public:
 
     const Workspace& workspace() const { return workspace_; }
     const ImageComposer& composer() const { return composer_; }
-    TFBootSer* bootSer() const { return bootSer_; }
+    UpdateDialog* updateDialog() const { return updateDialog_; }
     PdoSettingDialog* pdoSettingDialog() const { return pdoSettingDialog_; }
     SdoSettingDialog* sdoSettingDialog() const { return sdoSettingDialog_; }
     GeneralParameterDialog* generalParameterDialog() const { return generalParameterDialog_; }
@@ -129,7 +129,7 @@ private:
     GeneralParameterDialog* generalParameterDialog_ = nullptr;
     SdoSettingDialog* sdoSettingDialog_ = nullptr;
     PdoSettingDialog* pdoSettingDialog_ = nullptr;
-    TFBootSer* bootSer_ = nullptr;
+    UpdateDialog* updateDialog_ = nullptr;
     bool settingsSaved_ = false;
 };
 

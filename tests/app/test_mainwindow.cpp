@@ -5,7 +5,7 @@
 #include "editors/sdotablemodel.h"
 #include "editors/sdosettingdialog.h"
 #include "editors/newprojectdialog.h"
-#include "update/bootser.h"
+#include "update/updatedialog.h"
 #include "editors/pdosettingdialog.h"
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
@@ -165,8 +165,8 @@ public:
     explicit UpdateDialogWatch(TFMainWindow& window)
     {
         QTimer::singleShot(0, &window, [&window, this] {
-            shown_ = window.bootSer()->isVisible();
-            window.bootSer()->reject();
+            shown_ = window.updateDialog()->isVisible();
+            window.updateDialog()->reject();
         });
     }
 

@@ -85,11 +85,11 @@ struct TCommEventChars {
 // The port object: holds the settings and, between Open and Close, one open
 // QSerialPort. Every notification arrives on the thread that owns the
 // object (the GUI thread); after Close none can arrive any more.
-class TCustomComm : public QObject {
+class SerialPort : public QObject {
     Q_OBJECT
 public:
-    explicit TCustomComm(QObject* parent = nullptr);
-    ~TCustomComm() override; // closes the port
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override; // closes the port
 
     const QString& DeviceName() const { return deviceName_; }
     // Fails with "Port already assigned (open)" when open and the name
@@ -163,10 +163,11 @@ private:
     bool open_ = false;
 };
 
-class TComm : public TCustomComm {
+// A serial port that hands each notification to the handler set for it, if any.
+class SerialPortWithHandlers : public SerialPort {
     Q_OBJECT
 public:
-    explicit TComm(QObject* parent = nullptr) : TCustomComm(parent) {}
+    explicit SerialPortWithHandlers(QObject* parent = nullptr) : SerialPort(parent) {}
 
     std::function<void()> OnBreak;
     std::function<void()> OnCts;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/comm.h"
+#include "update/serialport.h"
 #include "update/runandwait.h"
 #include "gui/dialogframe.h"
 
@@ -45,11 +45,11 @@ inline const QString kUpdaterFileName = QStringLiteral("Ser_73915_Update");
 // main window after bank.bin has been written. The four option boxes keep
 // their states for the life of the dialog. A line on each page says how the
 // last Connect and the last run of the updater went.
-class TFBootSer : public FramedDialog {
+class UpdateDialog : public FramedDialog {
     Q_OBJECT
 public:
-    explicit TFBootSer(const Workspace* workspace, QWidget* parent = nullptr);
-    ~TFBootSer() override;
+    explicit UpdateDialog(const Workspace* workspace, QWidget* parent = nullptr);
+    ~UpdateDialog() override;
 
     // Replaces how the updater is run (default: RunAndWait with its full limit).
     // The runner is expected to keep user input away while it waits, as
@@ -63,7 +63,7 @@ public:
 
     bool PortConnected() const { return portConnected_; }
     bool Updating() const { return updating_; }
-    TComm& Comm1() { return *comm1_; }
+    SerialPortWithHandlers& Port() { return *port_; }
 
     // The updater's path and parameter string as Execute passes them now.
     QString UpdaterPath() const;
@@ -81,12 +81,12 @@ public:
 public slots:
     void FormShow() override;
     void FormClose();
+    // The refresh button beside the port list.
     void FillPortList();
-    void LbButton1Click(); // Connect
-    void LbButton2Click(); // Next
-    void LbButton4Click(); // Execute update firmware
-    void LbButton5Click(); // refresh the port list
-    void BackClick();      // from the options back to the port page
+    void ConnectPort();    // Connect
+    void GoToOptions();    // Next
+    void RunUpdater();     // Execute update firmware
+    void BackToPortPage(); // from the options back to the port page
 
 protected:
     void BuildContents() override;
@@ -104,7 +104,7 @@ private:
     QString MissingFirmwareText() const;
 
     const Workspace* workspace_;
-    TComm* comm1_;
+    SerialPortWithHandlers* port_;
     bool portConnected_ = false;
     bool updating_ = false;
     UpdaterRunner runner_;
@@ -113,18 +113,18 @@ private:
     // Page 1 picks and tests the port, page 2 (Panel1) holds the options.
     QStackedWidget* pages_;
     QWidget* portPage_;
-    QComboBox* cbCom_;
-    QToolButton* lbButton5_;
-    QPushButton* lbButton1_;
-    QPushButton* lbButton2_;
+    QComboBox* portList_;
+    QToolButton* refreshButton_;
+    QPushButton* connectButton_;
+    QPushButton* nextButton_;
     QLabel* portStatus_;  // how the last Connect went
-    QPushButton* lbButton3_;
-    QFrame* panel1_;
-    QCheckBox* cbFirm_;
-    QCheckBox* cbRFirm_;
-    QCheckBox* cbProj_;
-    QCheckBox* cbRProj_;
-    QPushButton* lbButton4_;
+    QPushButton* portCancelButton_;
+    QFrame* optionsPage_;
+    QCheckBox* firmware_;
+    QCheckBox* readFirmware_;
+    QCheckBox* project_;
+    QCheckBox* readProject_;
+    QPushButton* executeButton_;
     QPushButton* backButton_; // options page: back to the port page
     QPushButton* optionsCancel_; // options page: closes the dialog
     QLabel* updateStatus_; // the running updater, or how it ended

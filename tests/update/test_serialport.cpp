@@ -1,7 +1,7 @@
 // The serial port object: its errors, its settings, and that a port it
 // released is really released and silent.
 
-#include "update/comm.h"
+#include "update/serialport.h"
 
 #include "testterminal.h"
 
@@ -34,7 +34,7 @@ std::optional<ECommError> CommErrorOf(Call call)
 // raises OnRxFlag (none by default). The port is destroyed first.
 struct PortOnTerminal {
     PseudoTerminal terminal;
-    TComm comm;
+    SerialPortWithHandlers comm;
 
     explicit PortOnTerminal(char eventChar = '\0')
     {
@@ -47,7 +47,7 @@ struct PortOnTerminal {
 
 } // namespace
 
-class TestComm : public QObject {
+class SerialPortTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -65,9 +65,9 @@ private slots:
     void Notifications_HandlerClosingThePort_StopsTheRest();
 };
 
-void TestComm::Defaults_AreTheUpdateDialogsSettings()
+void SerialPortTest::Defaults_AreTheUpdateDialogsSettings()
 {
-    TComm comm;
+    SerialPortWithHandlers comm;
 
     QCOMPARE(comm.DeviceName(), QStringLiteral("Com2"));
     QCOMPARE(comm.BaudRate(), TBaudRate::br9600);
@@ -87,7 +87,7 @@ void TestComm::Defaults_AreTheUpdateDialogsSettings()
     QVERIFY(!comm.IsOpen());
 }
 
-void TestComm::Open_RefusedDevices_data()
+void SerialPortTest::Open_RefusedDevices_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
@@ -99,7 +99,7 @@ void TestComm::Open_RefusedDevices_data()
     QTest::newRow("empty name") << "empty" << "Error accessing specified device (Error: 2) " << ENOENT;
 }
 
-void TestComm::Open_RefusedDevices()
+void SerialPortTest::Open_RefusedDevices()
 {
     QFETCH(QString, kind);
     QFETCH(QString, text);
@@ -116,7 +116,7 @@ void TestComm::Open_RefusedDevices()
     } else if (kind == u"missing") {
         name = dir.filePath(QStringLiteral("ttyMISSING"));
     }
-    TComm comm;
+    SerialPortWithHandlers comm;
     comm.SetDeviceName(name);
 
     const std::optional<ECommError> error = CommErrorOf([&] { comm.Open(); });
@@ -129,11 +129,11 @@ void TestComm::Open_RefusedDevices()
         QCOMPARE(OpenDescriptorsOn(name), 0);
 }
 
-void TestComm::Open_PseudoTerminal_OpensAndCloses()
+void SerialPortTest::Open_PseudoTerminal_OpensAndCloses()
 {
     PortOnTerminal port;
     PseudoTerminal& terminal = port.terminal;
-    TComm& comm = port.comm;
+    SerialPortWithHandlers& comm = port.comm;
     QVERIFY(terminal.IsValid());
 
     comm.Open();
@@ -148,11 +148,11 @@ void TestComm::Open_PseudoTerminal_OpensAndCloses()
     QVERIFY(comm.IsOpen());
 }
 
-void TestComm::Open_Twice_IsRefused()
+void SerialPortTest::Open_Twice_IsRefused()
 {
     PortOnTerminal port;
     PseudoTerminal& terminal = port.terminal;
-    TComm& comm = port.comm;
+    SerialPortWithHandlers& comm = port.comm;
     QVERIFY(terminal.IsValid());
     comm.Open();
 
@@ -165,11 +165,11 @@ void TestComm::Open_Twice_IsRefused()
     QCOMPARE(OpenDescriptorsOn(terminal.Path()), 1);
 }
 
-void TestComm::DeviceName_ChangeWhileOpen()
+void SerialPortTest::DeviceName_ChangeWhileOpen()
 {
     PortOnTerminal port;
     PseudoTerminal& terminal = port.terminal;
-    TComm& comm = port.comm;
+    SerialPortWithHandlers& comm = port.comm;
     QVERIFY(terminal.IsValid());
     comm.Open();
 
@@ -185,9 +185,9 @@ void TestComm::DeviceName_ChangeWhileOpen()
     QCOMPARE(comm.DeviceName(), QStringLiteral("/dev/ttyS1"));
 }
 
-void TestComm::SetDTR_WhenClosed()
+void SerialPortTest::SetDTR_WhenClosed()
 {
-    TComm comm;
+    SerialPortWithHandlers comm;
 
     const std::optional<ECommError> error = CommErrorOf([&] { comm.SetDTR(true); });
 
@@ -196,12 +196,12 @@ void TestComm::SetDTR_WhenClosed()
     QCOMPARE(error->code(), -1);
 }
 
-void TestComm::SetDTR_OnPseudoTerminal_ReportsSystemCode()
+void SerialPortTest::SetDTR_OnPseudoTerminal_ReportsSystemCode()
 {
     // A pseudo-terminal has no modem lines: the system refuses DTR.
     PortOnTerminal port;
     PseudoTerminal& terminal = port.terminal;
-    TComm& comm = port.comm;
+    SerialPortWithHandlers& comm = port.comm;
     QVERIFY(terminal.IsValid());
     comm.Open();
 
@@ -212,11 +212,11 @@ void TestComm::SetDTR_OnPseudoTerminal_ReportsSystemCode()
     QCOMPARE(error->message(), QStringLiteral("EscapeCommFunction failure (Error: %1) ").arg(ENOTTY));
 }
 
-void TestComm::LineSettings_QtCannotApply_AreRefused()
+void SerialPortTest::LineSettings_QtCannotApply_AreRefused()
 {
     PortOnTerminal port;
     PseudoTerminal& terminal = port.terminal;
-    TComm& comm = port.comm;
+    SerialPortWithHandlers& comm = port.comm;
     QVERIFY(terminal.IsValid());
     comm.SetDatabits(TDatabits::da4);
 
@@ -237,11 +237,11 @@ void TestComm::LineSettings_QtCannotApply_AreRefused()
     comm.SetBaudRate(TBaudRate::br115200);
 }
 
-void TestComm::Destructor_ReleasesThePort()
+void SerialPortTest::Destructor_ReleasesThePort()
 {
     PseudoTerminal terminal;
     QVERIFY(terminal.IsValid());
-    auto comm = std::make_unique<TComm>();
+    auto comm = std::make_unique<SerialPortWithHandlers>();
     comm->SetDeviceName(terminal.Path());
     comm->Open();
     QCOMPARE(OpenDescriptorsOn(terminal.Path()), 1);
@@ -251,11 +251,11 @@ void TestComm::Destructor_ReleasesThePort()
     QCOMPARE(OpenDescriptorsOn(terminal.Path()), 0);
 }
 
-void TestComm::Notifications_ReachHandlersUntilClose()
+void SerialPortTest::Notifications_ReachHandlersUntilClose()
 {
     PortOnTerminal port('\n');
     PseudoTerminal& terminal = port.terminal;
-    TComm& comm = port.comm;
+    SerialPortWithHandlers& comm = port.comm;
     QVERIFY(terminal.IsValid());
     qint64 received = 0;
     int flags = 0;
@@ -277,11 +277,11 @@ void TestComm::Notifications_ReachHandlersUntilClose()
     QCOMPARE(flags, 1);
 }
 
-void TestComm::Notifications_HandlerClosingThePort_StopsTheRest()
+void SerialPortTest::Notifications_HandlerClosingThePort_StopsTheRest()
 {
     PortOnTerminal port('x');
     PseudoTerminal& terminal = port.terminal;
-    TComm& comm = port.comm;
+    SerialPortWithHandlers& comm = port.comm;
     QVERIFY(terminal.IsValid());
     bool flagged = false;
     comm.OnRxChar = [&](qint64) { comm.Close(); };
@@ -296,5 +296,5 @@ void TestComm::Notifications_HandlerClosingThePort_StopsTheRest()
     QCOMPARE(OpenDescriptorsOn(terminal.Path()), 0);
 }
 
-QTEST_GUILESS_MAIN(TestComm)
-#include "test_comm.moc"
+QTEST_GUILESS_MAIN(SerialPortTest)
+#include "test_serialport.moc"

@@ -1,6 +1,6 @@
 // The device update dialog driven offscreen through its handlers.
 
-#include "update/bootser.h"
+#include "update/updatedialog.h"
 
 #include "common/messagerecorder.h"
 #include "testterminal.h"
@@ -59,33 +59,33 @@ struct HeldWorkspace {
 };
 
 // The update dialog on project P1 of /t, listing the ports the test gives.
-class DialogOnP1 : private HeldWorkspace, public TFBootSer {
+class DialogOnP1 : private HeldWorkspace, public UpdateDialog {
 public:
     explicit DialogOnP1(SerialPortSource ports = {})
-        : HeldWorkspace{MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"))}, TFBootSer(&workspace)
+        : HeldWorkspace{MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"))}, UpdateDialog(&workspace)
     {
         if (ports)
             SetPortSource(std::move(ports));
     }
 };
 
-QCheckBox* Box(TFBootSer& dialog, const char* name)
+QCheckBox* Box(UpdateDialog& dialog, const char* name)
 {
     return dialog.findChild<QCheckBox*>(QLatin1String(name));
 }
 
-QPushButton* ExecuteButton(TFBootSer& dialog)
+QPushButton* ExecuteButton(UpdateDialog& dialog)
 {
     return dialog.findChild<QPushButton*>(QStringLiteral("LbButton4"));
 }
 
-QString UpdateLine(TFBootSer& dialog)
+QString UpdateLine(UpdateDialog& dialog)
 {
     return dialog.findChild<QLabel*>(QStringLiteral("UpdateStatus"))->text();
 }
 
 // Page 2 as Next shows it, without a serial port to test first.
-void ShowOptionsPage(TFBootSer& dialog)
+void ShowOptionsPage(UpdateDialog& dialog)
 {
     dialog.findChild<QStackedWidget*>()->setCurrentWidget(dialog.findChild<QFrame*>(QStringLiteral("Panel1")));
 }
@@ -144,7 +144,7 @@ QString RealPortUnavailable()
 {
     if (!QFile::exists(kRealPort))
         return QStringLiteral("no serial device %1 on this machine").arg(kRealPort);
-    TComm probe;
+    SerialPortWithHandlers probe;
     probe.SetDeviceName(kRealPort);
     try {
         probe.Open();
@@ -159,7 +159,7 @@ QString RealPortUnavailable()
 
 Q_DECLARE_METATYPE(trellim::SerialPortEntry)
 
-class TestBootSer : public QObject {
+class UpdateDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -189,7 +189,7 @@ private slots:
     void ScanSerialPorts_ListsNamesWithDevicePaths();
 };
 
-void TestBootSer::Layout_TextsNamesAndSize_data()
+void UpdateDialogTest::Layout_TextsNamesAndSize_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
@@ -212,7 +212,7 @@ void TestBootSer::Layout_TextsNamesAndSize_data()
     QTest::newRow("CB_RProj") << "CB_RProj" << "Read Project when finish";
 }
 
-void TestBootSer::Layout_TextsNamesAndSize()
+void UpdateDialogTest::Layout_TextsNamesAndSize()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
@@ -236,7 +236,7 @@ void TestBootSer::Layout_TextsNamesAndSize()
     QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("CB_Com"))->isEditable());
 }
 
-void TestBootSer::FormShow_StartsOnPageOneWithAFreshPortList()
+void UpdateDialogTest::FormShow_StartsOnPageOneWithAFreshPortList()
 {
     DialogOnP1 dialog;
     QList<SerialPortEntry> ports = {{"ttyS0", "/dev/ttyS0"}, {"ttyUSB0", "/dev/ttyUSB0"}};
@@ -252,7 +252,7 @@ void TestBootSer::FormShow_StartsOnPageOneWithAFreshPortList()
     QCOMPARE(list->currentText(), QStringLiteral("ttyS0"));
 
     ports = {{"ttyUSB1", "/dev/ttyUSB1"}};
-    dialog.LbButton5Click();
+    dialog.FillPortList();
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->currentText(), QStringLiteral("ttyUSB1"));
 
@@ -262,7 +262,7 @@ void TestBootSer::FormShow_StartsOnPageOneWithAFreshPortList()
     QCOMPARE(list->currentIndex(), -1);
 }
 
-void TestBootSer::OptionBoxes_KeepTheirStatesAcrossShowings()
+void UpdateDialogTest::OptionBoxes_KeepTheirStatesAcrossShowings()
 {
     DialogOnP1 dialog([] { return QList<SerialPortEntry>(); });
     dialog.show();
@@ -277,7 +277,7 @@ void TestBootSer::OptionBoxes_KeepTheirStatesAcrossShowings()
     QVERIFY(Box(dialog, "CB_RProj")->isChecked());
 }
 
-void TestBootSer::Execute_ParameterString_data()
+void UpdateDialogTest::Execute_ParameterString_data()
 {
     QTest::addColumn<QString>("exeFolder");
     QTest::addColumn<QString>("project");
@@ -319,7 +319,7 @@ void TestBootSer::Execute_ParameterString_data()
                   "/opt/my tool/PROJECTS/Plant 7/bin/");
 }
 
-void TestBootSer::Execute_ParameterString()
+void UpdateDialogTest::Execute_ParameterString()
 {
     QFETCH(QString, exeFolder);
     QFETCH(QString, project);
@@ -333,7 +333,7 @@ void TestBootSer::Execute_ParameterString()
     exeFolder = JoinPath(rootFolder, exeFolder);
     const Workspace workspace = MakeWorkspace(exeFolder, project);
     WriteFirmware(workspace);
-    TFBootSer dialog(&workspace);
+    UpdateDialog dialog(&workspace);
     dialog.SetPortSource([port] { return QList<SerialPortEntry>{{"other", "/dev/other"}, port}; });
     QList<RunnerCall> calls;
     dialog.SetRunner([&](const QString& exe, const QString& parameters, bool hidden) {
@@ -346,8 +346,8 @@ void TestBootSer::Execute_ParameterString()
     for (int i = 0; i < 4; ++i)
         Box(dialog, names[i])->setChecked(boxes.at(i));
 
-    dialog.LbButton4Click();
-    dialog.LbButton4Click(); // Execute can be pressed again
+    dialog.RunUpdater();
+    dialog.RunUpdater(); // Execute can be pressed again
 
     QCOMPARE(calls.size(), 2);
     QCOMPARE(calls[0].parameters, expected);
@@ -356,7 +356,7 @@ void TestBootSer::Execute_ParameterString()
     QCOMPARE(calls[1].parameters, expected);
 }
 
-void TestBootSer::Execute_StartsTheUpdaterWithTheSplitArguments()
+void UpdateDialogTest::Execute_StartsTheUpdaterWithTheSplitArguments()
 {
 #ifndef Q_OS_UNIX
     QSKIP("the stand-in updater is a shell script");
@@ -371,12 +371,12 @@ void TestBootSer::Execute_StartsTheUpdaterWithTheSplitArguments()
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     WriteFirmware(workspace);
-    TFBootSer dialog(&workspace); // the real runner
+    UpdateDialog dialog(&workspace); // the real runner
     dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
     dialog.FormShow();
     Box(dialog, "CB_Proj")->setChecked(false);
 
-    dialog.LbButton4Click();
+    dialog.RunUpdater();
 
     QFile written(record);
     QVERIFY(written.open(QIODevice::ReadOnly));
@@ -385,7 +385,7 @@ void TestBootSer::Execute_StartsTheUpdaterWithTheSplitArguments()
                           dir.path() + "/MASTER/sim73915.sim", dir.path() + "/PROJECTS/My Project/bin/"}));
 }
 
-void TestBootSer::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
+void UpdateDialogTest::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
 {
 #ifndef Q_OS_UNIX
     QSKIP("the stand-in updater is a shell script");
@@ -398,7 +398,7 @@ void TestBootSer::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
     const QString starts = WriteUpdater(workspace, "i=0\nwhile [ ! -e '" + release.toUtf8()
                                                        + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\nexit 7\n");
     WriteFirmware(workspace);
-    TFBootSer dialog(&workspace);
+    UpdateDialog dialog(&workspace);
     // The real runner, with a limit that ends the test soon should the wait block.
     dialog.SetRunner([](const QString& exe, const QString& parameters, bool hidden) {
         return RunAndWait(exe, parameters, hidden, 10000);
@@ -461,7 +461,7 @@ void TestBootSer::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
     QCOMPARE(LineCount(starts), 2);
 }
 
-void TestBootSer::Execute_UpdaterOutlivesTheLimit_SaysItWasLeftRunning()
+void UpdateDialogTest::Execute_UpdaterOutlivesTheLimit_SaysItWasLeftRunning()
 {
 #ifndef Q_OS_UNIX
     QSKIP("the stand-in updater is a shell script");
@@ -472,7 +472,7 @@ void TestBootSer::Execute_UpdaterOutlivesTheLimit_SaysItWasLeftRunning()
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
     const QString starts = WriteUpdater(workspace, "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 5\n");
     WriteFirmware(workspace);
-    TFBootSer dialog(&workspace);
+    UpdateDialog dialog(&workspace);
     dialog.SetRunner([](const QString& exe, const QString& parameters, bool hidden) {
         return RunAndWait(exe, parameters, hidden, 300);
     });
@@ -495,7 +495,7 @@ void TestBootSer::Execute_UpdaterOutlivesTheLimit_SaysItWasLeftRunning()
 #endif
 }
 
-void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason_data()
+void UpdateDialogTest::Execute_UpdaterCannotStart_ShowsPathAndReason_data()
 {
     QTest::addColumn<bool>("present");
     QTest::addColumn<int>("reason");
@@ -503,7 +503,7 @@ void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason_data()
     QTest::newRow("not executable") << true << EACCES;
 }
 
-void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason()
+void UpdateDialogTest::Execute_UpdaterCannotStart_ShowsPathAndReason()
 {
 #ifndef Q_OS_UNIX
     QSKIP("the reasons are POSIX error numbers");
@@ -520,7 +520,7 @@ void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason()
         file.write("#!/bin/sh\nexit 0\n");
     }
     WriteFirmware(workspace);
-    TFBootSer dialog(&workspace);
+    UpdateDialog dialog(&workspace);
     dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
     dialog.show();
     ShowOptionsPage(dialog);
@@ -541,7 +541,7 @@ void TestBootSer::Execute_UpdaterCannotStart_ShowsPathAndReason()
     QVERIFY(ExecuteButton(dialog)->isEnabled());
 }
 
-void TestBootSer::Execute_UpdaterInNeitherPlace_NamesBoth()
+void UpdateDialogTest::Execute_UpdaterInNeitherPlace_NamesBoth()
 {
     QTemporaryDir exeFolder;
     QTemporaryDir workspaceFolder;
@@ -549,7 +549,7 @@ void TestBootSer::Execute_UpdaterInNeitherPlace_NamesBoth()
     workspace.WorkspaceFolder = workspaceFolder.path();
     workspace.ExeFolder = exeFolder.path();
     WriteFirmware(workspace);
-    TFBootSer dialog(&workspace);
+    UpdateDialog dialog(&workspace);
     dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
     dialog.show();
     ShowOptionsPage(dialog);
@@ -567,11 +567,11 @@ void TestBootSer::Execute_UpdaterInNeitherPlace_NamesBoth()
     QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater did not start."));
 }
 
-void TestBootSer::Back_ReturnsToThePortPage_PortChosenAgain()
+void UpdateDialogTest::Back_ReturnsToThePortPage_PortChosenAgain()
 {
     QTemporaryDir folder;
     Workspace workspace = MakeWorkspace(folder.path(), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
+    UpdateDialog dialog(&workspace);
     dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
     dialog.show();
     ShowOptionsPage(dialog);
@@ -589,7 +589,7 @@ void TestBootSer::Back_ReturnsToThePortPage_PortChosenAgain()
     QCOMPARE(pages->currentIndex(), 0);
 }
 
-void TestBootSer::Next_BeforeConnect_AsksForAPort()
+void UpdateDialogTest::Next_BeforeConnect_AsksForAPort()
 {
     // A port shown in the list is not yet a tested one: the message says to connect it.
     QList<SerialPortEntry> ports = {{"ttyS0", "/dev/ttyS0"}};
@@ -599,7 +599,7 @@ void TestBootSer::Next_BeforeConnect_AsksForAPort()
 
     dialog.findChild<QPushButton*>(QStringLiteral("LbButton2"))->click();
     ports.clear();
-    dialog.LbButton5Click();
+    dialog.FillPortList();
     dialog.findChild<QPushButton*>(QStringLiteral("LbButton2"))->click();
 
     QCOMPARE(recorder->Texts(),
@@ -610,7 +610,7 @@ void TestBootSer::Next_BeforeConnect_AsksForAPort()
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->isVisible());
 }
 
-void TestBootSer::Options_CaptionAndCancel_FollowTheBoxes()
+void UpdateDialogTest::Options_CaptionAndCancel_FollowTheBoxes()
 {
     DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", "/dev/ttyS0"}}; });
     dialog.show();
@@ -647,12 +647,12 @@ void TestBootSer::Options_CaptionAndCancel_FollowTheBoxes()
     QVERIFY(!dialog.isVisible());
 }
 
-void TestBootSer::Options_MissingFirmware_FlaggedAndNotStarted()
+void UpdateDialogTest::Options_MissingFirmware_FlaggedAndNotStarted()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
-    TFBootSer dialog(&workspace);
+    UpdateDialog dialog(&workspace);
     dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
     QList<QString> runs;
     dialog.SetRunner([&](const QString&, const QString& parameters, bool) {
@@ -687,13 +687,13 @@ void TestBootSer::Options_MissingFirmware_FlaggedAndNotStarted()
     QCOMPARE(recorder->Texts().size(), 1);
 }
 
-void TestBootSer::Options_WrittenImage_Named()
+void UpdateDialogTest::Options_WrittenImage_Named()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
     WriteFirmware(workspace);
-    TFBootSer dialog(&workspace);
+    UpdateDialog dialog(&workspace);
     dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
     const QString bank = JoinPath(workspace.ProjectFolder, QStringLiteral("bin/bank.bin"));
 
@@ -705,7 +705,7 @@ void TestBootSer::Options_WrittenImage_Named()
     QCOMPARE(portLine->toolTip(), QDir::toNativeSeparators(bank));
 }
 
-void TestBootSer::Connect_Fails_data()
+void UpdateDialogTest::Connect_Fails_data()
 {
     QTest::addColumn<QList<SerialPortEntry>>("ports");
     QTest::newRow("missing device") << QList<SerialPortEntry>{{"ttyGONE", "/dev/ttyGONE_trellim"}};
@@ -713,15 +713,15 @@ void TestBootSer::Connect_Fails_data()
     QTest::newRow("no port listed") << QList<SerialPortEntry>{};
 }
 
-void TestBootSer::Connect_Fails()
+void UpdateDialogTest::Connect_Fails()
 {
     QFETCH(QList<SerialPortEntry>, ports);
     DialogOnP1 dialog([ports] { return ports; });
     dialog.show();
     ScopedMessageRecorder recorder;
 
-    dialog.LbButton1Click();
-    dialog.LbButton2Click();
+    dialog.ConnectPort();
+    dialog.GoToOptions();
 
     QCOMPARE(recorder->Texts().size(), 2);
     QCOMPARE(recorder->Texts().at(0), kCannotOpen);
@@ -729,10 +729,10 @@ void TestBootSer::Connect_Fails()
     QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("PortStatus"))->text().isEmpty());
     QVERIFY(!dialog.PortConnected());
-    QVERIFY(!dialog.Comm1().IsOpen());
+    QVERIFY(!dialog.Port().IsOpen());
 }
 
-void TestBootSer::Connect_PseudoTerminal_DtrRefused_LeavesNothingOpen()
+void UpdateDialogTest::Connect_PseudoTerminal_DtrRefused_LeavesNothingOpen()
 {
     PseudoTerminal terminal;
     if (!terminal.IsValid())
@@ -741,16 +741,16 @@ void TestBootSer::Connect_PseudoTerminal_DtrRefused_LeavesNothingOpen()
     dialog.show();
     ScopedMessageRecorder recorder;
 
-    dialog.LbButton1Click();
+    dialog.ConnectPort();
 
     // The terminal opens, but it has no DTR line to raise.
     QCOMPARE(recorder->Texts(), QStringList{kCannotOpen});
     QVERIFY(!dialog.PortConnected());
-    QVERIFY(!dialog.Comm1().IsOpen());
+    QVERIFY(!dialog.Port().IsOpen());
     QCOMPARE(OpenDescriptorsOn(terminal.Path()), 0);
 }
 
-void TestBootSer::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
+void UpdateDialogTest::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
 {
     if (const QString reason = RealPortUnavailable(); !reason.isEmpty())
         QSKIP(qPrintable(reason));
@@ -763,35 +763,35 @@ void TestBootSer::Connect_RealDevice_OpensTakesDtrAndNextReleasesIt()
     dialog.show();
     ScopedMessageRecorder recorder;
 
-    dialog.LbButton1Click();
+    dialog.ConnectPort();
 
     QVERIFY(recorder->entries.isEmpty());
     QVERIFY(dialog.PortConnected());
-    QVERIFY(dialog.Comm1().IsOpen());
+    QVERIFY(dialog.Port().IsOpen());
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("PortStatus"))->text(),
              QStringLiteral("ttyS0 open: turn on the device, then press Next"));
     QCOMPARE(OpenDescriptorsOn(kRealPort), 1);
 
-    dialog.LbButton2Click();
+    dialog.GoToOptions();
 
     QVERIFY(recorder->entries.isEmpty());
     QVERIFY(dialog.findChild<QFrame*>(QStringLiteral("Panel1"))->isVisible());
     QCOMPARE(dialog.findChild<QFrame*>(QStringLiteral("Panel1"))->pos(), QPoint(0, 0));
     QVERIFY(!dialog.findChild<QLabel*>(QStringLiteral("Label1"))->isVisible());
     QVERIFY(!dialog.findChild<QToolButton*>(QStringLiteral("LbButton5"))->isVisible());
-    QVERIFY(!dialog.Comm1().IsOpen());
+    QVERIFY(!dialog.Port().IsOpen());
     QCOMPARE(OpenDescriptorsOn(kRealPort), 0);
     // /t/MASTER holds no firmware: the options say so on arrival.
     QVERIFY2(UpdateLine(dialog).startsWith(QStringLiteral("No sim73915.sim in MASTER")),
              qPrintable(UpdateLine(dialog)));
 
     Box(dialog, "CB_Firm")->setChecked(false);
-    dialog.LbButton4Click();
+    dialog.RunUpdater();
     QCOMPARE(parameters.size(), 1);
     QVERIFY(parameters[0].startsWith(QStringLiteral("/dev/ttyS0 NO FR PW PR \"")));
 }
 
-void TestBootSer::Connect_Twice_ClosesTheFirstPort()
+void UpdateDialogTest::Connect_Twice_ClosesTheFirstPort()
 {
     if (const QString reason = RealPortUnavailable(); !reason.isEmpty())
         QSKIP(qPrintable(reason));
@@ -802,15 +802,15 @@ void TestBootSer::Connect_Twice_ClosesTheFirstPort()
     auto* list = dialog.findChild<QComboBox*>(QStringLiteral("CB_Com"));
     ScopedMessageRecorder recorder;
 
-    dialog.LbButton1Click();
-    dialog.LbButton1Click();
+    dialog.ConnectPort();
+    dialog.ConnectPort();
 
     QVERIFY(recorder->entries.isEmpty()); // not "already open": the first port was closed
     QVERIFY(dialog.PortConnected());
     QCOMPARE(OpenDescriptorsOn(kRealPort), 1);
 
     list->setCurrentIndex(1);
-    dialog.LbButton1Click();
+    dialog.ConnectPort();
 
     QCOMPARE(recorder->Texts(), QStringList{kCannotOpen});
     QVERIFY(!dialog.PortConnected());
@@ -818,25 +818,25 @@ void TestBootSer::Connect_Twice_ClosesTheFirstPort()
     QCOMPARE(OpenDescriptorsOn(kRealPort), 0);
 }
 
-void TestBootSer::Close_ReleasesTheTestedPort()
+void UpdateDialogTest::Close_ReleasesTheTestedPort()
 {
     if (const QString reason = RealPortUnavailable(); !reason.isEmpty())
         QSKIP(qPrintable(reason));
     DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", kRealPort}}; });
     dialog.show();
-    dialog.LbButton1Click();
+    dialog.ConnectPort();
     QVERIFY(dialog.PortConnected());
 
     dialog.findChild<QPushButton*>(QStringLiteral("LbButton3"))->click(); // Cancel
 
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QVERIFY(!dialog.Comm1().IsOpen());
+    QVERIFY(!dialog.Port().IsOpen());
     QCOMPARE(OpenDescriptorsOn(kRealPort), 0);
 }
 
-void TestBootSer::ScanSerialPorts_ListsNamesWithDevicePaths()
+void UpdateDialogTest::ScanSerialPorts_ListsNamesWithDevicePaths()
 {
-    const QList<SerialPortEntry> ports = TFBootSer::ScanSerialPorts();
+    const QList<SerialPortEntry> ports = UpdateDialog::ScanSerialPorts();
 
     for (const SerialPortEntry& port : ports) {
         QVERIFY2(port.path.endsWith(port.name), qPrintable(port.path));
@@ -848,5 +848,5 @@ void TestBootSer::ScanSerialPorts_ListsNamesWithDevicePaths()
     }
 }
 
-QTEST_MAIN(TestBootSer)
-#include "test_bootser.moc"
+QTEST_MAIN(UpdateDialogTest)
+#include "test_updatedialog.moc"

@@ -1,4 +1,4 @@
-#include "comm.h"
+#include "serialport.h"
 
 #include "platform.h"
 
@@ -27,19 +27,19 @@ constexpr int kPinoutPollMs = 50;
 
 } // namespace
 
-TCustomComm::TCustomComm(QObject* parent)
+SerialPort::SerialPort(QObject* parent)
     : QObject(parent), port_(new QSerialPort(this)), pinoutTimer_(new QTimer(this))
 {
     pinoutTimer_->setInterval(kPinoutPollMs);
-    connect(pinoutTimer_, &QTimer::timeout, this, &TCustomComm::PollPinout);
+    connect(pinoutTimer_, &QTimer::timeout, this, &SerialPort::PollPinout);
 }
 
-TCustomComm::~TCustomComm()
+SerialPort::~SerialPort()
 {
     Close();
 }
 
-void TCustomComm::SetDeviceName(const QString& name)
+void SerialPort::SetDeviceName(const QString& name)
 {
     if (name == deviceName_)
         return;
@@ -48,12 +48,12 @@ void TCustomComm::SetDeviceName(const QString& name)
     deviceName_ = name;
 }
 
-bool TCustomComm::IsOpen() const
+bool SerialPort::IsOpen() const
 {
     return open_;
 }
 
-void TCustomComm::Open()
+void SerialPort::Open()
 {
     if (open_)
         throw ECommError(kCommAlreadyOpen, -1);
@@ -66,7 +66,7 @@ void TCustomComm::Open()
     port_->setReadBufferSize(readBufSize_);
 }
 
-void TCustomComm::CreateHandle()
+void SerialPort::CreateHandle()
 {
     // Checked before opening, so a plain file is never opened at all.
     const platform::DeviceCheck check = platform::CheckDevice(deviceName_);
@@ -83,7 +83,7 @@ void TCustomComm::CreateHandle()
     }
 }
 
-void TCustomComm::Close()
+void SerialPort::Close()
 {
     if (!open_)
         return;
@@ -98,7 +98,7 @@ void TCustomComm::Close()
     port_->clearError();
 }
 
-void TCustomComm::SetDTR(bool on)
+void SerialPort::SetDTR(bool on)
 {
     if (!open_)
         throw ECommError(kCommNotOpen, -1);
@@ -107,61 +107,61 @@ void TCustomComm::SetDTR(bool on)
         throw ECommError(kCommDtrFailed, code);
 }
 
-void TCustomComm::SetReadBufSize(qint64 size)
+void SerialPort::SetReadBufSize(qint64 size)
 {
     readBufSize_ = size;
     if (open_)
         port_->setReadBufferSize(size);
 }
 
-void TCustomComm::SetMonitorEvents(TCommEvents events)
+void SerialPort::SetMonitorEvents(TCommEvents events)
 {
     monitorEvents_ = events;
 }
 
-void TCustomComm::SetBaudRate(TBaudRate rate)
+void SerialPort::SetBaudRate(TBaudRate rate)
 {
     baudRate_ = rate;
     if (open_)
         ApplyLineSettings();
 }
 
-void TCustomComm::SetParity(TParity parity)
+void SerialPort::SetParity(TParity parity)
 {
     parity_ = parity;
     if (open_)
         ApplyLineSettings();
 }
 
-void TCustomComm::SetStopbits(TStopbits stopbits)
+void SerialPort::SetStopbits(TStopbits stopbits)
 {
     stopbits_ = stopbits;
     if (open_)
         ApplyLineSettings();
 }
 
-void TCustomComm::SetDatabits(TDatabits databits)
+void SerialPort::SetDatabits(TDatabits databits)
 {
     databits_ = databits;
     if (open_)
         ApplyLineSettings();
 }
 
-void TCustomComm::SetOptions(TCommOptions options)
+void SerialPort::SetOptions(TCommOptions options)
 {
     options_ = options;
     if (open_)
         ApplyLineSettings();
 }
 
-void TCustomComm::SetFlowControl(TFlowControl flowControl)
+void SerialPort::SetFlowControl(TFlowControl flowControl)
 {
     flowControl_ = flowControl;
     if (open_)
         ApplyLineSettings();
 }
 
-void TCustomComm::ApplyLineSettings()
+void SerialPort::ApplyLineSettings()
 {
     const auto refuse = [this](int code) {
         port_->clearError();
@@ -214,15 +214,15 @@ void TCustomComm::ApplyLineSettings()
         refuse(platform::InvalidParameterCode());
 }
 
-void TCustomComm::ConnectNotifications()
+void SerialPort::ConnectNotifications()
 {
-    connect(port_, &QSerialPort::readyRead, this, &TCustomComm::OnReadyRead);
-    connect(port_, &QSerialPort::bytesWritten, this, &TCustomComm::OnBytesWritten);
-    connect(port_, &QSerialPort::errorOccurred, this, &TCustomComm::OnPortError);
+    connect(port_, &QSerialPort::readyRead, this, &SerialPort::OnReadyRead);
+    connect(port_, &QSerialPort::bytesWritten, this, &SerialPort::OnBytesWritten);
+    connect(port_, &QSerialPort::errorOccurred, this, &SerialPort::OnPortError);
     pinoutTimer_->start();
 }
 
-void TCustomComm::OnReadyRead()
+void SerialPort::OnReadyRead()
 {
     const qint64 available = port_->bytesAvailable();
     TCommEvents events;
@@ -241,19 +241,19 @@ void TCustomComm::OnReadyRead()
         DoEvents(events, available, QSerialPort::NoError);
 }
 
-void TCustomComm::OnBytesWritten()
+void SerialPort::OnBytesWritten()
 {
     if (monitorEvents_.testFlag(TCommEvent::evTxEmpty) && port_->bytesToWrite() == 0)
         DoEvents(TCommEvent::evTxEmpty, 0, QSerialPort::NoError);
 }
 
-void TCustomComm::OnPortError(QSerialPort::SerialPortError error)
+void SerialPort::OnPortError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::NoError && monitorEvents_.testFlag(TCommEvent::evError))
         DoEvents(TCommEvent::evError, 0, error);
 }
 
-void TCustomComm::PollPinout()
+void SerialPort::PollPinout()
 {
     if (!open_ || !WantsPinout())
         return;
@@ -278,7 +278,7 @@ void TCustomComm::PollPinout()
         DoEvents(events, 0, QSerialPort::NoError);
 }
 
-void TComm::DoEvents(TCommEvents events, qint64 count, QSerialPort::SerialPortError error)
+void SerialPortWithHandlers::DoEvents(TCommEvents events, qint64 count, QSerialPort::SerialPortError error)
 {
     // The order of the notifications is fixed; a handler may close the port,
     // after which the rest are dropped.
@@ -299,7 +299,7 @@ void TComm::DoEvents(TCommEvents events, qint64 count, QSerialPort::SerialPortEr
     fire(TCommEvent::evTxEmpty, OnTxEmpty);
 }
 
-bool TComm::WantsPinout() const
+bool SerialPortWithHandlers::WantsPinout() const
 {
     return (OnCts && MonitorEvents().testFlag(TCommEvent::evCts))
         || (OnDsr && MonitorEvents().testFlag(TCommEvent::evDsr))

@@ -1,4 +1,4 @@
-#include "bootser.h"
+#include "updatedialog.h"
 
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
@@ -92,17 +92,17 @@ bool PortNameLess(const QString& a, const QString& b)
 
 } // namespace
 
-TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
+UpdateDialog::UpdateDialog(const Workspace* workspace, QWidget* parent)
     : FramedDialog(parent, {}, Placement::CentreOfScreen),
       workspace_(workspace),
-      comm1_(new TComm(this)),
+      port_(new SerialPortWithHandlers(this)),
       runner_([](const QString& exePath, const QString& parameters, bool hidden) {
           return RunAndWait(exePath, parameters, hidden);
       }),
-      portSource_(&TFBootSer::ScanSerialPorts)
+      portSource_(&UpdateDialog::ScanSerialPorts)
 {
     setObjectName(QStringLiteral("FBootSer"));
-    comm1_->setObjectName(QStringLiteral("Comm1"));
+    port_->setObjectName(QStringLiteral("Comm1"));
     setWindowTitle(QStringLiteral("Update Firmware from Serial (RS232)"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(358, 210);
@@ -120,73 +120,73 @@ TFBootSer::TFBootSer(const Workspace* workspace, QWidget* parent)
     MakeLabel(portPage_, "Label3", QStringLiteral("2 - Connect the RS232 cable"), 16, 46);
     MakeLabel(portPage_, "Label4", QStringLiteral("3 - Select the  COM port and press the connect button"), 16, 64);
 
-    cbCom_ = new QComboBox(portPage_);
-    cbCom_->setObjectName(QStringLiteral("CB_Com"));
-    cbCom_->setEditable(false);
-    cbCom_->setGeometry(32, 86, 110, 24);
+    portList_ = new QComboBox(portPage_);
+    portList_->setObjectName(QStringLiteral("CB_Com"));
+    portList_->setEditable(false);
+    portList_->setGeometry(32, 86, 110, 24);
 
-    lbButton5_ = new QToolButton(portPage_);
-    lbButton5_->setObjectName(QStringLiteral("LbButton5"));
-    lbButton5_->setToolTip(QStringLiteral("Update COM Port List"));
-    lbButton5_->setGeometry(146, 86, 24, 24);
+    refreshButton_ = new QToolButton(portPage_);
+    refreshButton_->setObjectName(QStringLiteral("LbButton5"));
+    refreshButton_->setToolTip(QStringLiteral("Update COM Port List"));
+    refreshButton_->setGeometry(146, 86, 24, 24);
 
-    lbButton1_ = MakeButton(portPage_, "LbButton1", QStringLiteral("Connect"), QRect(176, 85, 90, 26));
+    connectButton_ = MakeButton(portPage_, "LbButton1", QStringLiteral("Connect"), QRect(176, 85, 90, 26));
     portStatus_ = MakeStatusLine(portPage_, "PortStatus", QRect(32, 113, 358 - 32 - 4, 18));
     MakeLabel(portPage_, "Label5", QStringLiteral("4 - Turn ON the Device"), 16, 134);
     MakeLabel(portPage_, "Label6", QStringLiteral("5 - Check the BOOT led. It must blink quickly"), 16, 152);
-    lbButton3_ = MakeButton(portPage_, "LbButton3", QStringLiteral("Cancel"), QRect(180, 178, 82, 26));
-    lbButton2_ = MakeButton(portPage_, "LbButton2", QStringLiteral("Next"), QRect(268, 178, 82, 26));
+    portCancelButton_ = MakeButton(portPage_, "LbButton3", QStringLiteral("Cancel"), QRect(180, 178, 82, 26));
+    nextButton_ = MakeButton(portPage_, "LbButton2", QStringLiteral("Next"), QRect(268, 178, 82, 26));
     pages_->addWidget(portPage_);
 
-    panel1_ = new QFrame;
-    panel1_->setObjectName(QStringLiteral("Panel1"));
-    panel1_->setFrameShape(QFrame::StyledPanel);
-    MakeLabel(panel1_, "Label7", QStringLiteral("Update Device Options"), 8, 8);
-    cbFirm_ = MakeCheckBox(panel1_, "CB_Firm", QStringLiteral("Firmware"), 24, 32);
-    cbRFirm_ = MakeCheckBox(panel1_, "CB_RFirm", QStringLiteral("Read Firmware when finish"), 48, 54);
-    cbProj_ = MakeCheckBox(panel1_, "CB_Proj", QStringLiteral("Project"), 24, 80);
-    cbRProj_ = MakeCheckBox(panel1_, "CB_RProj", QStringLiteral("Read Project when finish"), 48, 102);
-    lbButton4_ = MakeButton(panel1_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(90, 132, 176, 30));
-    backButton_ = MakeButton(panel1_, "BackButton", QStringLiteral("< &Back"), QRect(8, 132, 76, 30));
+    optionsPage_ = new QFrame;
+    optionsPage_->setObjectName(QStringLiteral("Panel1"));
+    optionsPage_->setFrameShape(QFrame::StyledPanel);
+    MakeLabel(optionsPage_, "Label7", QStringLiteral("Update Device Options"), 8, 8);
+    firmware_ = MakeCheckBox(optionsPage_, "CB_Firm", QStringLiteral("Firmware"), 24, 32);
+    readFirmware_ = MakeCheckBox(optionsPage_, "CB_RFirm", QStringLiteral("Read Firmware when finish"), 48, 54);
+    project_ = MakeCheckBox(optionsPage_, "CB_Proj", QStringLiteral("Project"), 24, 80);
+    readProject_ = MakeCheckBox(optionsPage_, "CB_RProj", QStringLiteral("Read Project when finish"), 48, 102);
+    executeButton_ = MakeButton(optionsPage_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(90, 132, 176, 30));
+    backButton_ = MakeButton(optionsPage_, "BackButton", QStringLiteral("< &Back"), QRect(8, 132, 76, 30));
     backButton_->setToolTip(QStringLiteral("Back to the choice of the COM port"));
-    optionsCancel_ = MakeButton(panel1_, "OptionsCancel", QStringLiteral("Cancel"), QRect(272, 132, 78, 30));
-    updateStatus_ = MakeStatusLine(panel1_, "UpdateStatus", QRect(8, 168, 358 - 16, 36));
-    pages_->addWidget(panel1_);
+    optionsCancel_ = MakeButton(optionsPage_, "OptionsCancel", QStringLiteral("Cancel"), QRect(272, 132, 78, 30));
+    updateStatus_ = MakeStatusLine(optionsPage_, "UpdateStatus", QRect(8, 168, 358 - 16, 36));
+    pages_->addWidget(optionsPage_);
 
     elapsedTimer_ = new QTimer(this);
     elapsedTimer_->setInterval(kElapsedRefreshMs);
-    connect(elapsedTimer_, &QTimer::timeout, this, &TFBootSer::ShowElapsed);
+    connect(elapsedTimer_, &QTimer::timeout, this, &UpdateDialog::ShowElapsed);
 
-    OnClicked(lbButton1_, [this] { LbButton1Click(); });
-    OnClicked(lbButton2_, [this] { LbButton2Click(); });
-    connect(lbButton3_, &QPushButton::clicked, this, &QDialog::reject);
+    OnClicked(connectButton_, [this] { ConnectPort(); });
+    OnClicked(nextButton_, [this] { GoToOptions(); });
+    connect(portCancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(optionsCancel_, &QPushButton::clicked, this, &QDialog::reject);
-    for (QCheckBox* box : {cbFirm_, cbRFirm_, cbProj_, cbRProj_})
-        connect(box, &QCheckBox::toggled, this, &TFBootSer::ShowExecuteCaption);
-    OnClicked(lbButton4_, [this] { LbButton4Click(); });
-    OnClicked(lbButton5_, [this] { LbButton5Click(); });
-    OnClicked(backButton_, [this] { BackClick(); });
+    for (QCheckBox* box : {firmware_, readFirmware_, project_, readProject_})
+        connect(box, &QCheckBox::toggled, this, &UpdateDialog::ShowExecuteCaption);
+    OnClicked(executeButton_, [this] { RunUpdater(); });
+    OnClicked(refreshButton_, [this] { FillPortList(); });
+    OnClicked(backButton_, [this] { BackToPortPage(); });
 }
 
 // The icon comes from the icon theme, slow to look up: at the first showing.
-void TFBootSer::BuildContents()
+void UpdateDialog::BuildContents()
 {
-    lbButton5_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    refreshButton_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
 }
 
-TFBootSer::~TFBootSer() = default; // the port object closes its port itself
+UpdateDialog::~UpdateDialog() = default; // the port object closes its port itself
 
-void TFBootSer::SetRunner(UpdaterRunner runner)
+void UpdateDialog::SetRunner(UpdaterRunner runner)
 {
     runner_ = std::move(runner);
 }
 
-void TFBootSer::SetPortSource(SerialPortSource source)
+void UpdateDialog::SetPortSource(SerialPortSource source)
 {
     portSource_ = std::move(source);
 }
 
-QList<SerialPortEntry> TFBootSer::ScanSerialPorts()
+QList<SerialPortEntry> UpdateDialog::ScanSerialPorts()
 {
     QList<SerialPortEntry> entries;
 #ifdef Q_OS_WIN
@@ -207,13 +207,13 @@ QList<SerialPortEntry> TFBootSer::ScanSerialPorts()
     return entries;
 }
 
-void TFBootSer::SetWrittenImage(const QString& path, qint64 bytes)
+void UpdateDialog::SetWrittenImage(const QString& path, qint64 bytes)
 {
     imagePath_ = path;
     imageBytes_ = bytes;
 }
 
-void TFBootSer::FormShow()
+void UpdateDialog::FormShow()
 {
     ShowOptionsPage(false);
     portConnected_ = false;
@@ -229,31 +229,31 @@ void TFBootSer::FormShow()
     FillPortList();
 }
 
-void TFBootSer::ShowExecuteCaption()
+void UpdateDialog::ShowExecuteCaption()
 {
     const bool anything =
-        cbFirm_->isChecked() || cbRFirm_->isChecked() || cbProj_->isChecked() || cbRProj_->isChecked();
-    if (cbFirm_->isChecked())
-        lbButton4_->setText(QStringLiteral("Execute update firmware"));
-    else if (cbProj_->isChecked())
-        lbButton4_->setText(QStringLiteral("Execute update project"));
+        firmware_->isChecked() || readFirmware_->isChecked() || project_->isChecked() || readProject_->isChecked();
+    if (firmware_->isChecked())
+        executeButton_->setText(QStringLiteral("Execute update firmware"));
+    else if (project_->isChecked())
+        executeButton_->setText(QStringLiteral("Execute update project"));
     else if (anything)
-        lbButton4_->setText(QStringLiteral("Execute read back"));
+        executeButton_->setText(QStringLiteral("Execute read back"));
     else
-        lbButton4_->setText(QStringLiteral("Execute"));
+        executeButton_->setText(QStringLiteral("Execute"));
     // With no option ticked the updater has nothing to do.
-    lbButton4_->setEnabled(anything && !updating_);
-    lbButton4_->setToolTip(anything ? QString() : QStringLiteral("Tick at least one option"));
+    executeButton_->setEnabled(anything && !updating_);
+    executeButton_->setToolTip(anything ? QString() : QStringLiteral("Tick at least one option"));
 }
 
-QString TFBootSer::FirmwarePath() const
+QString UpdateDialog::FirmwarePath() const
 {
     const QStringList places = FirmwarePlaces(*workspace_, kFirmwareFileName);
     const QString first = FirstExistingFile(places);
     return QFileInfo(first).isFile() ? first : QString();
 }
 
-QString TFBootSer::MissingFirmwareText() const
+QString UpdateDialog::MissingFirmwareText() const
 {
     QStringList native;
     for (const QString& place : FirmwarePlaces(*workspace_, kFirmwareFileName))
@@ -263,10 +263,10 @@ QString TFBootSer::MissingFirmwareText() const
         .arg(kFirmwareFileName, native.join(QStringLiteral(" and at ")));
 }
 
-QString TFBootSer::OptionsPageNote() const
+QString UpdateDialog::OptionsPageNote() const
 {
     // The status line has room for two short lines; its tooltip names the places.
-    if (cbFirm_->isChecked() && FirmwarePath().isEmpty())
+    if (firmware_->isChecked() && FirmwarePath().isEmpty())
         return QStringLiteral("No %1 in MASTER: copy it there, or untick \"Firmware\".").arg(kFirmwareFileName);
     if (imageBytes_ >= 0)
         return QStringLiteral("The updater takes bank.bin (%1 bytes, written just now) from %2.")
@@ -274,20 +274,20 @@ QString TFBootSer::OptionsPageNote() const
     return {};
 }
 
-void TFBootSer::ShowOptionsPage(bool show)
+void UpdateDialog::ShowOptionsPage(bool show)
 {
-    pages_->setCurrentWidget(show ? static_cast<QWidget*>(panel1_) : portPage_);
+    pages_->setCurrentWidget(show ? static_cast<QWidget*>(optionsPage_) : portPage_);
 }
 
-void TFBootSer::FillPortList()
+void UpdateDialog::FillPortList()
 {
-    cbCom_->clear();
+    portList_->clear();
     for (const SerialPortEntry& entry : portSource_ ? portSource_() : QList<SerialPortEntry>())
-        cbCom_->addItem(entry.name, entry.path);
-    cbCom_->setCurrentIndex(cbCom_->count() > 0 ? 0 : -1);
+        portList_->addItem(entry.name, entry.path);
+    portList_->setCurrentIndex(portList_->count() > 0 ? 0 : -1);
 }
 
-void TFBootSer::BackClick()
+void UpdateDialog::BackToPortPage()
 {
     if (updating_)
         return;
@@ -298,39 +298,34 @@ void TFBootSer::BackClick()
     updateStatus_->clear();
     updateStatus_->setToolTip(QString());
     ShowOptionsPage(false);
-    lbButton1_->setFocus();
+    connectButton_->setFocus();
 }
 
-void TFBootSer::LbButton5Click()
-{
-    FillPortList();
-}
-
-void TFBootSer::LbButton1Click()
+void UpdateDialog::ConnectPort()
 {
     portConnected_ = false;
     portStatus_->clear();
     portStatus_->setToolTip(QString());
-    comm1_->Close();
+    port_->Close();
     try {
-        comm1_->SetDeviceName(cbCom_->currentData().toString());
-        comm1_->Open();
-        comm1_->SetDTR(true);
+        port_->SetDeviceName(portList_->currentData().toString());
+        port_->Open();
+        port_->SetDTR(true);
         portConnected_ = true;
         portStatus_->setText(
-            QStringLiteral("%1 open: turn on the device, then press Next").arg(cbCom_->currentText()));
+            QStringLiteral("%1 open: turn on the device, then press Next").arg(portList_->currentText()));
     } catch (const ECommError&) {
         // A port that failed its test is not kept open.
-        comm1_->Close();
+        port_->Close();
         Messages::Error(QStringLiteral("Error!! Com Port cannot be open."));
     }
 }
 
-void TFBootSer::LbButton2Click()
+void UpdateDialog::GoToOptions()
 {
     if (!portConnected_) {
         // A port in the list is not yet a tested one.
-        const QString selected = cbCom_->currentText();
+        const QString selected = portList_->currentText();
         Messages::Error(selected.isEmpty()
                             ? QStringLiteral("Select one port.")
                             : QStringLiteral("Select one port. %1 is selected but not connected: press Connect "
@@ -340,17 +335,17 @@ void TFBootSer::LbButton2Click()
     }
     ShowOptionsPage(true);
     updateStatus_->setText(OptionsPageNote());
-    updateStatus_->setToolTip(cbFirm_->isChecked() && FirmwarePath().isEmpty() ? MissingFirmwareText() : QString());
+    updateStatus_->setToolTip(firmware_->isChecked() && FirmwarePath().isEmpty() ? MissingFirmwareText() : QString());
     // The updater opens the port itself.
-    comm1_->Close();
+    port_->Close();
 }
 
-QString TFBootSer::UpdaterPath() const
+QString UpdateDialog::UpdaterPath() const
 {
     return FirstExistingFile(UpdaterPlaces(*workspace_, kUpdaterFileName));
 }
 
-QString TFBootSer::UpdaterNotStartedText(const QString& reason) const
+QString UpdateDialog::UpdaterNotStartedText(const QString& reason) const
 {
     const QStringList places = UpdaterPlaces(*workspace_, kUpdaterFileName);
     const bool found = std::any_of(places.begin(), places.end(), [](const QString& place) { return QFileInfo::exists(place); });
@@ -371,24 +366,24 @@ QString TFBootSer::UpdaterNotStartedText(const QString& reason) const
            + putItThere;
 }
 
-QString TFBootSer::UpdaterParameters() const
+QString UpdateDialog::UpdaterParameters() const
 {
     const QChar quote = u'"';
-    QString parameters = cbCom_->currentData().toString() + u' ';
-    parameters += cbFirm_->isChecked() ? QStringLiteral("FW ") : QStringLiteral("NO ");
-    parameters += cbRFirm_->isChecked() ? QStringLiteral("FR ") : QStringLiteral("NO ");
-    parameters += cbProj_->isChecked() ? QStringLiteral("PW ") : QStringLiteral("NO ");
-    parameters += cbRProj_->isChecked() ? QStringLiteral("PR ") : QStringLiteral("NO ");
+    QString parameters = portList_->currentData().toString() + u' ';
+    parameters += firmware_->isChecked() ? QStringLiteral("FW ") : QStringLiteral("NO ");
+    parameters += readFirmware_->isChecked() ? QStringLiteral("FR ") : QStringLiteral("NO ");
+    parameters += project_->isChecked() ? QStringLiteral("PW ") : QStringLiteral("NO ");
+    parameters += readProject_->isChecked() ? QStringLiteral("PR ") : QStringLiteral("NO ");
     parameters += quote + FirstExistingFile(FirmwarePlaces(*workspace_, kFirmwareFileName)) + quote + u' ';
     parameters += quote + ProjectPaths(workspace_->ProjectFolder).BinFolder + PathSeparator() + quote;
     return parameters;
 }
 
-void TFBootSer::LbButton4Click()
+void UpdateDialog::RunUpdater()
 {
     if (updating_ || !runner_)
         return; // one run of the updater at a time
-    if (cbFirm_->isChecked() && FirmwarePath().isEmpty()) {
+    if (firmware_->isChecked() && FirmwarePath().isEmpty()) {
         updateStatus_->setText(OptionsPageNote());
         updateStatus_->setToolTip(MissingFirmwareText());
         Messages::Error(MissingFirmwareText());
@@ -396,9 +391,9 @@ void TFBootSer::LbButton4Click()
     }
     updating_ = true;
     updateStatus_->setToolTip(QString());
-    updatePort_ = cbCom_->currentText();
-    const bool hadFocus = lbButton4_->hasFocus();
-    lbButton4_->setEnabled(false);
+    updatePort_ = portList_->currentText();
+    const bool hadFocus = executeButton_->hasFocus();
+    executeButton_->setEnabled(false);
     backButton_->setEnabled(false);
     optionsCancel_->setEnabled(false);
     updateClock_.start();
@@ -407,7 +402,7 @@ void TFBootSer::LbButton4Click()
 
     // Execute is available again however the run ends.
     struct RunEnd {
-        TFBootSer* dialog;
+        UpdateDialog* dialog;
         bool focus;
         ~RunEnd()
         {
@@ -417,7 +412,7 @@ void TFBootSer::LbButton4Click()
             dialog->backButton_->setEnabled(true);
             dialog->optionsCancel_->setEnabled(true);
             if (focus)
-                dialog->lbButton4_->setFocus();
+                dialog->executeButton_->setFocus();
         }
     };
     RunOutcome outcome;
@@ -430,13 +425,13 @@ void TFBootSer::LbButton4Click()
         Messages::Error(UpdaterNotStartedText(outcome.error));
 }
 
-void TFBootSer::ShowElapsed()
+void UpdateDialog::ShowElapsed()
 {
     updateStatus_->setText(QStringLiteral("Updater running on %1: %2 elapsed")
                                .arg(updatePort_, MinutesAndSeconds(updateClock_.elapsed())));
 }
 
-void TFBootSer::ShowOutcome(const RunOutcome& outcome)
+void UpdateDialog::ShowOutcome(const RunOutcome& outcome)
 {
     switch (outcome.kind) {
     case RunOutcome::Kind::NotStarted:
@@ -458,12 +453,12 @@ void TFBootSer::ShowOutcome(const RunOutcome& outcome)
     }
 }
 
-void TFBootSer::FormClose()
+void UpdateDialog::FormClose()
 {
-    comm1_->Close();
+    port_->Close();
 }
 
-void TFBootSer::done(int result)
+void UpdateDialog::done(int result)
 {
     FormClose();
     QDialog::done(result);
