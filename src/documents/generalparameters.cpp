@@ -48,6 +48,11 @@ const GeneralParameterField* GeneralParameterFieldOf(const QString& element)
     return nullptr;
 }
 
+QString GeneralParameterLabel(std::string_view element)
+{
+    return QString::fromLatin1(GeneralParameterFieldNamed(element).Label);
+}
+
 QString GeneralParameterText(const GeneralParameters& values, const GeneralParameterField& field)
 {
     GeneralParameters copy = values; // the table's accessors hand out the values to change

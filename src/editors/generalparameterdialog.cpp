@@ -112,8 +112,8 @@ void GeneralParameterDialog::BuildLayout()
     for (const char* text : BaudRateTable)
         cbCanBaud_->addItem(QString::fromLatin1(text));
     cbCanBaud_->setFixedWidth(kNumberWidth + 16);
-    cbOaS_ = MakeTick(QStringLiteral("CB_OaS"), QStringLiteral("Set Operational State at Start-Up"), canopen);
-    cbNetStart_ = MakeTick(QStringLiteral("CB_NetStart"), QStringLiteral("Network Start at Start-Up"), canopen);
+    cbOaS_ = MakeTick(QStringLiteral("CB_OaS"), GeneralParameterLabel("CAN_Start"), canopen);
+    cbNetStart_ = MakeTick(QStringLiteral("CB_NetStart"), GeneralParameterLabel("CAN_Net_Start"), canopen);
     eNsDelay_ = MakeEdit(QStringLiteral("E_NS_Delay"), kNumberWidth, canopen);
 
     auto* tpdo = new QGroupBox(QStringLiteral(" TPDO Type "), canopen);
@@ -121,25 +121,25 @@ void GeneralParameterDialog::BuildLayout()
     auto* tpdoGrid = new QGridLayout(tpdo);
     tpdoGrid->setContentsMargins(kGroupMargins);
     tpdoGrid->setVerticalSpacing(kRowSpacing);
-    cbSync_ = MakeTick(QStringLiteral("CB_Sync"), QStringLiteral("Send TPDOs on SYNC"), tpdo);
+    cbSync_ = MakeTick(QStringLiteral("CB_Sync"), GeneralParameterLabel("CAN_TPDO_Sync"), tpdo);
     seTt_ = MakeSpin(QStringLiteral("SE_TT"), 0, 255, tpdo);
-    cbAutoTpdo_ = MakeTick(QStringLiteral("CB_AutoTPDO"), QStringLiteral("Send TPDOs on Change"), tpdo);
+    cbAutoTpdo_ = MakeTick(QStringLiteral("CB_AutoTPDO"), GeneralParameterLabel("CAN_TPDO_On_Change"), tpdo);
     tpdoGrid->addWidget(cbSync_, 0, 0, 1, 2);
-    tpdoGrid->addWidget(new QLabel(QStringLiteral("Transmission Type"), tpdo), 1, 0);
+    tpdoGrid->addWidget(new QLabel(GeneralParameterLabel("CAN_TPDO_TransType"), tpdo), 1, 0);
     tpdoGrid->addWidget(seTt_, 1, 1);
     tpdoGrid->addWidget(cbAutoTpdo_, 2, 0, 1, 2);
     tpdoGrid->setColumnStretch(2, 1);
 
-    canGrid->addWidget(new QLabel(QStringLiteral("Device ID"), canopen), 0, 0);
+    canGrid->addWidget(new QLabel(GeneralParameterLabel("CAN_Dev_ID"), canopen), 0, 0);
     canGrid->addWidget(seDevId_, 0, 1);
-    canGrid->addWidget(new QLabel(QStringLiteral("Baud Rate"), canopen), 1, 0);
+    canGrid->addWidget(new QLabel(GeneralParameterLabel("CAN_Baud"), canopen), 1, 0);
     canGrid->addWidget(cbCanBaud_, 1, 1);
     auto* baudUnit = new QLabel(QStringLiteral("kbit/s"), canopen);
     baudUnit->setObjectName(QStringLiteral("CB_CAN_Baud_Unit"));
     canGrid->addWidget(baudUnit, 1, 2, 1, 2);
     canGrid->addWidget(cbOaS_, 2, 0, 1, 4);
     canGrid->addWidget(cbNetStart_, 3, 0, 1, 4);
-    canGrid->addWidget(new QLabel(QStringLiteral("Delay "), canopen), 4, 0);
+    canGrid->addWidget(new QLabel(GeneralParameterLabel("CAN_NS_Delay"), canopen), 4, 0);
     canGrid->addWidget(eNsDelay_, 4, 1);
     // The range hint goes under its field: beside it, it would push the number fields of
     // this group out of line with the others.
@@ -154,28 +154,28 @@ void GeneralParameterDialog::BuildLayout()
     auto* ethGrid = new QGridLayout(ethernet);
     ethGrid->setContentsMargins(kGroupMargins);
     ethGrid->setVerticalSpacing(kRowSpacing);
-    ethGrid->addWidget(new QLabel(QStringLiteral("IP Address"), ethernet), 0, 0, 1, 3);
+    ethGrid->addWidget(new QLabel(GeneralParameterLabel("TCP_IP_1"), ethernet), 0, 0, 1, 3);
     ethGrid->addLayout(AddressRow(QStringLiteral("E_IP"), eIp_, ethernet), 1, 0, 1, 3);
-    ethGrid->addWidget(new QLabel(QStringLiteral("SubNet Mask"), ethernet), 2, 0, 1, 3);
+    ethGrid->addWidget(new QLabel(GeneralParameterLabel("TCP_SUB_1"), ethernet), 2, 0, 1, 3);
     ethGrid->addLayout(AddressRow(QStringLiteral("E_SM"), eSm_, ethernet), 3, 0, 1, 3);
-    cbGat_ = MakeTick(QStringLiteral("CB_Gat"), QStringLiteral("Gateway"), ethernet);
+    cbGat_ = MakeTick(QStringLiteral("CB_Gat"), GeneralParameterLabel("Enable_Gat"), ethernet);
     ethGrid->addWidget(cbGat_, 4, 0, 1, 3);
     ethGrid->addLayout(AddressRow(QStringLiteral("E_GAT"), eGat_, ethernet), 5, 0, 1, 3);
     ePort_ = MakeEdit(QStringLiteral("E_Port"), kNumberWidth, ethernet);
     eTime_ = MakeEdit(QStringLiteral("E_Time"), kNumberWidth, ethernet);
     eDelayTpdoMr_ = MakeEdit(QStringLiteral("E_Delay_TPDO_MR"), kNumberWidth, ethernet);
-    ethGrid->addWidget(new QLabel(QStringLiteral("Port"), ethernet), 6, 0);
+    ethGrid->addWidget(new QLabel(GeneralParameterLabel("Port"), ethernet), 6, 0);
     ethGrid->addWidget(ePort_, 6, 1);
-    ethGrid->addWidget(new QLabel(QStringLiteral("TimeOut (ms)"), ethernet), 7, 0);
+    ethGrid->addWidget(new QLabel(GeneralParameterLabel("Time_Out"), ethernet), 7, 0);
     ethGrid->addWidget(eTime_, 7, 1);
-    ethGrid->addWidget(new QLabel(QStringLiteral("Delay TPDO ModReq"), ethernet), 8, 0);
+    ethGrid->addWidget(new QLabel(GeneralParameterLabel("Delay_TCP_MR"), ethernet), 8, 0);
     ethGrid->addWidget(eDelayTpdoMr_, 8, 1);
     ethGrid->addWidget(new QLabel(QStringLiteral("ms"), ethernet), 8, 2);
     ethGrid->setColumnStretch(3, 1);
 
     // The number fields of both groups, the nested one included, start at one column: the
     // widest label's width from each group's left edge.
-    const int labelColumn = fontMetrics().horizontalAdvance(QStringLiteral("Delay TPDO ModReq")) + 4;
+    const int labelColumn = fontMetrics().horizontalAdvance(GeneralParameterLabel("Delay_TCP_MR")) + 4;
     canGrid->setColumnMinimumWidth(0, labelColumn);
     ethGrid->setColumnMinimumWidth(0, labelColumn);
     tpdoGrid->setColumnMinimumWidth(0, labelColumn - kGroupMargins.left() - kGroupFrame);
