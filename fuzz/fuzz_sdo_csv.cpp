@@ -24,7 +24,7 @@ QByteArray FailureText(const SdoCsvImport& imported)
 }
 
 // Saves the rows as var.xml bytes and reads them back as the grid shows them.
-QList<SdoGridRow> SavedAndReadBack(const QList<TMyRec>& rows)
+QList<SdoGridRow> SavedAndReadBack(const QList<SdoRecord>& rows)
 {
     QByteArray saved;
     try {

@@ -95,7 +95,7 @@ int main(int argc, char* argv[])
     // is then handled once the event loop runs, and the settings are stored.
     // Before the window exists, only a start-up box runs an event loop: the
     // signal ends the box, and start-up stops there.
-    trellim::TFMainWindow* window = nullptr;
+    trellim::MainWindow* window = nullptr;
     bool terminated = false;
     trellim::CloseOnTerminationSignals([&window, &terminated] {
         terminated = true;
@@ -132,7 +132,7 @@ int main(int argc, char* argv[])
         break;
     }
 
-    trellim::TFMainWindow mainWindow(exeFolder, location.Folder);
+    trellim::MainWindow mainWindow(exeFolder, location.Folder);
     window = &mainWindow;
     mainWindow.show();
     // Decoding the icon's images would hold the window back: it follows

@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include "about.h"
+#include "aboutbox.h"
 #include "findinglist.h"
 #include "problemspanel.h"
 #include "problemsmodel.h"
@@ -75,9 +75,9 @@ QString OpenProjectFolder(const Workspace& workspace)
 
 } // namespace
 
-TFMainWindow::TFMainWindow(const QString& exeFolder, QWidget* parent) : TFMainWindow(exeFolder, QString(), parent) {}
+MainWindow::MainWindow(const QString& exeFolder, QWidget* parent) : MainWindow(exeFolder, QString(), parent) {}
 
-TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFolder, QWidget* parent)
+MainWindow::MainWindow(const QString& exeFolder, const QString& workspaceFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       folderChooser_(std::make_unique<TreeFolderChooser>()),
       edsPathAsker_(std::make_unique<EdsSaveDialogAsker>()),
@@ -102,17 +102,17 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
     title->setFont(titleFont);
     title->setGeometry(20, 10, 400, 24);
 
-    AddStepButton(QStringLiteral("New"), QStringLiteral("New project"), 1, 0, &TFMainWindow::NewaClick);
-    AddStepButton(QStringLiteral("open"), QStringLiteral("Open project"), 1, 1, &TFMainWindow::OpenaClick);
+    AddStepButton(QStringLiteral("New"), QStringLiteral("New project"), 1, 0, &MainWindow::NewProject);
+    AddStepButton(QStringLiteral("open"), QStringLiteral("Open project"), 1, 1, &MainWindow::OpenProject);
     AddStepButton(QStringLiteral("btn_Prm_Gen"), QStringLiteral("General Parameter"), 2, 0,
-                  &TFMainWindow::btn_Prm_GenClick);
+                  &MainWindow::OpenGeneralParameters);
     AddStepButton(QStringLiteral("btn_Translate"), QStringLiteral("SDO Setting"), 3, 0,
-                  &TFMainWindow::btn_TranslateClick);
-    AddStepButton(QStringLiteral("btn_Pdo"), QStringLiteral("PDO Setting"), 4, 0, &TFMainWindow::btn_PdoClick);
+                  &MainWindow::OpenSdoSetting);
+    AddStepButton(QStringLiteral("btn_Pdo"), QStringLiteral("PDO Setting"), 4, 0, &MainWindow::OpenPdoSetting);
     edsButton_ = AddStepButton(QStringLiteral("Btn_EDS"), QStringLiteral("Create EDS File"), 5, 0,
-                               &TFMainWindow::Btn_EDSClick);
+                               &MainWindow::CreateEdsFile);
     updateButton_ = AddStepButton(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 6, 0,
-                                  &TFMainWindow::CreateBinaClick);
+                                  &MainWindow::UpdateDevice);
     AddStepHint(QStringLiteral("CANopen node and Ethernet settings"), 2);
     AddStepHint(QStringLiteral("CANopen objects read by SDO"), 3);
     AddStepHint(QStringLiteral("Words carried by the PDOs"), 4);
@@ -126,11 +126,11 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
 
     aboutButton_ = new QPushButton(QStringLiteral("About"), this);
     aboutButton_->setObjectName(QStringLiteral("about"));
-    OnClicked(aboutButton_, [this] { AboutClick(); });
+    OnClicked(aboutButton_, [this] { ShowAbout(); });
 
     closeButton_ = new QPushButton(QStringLiteral("X"), this);
     closeButton_->setObjectName(QStringLiteral("LbButton1"));
-    OnClicked(closeButton_, [this] { LbButton1Click(); });
+    OnClicked(closeButton_, [this] { CloseWindow(); });
 
     projectLine_ = new QLabel(this);
     projectLine_->setObjectName(QStringLiteral("ProjectLine"));
@@ -146,7 +146,7 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
         generalParameterDialog_->SetGeneralParameterDefaults();
         return generalParameterDialog_->Accept();
     });
-    about_ = new TFAbout(workspace_.WorkspaceFolder, InstalledDocumentation(workspace_.ExeFolder), this);
+    aboutBox_ = new AboutBox(workspace_.WorkspaceFolder, InstalledDocumentation(workspace_.ExeFolder), this);
     generalParameterDialog_ = new GeneralParameterDialog(&workspace_, this);
     sdoSettingDialog_ = new SdoSettingDialog(&workspace_, this);
     pdoSettingDialog_ = new PdoSettingDialog(&workspace_, this);
@@ -155,10 +155,10 @@ TFMainWindow::TFMainWindow(const QString& exeFolder, const QString& workspaceFol
     CentreOnScreen(*this);
 }
 
-TFMainWindow::~TFMainWindow() = default;
+MainWindow::~MainWindow() = default;
 
-QPushButton* TFMainWindow::AddStepButton(const QString& name, const QString& caption, int step, int column,
-                                         void (TFMainWindow::*handler)())
+QPushButton* MainWindow::AddStepButton(const QString& name, const QString& caption, int step, int column,
+                                       void (MainWindow::*handler)())
 {
     const int top = kFirstStepTop + (step - 1) * kStepPitch;
     if (column == 0) {
@@ -180,7 +180,7 @@ QPushButton* TFMainWindow::AddStepButton(const QString& name, const QString& cap
     return button;
 }
 
-void TFMainWindow::AddStepHint(const QString& text, int step)
+void MainWindow::AddStepHint(const QString& text, int step)
 {
     auto* hint = new QLabel(text, this);
     hint->setObjectName(QStringLiteral("StepHint%1").arg(step));
@@ -191,7 +191,7 @@ void TFMainWindow::AddStepHint(const QString& text, int step)
     stepHints_ << hint;
 }
 
-void TFMainWindow::ShowCaption(const QString& caption)
+void MainWindow::ShowCaption(const QString& caption)
 {
     setWindowTitle(caption);
     const QString text = ProjectLineText(workspace_);
@@ -203,17 +203,17 @@ void TFMainWindow::ShowCaption(const QString& caption)
         problems_->SetProjectFolderLater(OpenProjectFolder(workspace_));
 }
 
-void TFMainWindow::AddProblemsPanel()
+void MainWindow::AddProblemsPanel()
 {
     problems_ = new ProblemsPanel(this);
     // Queued: the dialog runs after the list has finished with the click or key.
-    connect(problems_, &ProblemsPanel::FindingActivated, this, &TFMainWindow::OpenFinding, Qt::QueuedConnection);
-    connect(problems_, &ProblemsPanel::Refreshed, this, &TFMainWindow::ShowStepStops);
-    connect(problems_, &ProblemsPanel::ExpandedChanged, this, &TFMainWindow::FitProblemsPanel);
+    connect(problems_, &ProblemsPanel::FindingActivated, this, &MainWindow::OpenFinding, Qt::QueuedConnection);
+    connect(problems_, &ProblemsPanel::Refreshed, this, &MainWindow::ShowStepStops);
+    connect(problems_, &ProblemsPanel::ExpandedChanged, this, &MainWindow::FitProblemsPanel);
     FitProblemsPanel();
 }
 
-void TFMainWindow::FitProblemsPanel()
+void MainWindow::FitProblemsPanel()
 {
     if (problems_->IsExpanded()) {
         // Raising the minimum resizes the window before the height it had is restored.
@@ -230,7 +230,7 @@ void TFMainWindow::FitProblemsPanel()
     LayOutToSize();
 }
 
-void TFMainWindow::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (!problems_)
@@ -240,7 +240,7 @@ void TFMainWindow::resizeEvent(QResizeEvent* event)
     LayOutToSize();
 }
 
-void TFMainWindow::LayOutToSize()
+void MainWindow::LayOutToSize()
 {
     const int right = width();
     reportButton_->setGeometry(right - 186, 8, 76, 24);
@@ -258,7 +258,7 @@ void TFMainWindow::LayOutToSize()
     problems_->setGeometry(20, kProblemsTop, right - 40, panelHeight);
 }
 
-void TFMainWindow::RestoreWindowSize()
+void MainWindow::RestoreWindowSize()
 {
     const QString settings = workspace_.SettingsPath();
     bool widthRead = false;
@@ -276,7 +276,7 @@ void TFMainWindow::RestoreWindowSize()
     resize(restoredWidth, problems_->IsExpanded() ? expandedHeight_ : height());
 }
 
-void TFMainWindow::ShowStepStops()
+void MainWindow::ShowStepStops()
 {
     QStringList edsStops;
     QStringList updateStops;
@@ -308,13 +308,13 @@ void TFMainWindow::ShowStepStops()
     show(updateButton_, QStringLiteral("Update Device"), updateStops);
 }
 
-void TFMainWindow::RunProjectDialog(QDialog& dialog)
+void MainWindow::RunProjectDialog(QDialog& dialog)
 {
     dialog.exec();
     problems_->ScheduleRefresh();
 }
 
-void TFMainWindow::OpenFinding(const Finding& finding)
+void MainWindow::OpenFinding(const Finding& finding)
 {
     if (!RequireProjectFolder())
         return;
@@ -338,7 +338,7 @@ void TFMainWindow::OpenFinding(const Finding& finding)
     RunProjectDialog(*dialog);
 }
 
-void TFMainWindow::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     // A step button has the focus but, outside a dialog, ignores Enter:
     // press it as Space would.
@@ -351,23 +351,23 @@ void TFMainWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TFMainWindow::SetFolderChooser(std::unique_ptr<FolderChooser> chooser)
+void MainWindow::SetFolderChooser(std::unique_ptr<FolderChooser> chooser)
 {
     folderChooser_ = std::move(chooser);
 }
 
-void TFMainWindow::SetEdsPathAsker(std::unique_ptr<EdsPathAsker> asker)
+void MainWindow::SetEdsPathAsker(std::unique_ptr<EdsPathAsker> asker)
 {
     edsPathAsker_ = std::move(asker);
 }
 
-void TFMainWindow::FormCreate(const QString& exeFolder, const QString& workspaceFolder)
+void MainWindow::FormCreate(const QString& exeFolder, const QString& workspaceFolder)
 {
     const QString folder = QDir::cleanPath(exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : exeFolder);
     ShowCaption(StartWorkspace(workspace_, folder, workspaceFolder.isEmpty() ? folder : QDir::cleanPath(workspaceFolder)));
 }
 
-void TFMainWindow::FormClose()
+void MainWindow::FormClose()
 {
     if (settingsSaved_)
         return;
@@ -379,27 +379,27 @@ void TFMainWindow::FormClose()
         Messages::Plain(QStringLiteral("Unable to write to %1").arg(settings));
 }
 
-void TFMainWindow::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     FormClose();
     event->accept();
 }
 
-void TFMainWindow::NewaClick()
+void MainWindow::NewProject()
 {
     newProjectDialog_->SetNewProjectParentFolder(workspace_.ProjectsFolder);
     newProjectDialog_->exec();
     ShowCaption(SetProjectCaption(workspace_, CaptionRule::AfterNewProject));
 }
 
-void TFMainWindow::OpenaClick()
+void MainWindow::OpenProject()
 {
     BrowseForFolder(*folderChooser_, this, QStringLiteral("Select directory of project"),
                     workspace_.ProjectsFolder, workspace_.ProjectFolder);
     ShowCaption(ApplyOpenedProject(workspace_));
 }
 
-bool TFMainWindow::RequireProjectFolder() const
+bool MainWindow::RequireProjectFolder() const
 {
     if (!workspace_.ProjectFolder.isEmpty())
         return true;
@@ -407,31 +407,31 @@ bool TFMainWindow::RequireProjectFolder() const
     return false;
 }
 
-void TFMainWindow::btn_Prm_GenClick()
+void MainWindow::OpenGeneralParameters()
 {
     if (RequireProjectFolder())
         RunProjectDialog(*generalParameterDialog_);
 }
 
-void TFMainWindow::btn_TranslateClick()
+void MainWindow::OpenSdoSetting()
 {
     if (RequireProjectFolder())
         RunProjectDialog(*sdoSettingDialog_);
 }
 
-void TFMainWindow::btn_PdoClick()
+void MainWindow::OpenPdoSetting()
 {
     if (RequireProjectFolder())
         RunProjectDialog(*pdoSettingDialog_);
 }
 
-void TFMainWindow::Btn_EDSClick()
+void MainWindow::CreateEdsFile()
 {
     if (RequireProjectFolder())
-        CreateEdsFile();
+        WriteEdsFile();
 }
 
-QString TFMainWindow::NoProjectHint(const QStringList& documentPaths) const
+QString MainWindow::NoProjectHint(const QStringList& documentPaths) const
 {
     if (!OpenProjectFolder(workspace_).isEmpty())
         return {};
@@ -447,7 +447,7 @@ QString TFMainWindow::NoProjectHint(const QStringList& documentPaths) const
         .arg(QDir::toNativeSeparators(workspace_.ProjectsFolder), missing.join(QStringLiteral(", ")));
 }
 
-void TFMainWindow::CreateEdsFile()
+void MainWindow::WriteEdsFile()
 {
     const QString noProject = NoProjectHint({workspace_.VariablesPath});
     if (!noProject.isEmpty()) {
@@ -483,7 +483,7 @@ void TFMainWindow::CreateEdsFile()
                           .arg(QDir::toNativeSeparators(*path), FindingLines(written, kListedErrors)));
 }
 
-void TFMainWindow::CreateBinaClick()
+void MainWindow::UpdateDevice()
 {
     // A failed composition or write stops here: the device is never
     // programmed with a truncated or stale image.
@@ -535,17 +535,17 @@ void TFMainWindow::CreateBinaClick()
     updateDialog_->exec();
 }
 
-void TFMainWindow::SetReportPathAsker(std::unique_ptr<ReportPathAsker> asker)
+void MainWindow::SetReportPathAsker(std::unique_ptr<ReportPathAsker> asker)
 {
     reportPathAsker_ = std::move(asker);
 }
 
-void TFMainWindow::SetReportOpener(std::function<bool(const QString& path)> opener)
+void MainWindow::SetReportOpener(std::function<bool(const QString& path)> opener)
 {
     reportOpener_ = std::move(opener);
 }
 
-void TFMainWindow::ReportClick()
+void MainWindow::ReportClick()
 {
     if (!RequireProjectFolder())
         return;
@@ -577,12 +577,12 @@ void TFMainWindow::ReportClick()
                               .arg(QDir::toNativeSeparators(request->Path)));
 }
 
-void TFMainWindow::AboutClick()
+void MainWindow::ShowAbout()
 {
-    about_->exec();
+    aboutBox_->exec();
 }
 
-void TFMainWindow::LbButton1Click()
+void MainWindow::CloseWindow()
 {
     close();
 }

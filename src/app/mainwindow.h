@@ -18,27 +18,27 @@ class QPushButton;
 
 namespace trellim {
 
-class ProblemsPanel;
-class TFAbout;
-class UpdateDialog;
+class AboutBox;
 class GeneralParameterDialog;
 class NewProjectDialog;
 class PdoSettingDialog;
+class ProblemsPanel;
 class SdoSettingDialog;
+class UpdateDialog;
 
 // The tool's only top-level window: six numbered steps, About and X, and
 // under the steps the current project's problems.
-class TFMainWindow : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
     // exeFolder: where MASTER, PROJECTS and the settings file live; empty
     // means the executable's own folder.
-    explicit TFMainWindow(const QString& exeFolder = QString(), QWidget* parent = nullptr);
+    explicit MainWindow(const QString& exeFolder = QString(), QWidget* parent = nullptr);
     // The workspace in workspaceFolder; the updater and the firmware are
     // looked for in exeFolder first.
-    TFMainWindow(const QString& exeFolder, const QString& workspaceFolder, QWidget* parent = nullptr);
-    ~TFMainWindow() override;
+    MainWindow(const QString& exeFolder, const QString& workspaceFolder, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     const Workspace& workspace() const { return workspace_; }
     const ImageComposer& composer() const { return composer_; }
@@ -58,19 +58,18 @@ public:
     void SetReportOpener(std::function<bool(const QString& path)> opener);
 
 public Q_SLOTS:
-    void NewaClick();
-    void OpenaClick();
+    void NewProject();
+    void OpenProject();
     // Steps 2 to 5; each first requires a project folder.
-    void btn_Prm_GenClick();
-    void btn_TranslateClick();
-    void btn_PdoClick();
-    void Btn_EDSClick();
-    void CreateBinaClick();
-    void AboutClick();
+    void OpenGeneralParameters();
+    void OpenSdoSetting();
+    void OpenPdoSetting();
+    void CreateEdsFile();
+    void UpdateDevice();
+    void ShowAbout();
     // The project report, PDF or HTML, where the user saves it.
     void ReportClick();
-    void LbButton1Click();
-    void CreateEdsFile();
+    void CloseWindow();
     // Opens the dialog that edits the finding's document with its field or
     // cell focused; nothing for a finding of another file.
     void OpenFinding(const trellim::Finding& finding);
@@ -84,10 +83,13 @@ private:
     void FormCreate(const QString& exeFolder, const QString& workspaceFolder);
     void FormClose();
     QPushButton* AddStepButton(const QString& name, const QString& caption, int step, int column,
-                               void (TFMainWindow::*handler)());
+                               void (MainWindow::*handler)());
     // Shows "Project not valid" and returns false when no project folder is open.
     bool RequireProjectFolder() const;
     void AddStepHint(const QString& text, int step);
+    // Step 5 once a project folder is open: asks about what the EDS would carry, then where to
+    // write it.
+    void WriteEdsFile();
     // Sets the caption and the project line under the steps.
     void ShowCaption(const QString& caption);
     // Runs a dialog of the project; the problems follow what it saved.
@@ -125,7 +127,7 @@ private:
     int expandedHeight_ = 0;
     ProblemsPanel* problems_ = nullptr;
     NewProjectDialog* newProjectDialog_ = nullptr;
-    TFAbout* about_ = nullptr;
+    AboutBox* aboutBox_ = nullptr;
     GeneralParameterDialog* generalParameterDialog_ = nullptr;
     SdoSettingDialog* sdoSettingDialog_ = nullptr;
     PdoSettingDialog* pdoSettingDialog_ = nullptr;

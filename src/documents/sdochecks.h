@@ -34,7 +34,7 @@ QString SdoAccessMessage(int line = 0);
 Findings CheckSdoAccessTexts(const QList<SdoGridRow>& grid);
 
 struct SdoCollection {
-    QList<TMyRec> SdoRows;  // the records of every row before the table's end
+    QList<SdoRecord> SdoRows;  // the records of every row before the table's end
     Findings Failures;      // per row, its failing cells in check order
 };
 
@@ -50,10 +50,10 @@ SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid);
 // Index 0 marks a record whose index failed its check and is passed over.
 // With fileLines (the line of a file each row comes from) the places and
 // the message count lines instead of table rows.
-Findings CheckSdoDuplicateIndexes(const QList<TMyRec>& rows, const QList<int>& fileLines = {});
+Findings CheckSdoDuplicateIndexes(const QList<SdoRecord>& rows, const QList<int>& fileLines = {});
 
 struct SdoCheckResult {
-    QList<TMyRec> SdoRows;
+    QList<SdoRecord> SdoRows;
     // Every fault in the order they are looked for: the access texts of all
     // rows, then each row's cells, then repeated indexes. The first is what
     // "OK" refuses with; an empty list means SdoRows may be written.

@@ -27,7 +27,7 @@ QString WriteSdoCsv(const QList<SdoGridRow>& rows);
 inline constexpr qsizetype SdoCsvMaxListedFailures = 100;
 
 struct SdoCsvImport {
-    QList<TMyRec> SdoRows; // to be stored only when Failures is empty
+    QList<SdoRecord> SdoRows; // to be stored only when Failures is empty
     // The first SdoCsvMaxListedFailures faults, in line order: Document the
     // file name given, Row the 1-based line of the file the row starts on (0
     // for the whole file), Field the column, Message the SDO setting dialog's

@@ -40,7 +40,7 @@ SdoReadResult ReadSdoVariables(const QString& path, int maxRows)
     return SdoGridRead(ReadSdoTable(path), maxRows);
 }
 
-QByteArray SdoVariablesBytes(const QList<TMyRec>& rows)
+QByteArray SdoVariablesBytes(const QList<SdoRecord>& rows)
 {
     const QString root = QString::fromLatin1(SdoRootElement);
     if (rows.isEmpty())
@@ -52,7 +52,7 @@ QByteArray SdoVariablesBytes(const QList<TMyRec>& rows)
     QString out;
     out.reserve(64 + rows.size() * 200);
     out += u'<' + root + u'>';
-    for (const TMyRec& record : rows) {
+    for (const SdoRecord& record : rows) {
         out += rowStart;
         const std::array<std::int64_t, 8> numbers = {record.Index,   record.IpAddB1,     record.IpAddB2,
                                                      record.IpAddB3, record.IpAddB4,     record.AddressWord,
@@ -66,7 +66,7 @@ QByteArray SdoVariablesBytes(const QList<TMyRec>& rows)
     return out.toUtf8();
 }
 
-void WriteSdoVariables(const QString& path, const QList<TMyRec>& rows)
+void WriteSdoVariables(const QString& path, const QList<SdoRecord>& rows)
 {
     XmlDocument::SaveBytes(path, SdoVariablesBytes(rows));
 }

@@ -13,7 +13,7 @@ namespace trellim {
 
 
 // One SDO variable as the SDO setting dialog collects it.
-struct TMyRec {
+struct SdoRecord {
     std::uint16_t Index = 0;
     std::uint8_t IpAddB1 = 0;
     std::uint8_t IpAddB2 = 0;
@@ -24,7 +24,7 @@ struct TMyRec {
     std::uint8_t ReadWrite = 0;  // access code, see AccessCodeText
     QString Mnemonic;
 
-    bool operator==(const TMyRec&) const = default;
+    bool operator==(const SdoRecord&) const = default;
 };
 
 // Read_Write codes.
@@ -86,9 +86,9 @@ SdoReadResult SdoVariablesFromBytes(const QByteArray& bytes, int maxRows = SdoGr
 // The text of var.xml: C_TO_Customer_Protocol with one row per record, nine attributes in
 // order, numbers in decimal, as XmlDocument::ToBytes writes such a tree. Throws Error for a
 // mnemonic character XML cannot store.
-QByteArray SdoVariablesBytes(const QList<TMyRec>& rows);
+QByteArray SdoVariablesBytes(const QList<SdoRecord>& rows);
 // Writes var.xml, replacing the file; throws Error on failure (the previous file stays whole),
 // a table too large for the tool to read back included.
-void WriteSdoVariables(const QString& path, const QList<TMyRec>& rows);
+void WriteSdoVariables(const QString& path, const QList<SdoRecord>& rows);
 
 } // namespace trellim

@@ -53,7 +53,7 @@ public:
     // "Import CSV..." and "Export CSV...".
     SdoCsvButtons* CsvButtons() { return Built(csvButtons_); }
     // The records the last "OK" collected, in grid order.
-    const QList<TMyRec>& SdoRows() const { return SdoRows_; }
+    const QList<SdoRecord>& SdoRows() const { return SdoRows_; }
     // Puts the focus on the field or cell of a finding about this dialog's document, as a
     // failed check does, without a message: the main window opens the dialog at a problem.
     void FocusFinding(const Finding& finding);
@@ -91,7 +91,7 @@ private:
     SdoFindBar* findBar_ = nullptr;
     SdoCsvButtons* csvButtons_ = nullptr;
     FindingPlaces places_;
-    QList<TMyRec> SdoRows_;
+    QList<SdoRecord> SdoRows_;
     // Why the showing did not load every row of var.xml, until a save replaces it.
     std::optional<Finding> loadStop_;
 };

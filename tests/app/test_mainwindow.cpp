@@ -1,4 +1,4 @@
-#include "app/about.h"
+#include "app/aboutbox.h"
 #include "app/mainwindow.h"
 #include "app/problemspanel.h"
 #include "editors/generalparameterdialog.h"
@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -63,12 +63,12 @@ private:
 struct Fixture {
     QTemporaryDir exe;
 
-    std::unique_ptr<TFMainWindow> Start()
+    std::unique_ptr<MainWindow> Start()
     {
-        return std::make_unique<TFMainWindow>(exe.path());
+        return std::make_unique<MainWindow>(exe.path());
     }
 
-    FakeChooser* Answer(TFMainWindow& window, std::optional<QString> answer)
+    FakeChooser* Answer(MainWindow& window, std::optional<QString> answer)
     {
         auto chooser = std::make_unique<FakeChooser>(std::move(answer));
         FakeChooser* raw = chooser.get();
@@ -112,7 +112,7 @@ struct Fixture {
 
     // Starts in the remembered project PROJECTS/Line3, which is then deleted under the
     // running window.
-    std::unique_ptr<TFMainWindow> StartInDeletedProject()
+    std::unique_ptr<MainWindow> StartInDeletedProject()
     {
         if (!QDir(exe.path()).mkpath("PROJECTS/Line3") || !RememberProject("/Line3"))
             qFatal("cannot set up PROJECTS/Line3");
@@ -162,7 +162,7 @@ private:
 // whether the dialog is shown and closes it.
 class UpdateDialogWatch {
 public:
-    explicit UpdateDialogWatch(TFMainWindow& window)
+    explicit UpdateDialogWatch(MainWindow& window)
     {
         QTimer::singleShot(0, &window, [&window, this] {
             shown_ = window.updateDialog()->isVisible();
@@ -267,7 +267,7 @@ private Q_SLOTS:
         auto window = f.Start();
         f.Answer(*window, f.Projects());
 
-        window->OpenaClick();
+        window->OpenProject();
 
         QCOMPARE(window->workspace().ProjectName, QString());
         QCOMPARE(window->windowTitle(), QStringLiteral("Kemblo SW73915 Trellim :"));
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), "Kemblo SW73915 Trellim : " + kSep + "Line3");
         FakeChooser* chooser = f.Answer(*window, std::nullopt);
 
-        window->OpenaClick();
+        window->OpenProject();
 
         QCOMPARE(chooser->askedStart, f.Projects("Line3"));
         QCOMPARE(window->workspace().ProjectFolder, f.Projects("Line3"));
@@ -296,7 +296,7 @@ private Q_SLOTS:
         FakeChooser* chooser = f.Answer(*window, std::nullopt);
         ScopedMessageRecorder messages;
 
-        window->OpenaClick();
+        window->OpenProject();
         for (const char* name : {"btn_Prm_Gen", "btn_Translate", "btn_Pdo", "Btn_EDS"})
             QTest::mouseClick(Button(*window, name), Qt::LeftButton);
 
@@ -320,8 +320,9 @@ private Q_SLOTS:
         QTimer::singleShot(0, window.get(), [&] {
             PdoSettingDialog* dialog = window->pdoSettingDialog();
             shown = dialog->isVisible();
-            firstAddress = dialog->Grid(PdoDirection::Transmit, 1)->item(0, 2)->text();
-            dialog->findChild<QTableWidget*>("SG_TP1")->item(0, 3)->setText("12");
+            QAbstractItemModel* grid = dialog->findChild<QTableView*>("SG_TP1")->model();
+            firstAddress = grid->index(0, 2).data().toString();
+            grid->setData(grid->index(0, 3), "12");
             Button(*dialog, "LbButton2")->click();
         });
         ScopedMessageRecorder messages;
@@ -660,7 +661,7 @@ private Q_SLOTS:
         UpdateDialogWatch dialog(*window);
         ScopedMessageRecorder messages;
 
-        window->CreateBinaClick();
+        window->UpdateDevice();
 
         QCOMPARE(messages->entries.size(), 1);
         QCOMPARE(messages->entries.first().kind, MessageKind::Error);
@@ -679,10 +680,10 @@ private Q_SLOTS:
         UpdateDialogWatch dialog(*window);
         ScopedMessageRecorder messages;
 
-        window->CreateBinaClick();
+        window->UpdateDevice();
         f.Answer(*window, f.Projects());
-        window->OpenaClick();
-        window->CreateBinaClick();
+        window->OpenProject();
+        window->UpdateDevice();
 
         QCOMPARE(messages->entries.size(), 2);
         const QString bankPath = QDir::toNativeSeparators(project + "/bin/bank.bin");
@@ -710,7 +711,7 @@ private Q_SLOTS:
         QVERIFY(!line->geometry().intersects(Button(*window, "CreateBin")->geometry()));
 
         f.Answer(*window, f.Projects());
-        window->OpenaClick();
+        window->OpenProject();
         QCOMPARE(line->toolTip(), "No project chosen: the documents are read and written directly in "
                                       + QDir::toNativeSeparators(f.Projects()));
     }
@@ -738,11 +739,11 @@ private Q_SLOTS:
         Fixture f;
         auto window = f.StartInDeletedProject();
         f.Answer(*window, std::nullopt);
-        window->OpenaClick();
+        window->OpenProject();
         UpdateDialogWatch dialog(*window);
         ScopedMessageRecorder messages;
 
-        window->CreateBinaClick();
+        window->UpdateDevice();
 
         // Not guarded like steps 2 to 5, but the document paths would name
         // the root folder ("/var.xml", "/bin/bank.bin").
@@ -838,7 +839,7 @@ private Q_SLOTS:
         QCOMPARE(InstalledDocumentation(f.exe.path()), f.exe.filePath("README.md"));
 
         for (const bool withReadme : {true, false}) {
-            TFAbout about(f.exe.path(), withReadme ? f.exe.filePath("README.md") : QString());
+            AboutBox about(f.exe.path(), withReadme ? f.exe.filePath("README.md") : QString());
             about.show();
             auto* link = about.findChild<QLabel*>("WebLink");
             QCOMPARE(link != nullptr, withReadme);
@@ -859,7 +860,7 @@ private Q_SLOTS:
         QString seenTitle;
         QStringList seenTexts;
         QTimer::singleShot(0, window.get(), [&] {
-            auto* about = window->findChild<TFAbout*>();
+            auto* about = window->findChild<AboutBox*>();
             QVERIFY(about && about->isVisible());
             seenTitle = about->windowTitle();
             for (const QLabel* label : about->findChildren<QLabel*>())

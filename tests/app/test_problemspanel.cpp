@@ -275,7 +275,7 @@ private Q_SLOTS:
         QFETCH(QString, document);
         const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
                         PdoXml({{"RP3_W2_Add_Data", "70000"}}));
-        TFMainWindow window(f.exe.path());
+        MainWindow window(f.exe.path());
         ProblemsPanel& panel = *window.problemsPanel();
         // The project is checked once the window is drawn.
         QCOMPARE(Summary(panel), QStringLiteral("Checking the project..."));
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QByteArray pargen = PargenXml();
         pargen.replace("General_Parameter>", "general_parameter>");
         PanelFixture f(pargen, VarWith(1, QStringLiteral("Index"), QStringLiteral("$1FFF")), PdoXml(), false);
-        TFMainWindow window(f.exe.path());
+        MainWindow window(f.exe.path());
         auto* eds = window.findChild<QPushButton*>(QStringLiteral("Btn_EDS"));
         auto* update = window.findChild<QPushButton*>(QStringLiteral("CreateBin"));
 
@@ -362,7 +362,7 @@ private Q_SLOTS:
     {
         const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
                         PdoXml({{"RP3_W2_Add_Data", "70000"}}));
-        TFMainWindow window(f.exe.path());
+        MainWindow window(f.exe.path());
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -41,7 +41,7 @@ class TestSdoVariables : public QObject {
 private slots:
     void Write_TwoVariables_ExactBytes()
     {
-        const QList<TMyRec> rows = {
+        const QList<SdoRecord> rows = {
             {8192, 192, 168, 1, 125, 0, 2, 0, QStringLiteral("Temp")},
             {8193, 192, 168, 1, 125, 10, 1, 1, QString()},
         };
@@ -62,7 +62,7 @@ private slots:
     void Write_TableTooLargeToReadBack_RefusedPreviousKept()
     {
         // The dialog's save: 1400 rows of mnemonics that escaping makes five times longer.
-        QList<TMyRec> rows;
+        QList<SdoRecord> rows;
         for (int i = 0; i < SdoGridRowCount; ++i)
             rows.append({static_cast<std::uint16_t>(8192 + i), 10, 0, 0, 1, 0, 1, 0, QString(5000, u'&')});
         QTemporaryDir dir;
@@ -86,7 +86,7 @@ private slots:
 
     void WriteRead_RoundTrip_Utf8Mnemonics()
     {
-        const QList<TMyRec> rows = {
+        const QList<SdoRecord> rows = {
             {0x2000, 0, 0, 0, 0, 0, 0, 0, QString::fromUtf8("Température °C")},
             {0x5FFF, 255, 255, 255, 255, 65535, 255, 2, QString::fromUtf8("温度 \"<&>\" 😀")},
             {0x4000, 10, 0, 0, 1, 100, 1, 1, QStringLiteral("  ")},

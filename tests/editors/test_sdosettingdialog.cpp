@@ -246,7 +246,7 @@ private Q_SLOTS:
 
         f.dialog.Accept();
 
-        QCOMPARE(f.dialog.SdoRows(), (QList<TMyRec>{{0x2001, 192, 168, 1, 1, 0xFFFF, 16, 2, ""}}));
+        QCOMPARE(f.dialog.SdoRows(), (QList<SdoRecord>{{0x2001, 192, 168, 1, 1, 0xFFFF, 16, 2, ""}}));
         QCOMPARE(ReadFile(f.Path()), QByteArray("<C_TO_Customer_Protocol><row Index=\"8193\" IP_Add_B1=\"192\" IP_Add_B2=\"168\""
                                                 " IP_Add_B3=\"1\" IP_Add_B4=\"1\" Address_Word=\"65535\" Quantity=\"16\""
                                                 " Read_Write=\"2\" Mnemonic=\"\"/></C_TO_Customer_Protocol>"));

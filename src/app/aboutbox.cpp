@@ -1,4 +1,4 @@
-#include "about.h"
+#include "aboutbox.h"
 #include "trellimversion.h"
 
 #include <QDesktopServices>
@@ -46,7 +46,7 @@ QString InstalledDocumentation(const QString& exeFolder)
     return {};
 }
 
-TFAbout::TFAbout(const QString& workspaceFolder, const QString& documentationPath, QWidget* parent)
+AboutBox::AboutBox(const QString& workspaceFolder, const QString& documentationPath, QWidget* parent)
     : FramedDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint,
                    Placement::OverParent),
       workspaceFolder_(workspaceFolder),
@@ -57,7 +57,7 @@ TFAbout::TFAbout(const QString& workspaceFolder, const QString& documentationPat
     setModal(true);
 }
 
-void TFAbout::BuildContents()
+void AboutBox::BuildContents()
 {
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("Logo"));

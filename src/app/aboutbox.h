@@ -15,11 +15,11 @@ QString InstalledDocumentation(const QString& exeFolder);
 // workspace folder in use and, when there is one, a link that opens the
 // documentation file. Its contents are made at its first showing: the logo
 // is an image to decode.
-class TFAbout : public FramedDialog {
+class AboutBox : public FramedDialog {
     Q_OBJECT
 
 public:
-    TFAbout(const QString& workspaceFolder, const QString& documentationPath, QWidget* parent = nullptr);
+    AboutBox(const QString& workspaceFolder, const QString& documentationPath, QWidget* parent = nullptr);
 
 protected:
     void BuildContents() override;
