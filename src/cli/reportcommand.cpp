@@ -36,7 +36,7 @@ std::optional<ReportPageSize> PageNamed(const QString& name)
 
 QString Counted(qsizetype count, const char* noun)
 {
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace

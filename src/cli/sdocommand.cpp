@@ -147,7 +147,7 @@ int RunImport(const QStringList& arguments)
         Print(stderr, QStringLiteral("%1: %2 error%3%4; var.xml was not changed\n")
                           .arg(command.Name())
                           .arg(imported.FailureCount)
-                          .arg(imported.FailureCount == 1 ? "" : "s", listed));
+                          .arg(imported.FailureCount == 1 ? QString() : QStringLiteral("s"), listed));
         return 1;
     }
     try {

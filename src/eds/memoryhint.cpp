@@ -16,10 +16,11 @@ void AdviseLargeBuffer(char* data, qsizetype size)
     if (data == nullptr || size < kWorthIt)
         return;
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
-    const auto end = (std::uintptr_t(data) + std::uintptr_t(size)) & ~(page - 1);
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    const auto begin = (address + page - 1) & ~(page - 1);
+    const auto end = (address + std::uintptr_t(size)) & ~(page - 1);
     if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint: failure is harmless
+        madvise(data + (begin - address), end - begin, MADV_HUGEPAGE); // a hint: failure is harmless
 #else
     Q_UNUSED(data);
     Q_UNUSED(size);

@@ -70,7 +70,7 @@ void DecodePdoBlock(const Reader& reader, DecodedImage& image, qint64 start, boo
             const qint64 offset = start + qint64(size) * ((n - 1) * PdoWordCount + (w - 1));
             if (!reader.Fits(offset, size)) {
                 NoteCut(image, offset, size,
-                        QStringLiteral("%1 PDO %2 word %3").arg(transmit ? "Transmit" : "Receive").arg(n).arg(w));
+                        QStringLiteral("%1 PDO %2 word %3").arg(transmit ? QStringLiteral("Transmit") : QStringLiteral("Receive")).arg(n).arg(w));
                 return;
             }
             DecodedPdoWord word;
