@@ -1,25 +1,14 @@
 #include "editors/pdocelldelegate.h"
 
-#include "editors/undoablegrid.h"
-
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QToolTip>
 
 namespace trellim {
 
-PdoCellDelegate::PdoCellDelegate(std::function<int()> wordsCarried, int firstEditableColumn, UndoableGrid* grid,
-                                 QObject* parent)
-    : QStyledItemDelegate(parent),
-      wordsCarried_(std::move(wordsCarried)),
-      firstEditableColumn_(firstEditableColumn),
-      grid_(grid)
+PdoCellDelegate::PdoCellDelegate(std::function<int()> wordsCarried, int firstEditableColumn, QObject* parent)
+    : QStyledItemDelegate(parent), wordsCarried_(std::move(wordsCarried)), firstEditableColumn_(firstEditableColumn)
 {
-}
-
-void PdoCellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
-{
-    grid_->EditTypedText(editor, index);
 }
 
 bool PdoCellDelegate::BeyondDimension(const QModelIndex& index) const

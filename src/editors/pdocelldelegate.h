@@ -4,16 +4,11 @@
 
 #include <functional>
 
-class QUndoStack;
-
 namespace trellim {
-
-class UndoableGrid;
 
 // Draws a PDO grid's cells: the words beyond the PDO's dimension dimmed (they
 // are still edited and saved, but the PDO does not carry them), and gives a
-// cell whose text does not fit a tool tip with the whole text. What a cell
-// editor holds goes to the undoable grid as an edit step.
+// cell whose text does not fit a tool tip with the whole text.
 class PdoCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -21,9 +16,7 @@ public:
     // wordsCarried: how many words the PDO's dimension carries now; -1 when
     // the dimension is unknown (nothing is dimmed then). Columns before
     // firstEditableColumn are never dimmed.
-    PdoCellDelegate(std::function<int()> wordsCarried, int firstEditableColumn, UndoableGrid* grid, QObject* parent);
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    PdoCellDelegate(std::function<int()> wordsCarried, int firstEditableColumn, QObject* parent);
 
     // The cell's tool tip: its whole text when clipped, and a note on a
     // word beyond the dimension; empty when there is nothing to say.
@@ -40,7 +33,6 @@ private:
 
     std::function<int()> wordsCarried_;
     int firstEditableColumn_;
-    UndoableGrid* grid_;
 };
 
 } // namespace trellim

@@ -2,7 +2,9 @@
 
 #include "documents/error.h"
 #include "documents/pdochecks.h"
+#include "documents/pdotable.h"
 #include "editors/pdocelldelegate.h"
+#include "editors/pdotablemodel.h"
 #include "editors/pdowatch.h"
 #include "editors/undoablegrid.h"
 #include "gui/guardedaction.h"
@@ -19,10 +21,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTabWidget>
-#include <QTableWidget>
-#include <QTimer>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QUndoCommand>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -36,82 +39,39 @@ constexpr int kColumnWidth = 90;
 constexpr int kRowHeight = 21;
 constexpr int kHeaderStripHeight = 32;
 
-// Grid columns by position.
-constexpr int kIndexColumn = 0;
-constexpr int kDescriptionColumn = 1;
-constexpr int kAddDevColumn = 2;
-constexpr int kAddDataColumn = 3;
-constexpr int kDeltaSendColumn = 4; // transmit only
-
-const QColor kReadOnlyBackground(236, 236, 236);
-
-struct PanelTexts {
-    const char* caption;
-    const char* indexGroup;  // the index of word r is this followed by r - 1
-    const char* description; // the description of word r is this followed by r
-};
-
-// The third and fourth panels of each page carry these numbers on purpose:
-// users know the PDOs by them.
-constexpr PanelTexts kTransmitPanels[PdoCount] = {
-    {"Transmit PDO 1", "600", "TPDO1_W"},
-    {"Transmit PDO 2", "601", "TPDO2_W"},
-    {"Transmit PDO 3", "602", "TPDO4_W"},
-    {"Transmit PDO 4", "603", "TPDO5_W"},
-};
-constexpr PanelTexts kReceivePanels[PdoCount] = {
-    {"Receive PDO 1", "610", "RPDO1_W"},
-    {"Receive PDO 2", "611", "RPDO2_W"},
-    {"Receive PDO 4", "612", "RPDO4_W"},
-    {"Receive PDO 5", "613", "RPDO5_W"},
-};
-
-const PanelTexts& Texts(PdoDirection direction, int pdo)
-{
-    return (direction == PdoDirection::Transmit ? kTransmitPanels : kReceivePanels)[pdo - 1];
-}
-
 QString Letter(PdoDirection direction)
 {
     return direction == PdoDirection::Transmit ? QStringLiteral("T") : QStringLiteral("R");
 }
 
-int MnemonicColumn(PdoDirection direction)
-{
-    return direction == PdoDirection::Transmit ? 5 : 4;
-}
+// A change of a PDO's Dimension, as one undo step.
+class LengthCommand : public QUndoCommand {
+public:
+    using Apply = std::function<void(int position)>;
 
-QString CellText(const QTableWidget& grid, int row, int column)
-{
-    const QTableWidgetItem* item = grid.item(row, column);
-    return item ? item->text() : QString();
-}
+    LengthCommand(int before, int after, Apply apply)
+        : QUndoCommand(QStringLiteral("Dimension")), before_(before), after_(after), apply_(std::move(apply))
+    {
+    }
 
-void SetCellText(QTableWidget& grid, int row, int column, const QString& text)
-{
-    if (QTableWidgetItem* item = grid.item(row, column))
-        item->setText(text);
-    else
-        grid.setItem(row, column, new QTableWidgetItem(text));
-}
+    void redo() override { apply_(after_); }
+    void undo() override { apply_(before_); }
 
-void SetCellTexts(QTableWidget& grid, const GridCellEdits& edits)
-{
-    for (const GridCellEdit& edit : edits)
-        SetCellText(grid, edit.Row, edit.Column, edit.Text);
-}
+private:
+    int before_;
+    int after_;
+    Apply apply_;
+};
 
-QTableWidget* MakeGrid(PdoDirection direction, int pdo, QWidget* parent)
+QTableView* MakeGrid(PdoTableModel* model, int pdo, QWidget* parent)
 {
-    const bool transmit = direction == PdoDirection::Transmit;
-    auto* grid = new QTableWidget(PdoWordCount, transmit ? 6 : 5, parent);
-    grid->setObjectName(QStringLiteral("SG_%1P%2").arg(Letter(direction)).arg(pdo));
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(QStringLiteral("SG_%1P%2").arg(Letter(model->Direction())).arg(pdo));
     grid->setFont(DialogFont(8, QStringLiteral("Tahoma")));
-    QStringList titles = {QStringLiteral("Index"), QStringLiteral("Description"), PdoAddDevColumn, PdoAddDataColumn};
-    if (transmit)
-        titles.append(PdoDeltaSendColumn);
-    titles.append(QStringLiteral("Mnemonic"));
-    grid->setHorizontalHeaderLabels(titles);
+    grid->setModel(model);
+    QStringList titles;
+    for (int column = 0; column < model->columnCount(); ++column)
+        titles.append(model->headerData(column, Qt::Horizontal).toString());
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -156,11 +116,11 @@ PdoSettingDialog::PdoSettingDialog(const Workspace* workspace, QWidget* parent)
 
     AddUndoShortcuts(*this, *undoStack_);
 
-    places_.AddColumn(PdoAddDevColumn, kAddDevColumn);
-    places_.AddColumn(PdoAddDataColumn, kAddDataColumn);
-    places_.AddColumn(PdoDeltaSendColumn, kDeltaSendColumn);
+    places_.AddColumn(PdoAddDevColumn, PdoTableModel::AddDevColumn);
+    places_.AddColumn(PdoAddDataColumn, PdoTableModel::AddDataColumn);
+    places_.AddColumn(PdoDeltaSendColumn, PdoTableModel::DeltaSendColumn);
     places_.SetGrid([this](const Finding& finding) {
-        QTableWidget* grid = Grid(finding.Place.Direction, finding.Place.Pdo);
+        QTableView* grid = Grid(finding.Place.Direction, finding.Place.Pdo);
         pages_->setCurrentIndex(finding.Place.Direction == PdoDirection::Transmit ? 0 : 1);
         return grid;
     });
@@ -198,9 +158,9 @@ void PdoSettingDialog::BuildContents()
 
     // One grid shows a selection at a time: selecting in one clears the others.
     for (const PdoWidgets& selected : pdos_) {
-        QTableWidget* grid = selected.grid;
-        connect(grid, &QTableWidget::itemSelectionChanged, this, [this, grid] {
-            if (grid->selectedRanges().isEmpty())
+        QTableView* grid = selected.grid;
+        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, grid] {
+            if (grid->selectionModel()->selection().isEmpty())
                 return;
             for (const PdoWidgets& other : pdos_) {
                 if (other.grid != grid)
@@ -249,7 +209,9 @@ QWidget* PdoSettingDialog::MakePanel(PdoDirection direction, int pdo)
     panel->setObjectName(QStringLiteral("P_%1PDO%2").arg(Letter(direction)).arg(pdo));
     panel->setFrameShape(QFrame::StyledPanel);
 
-    auto* caption = new QLabel(QLatin1String(Texts(direction, pdo).caption), panel);
+    // The third and fourth panels of the receive page are captioned "Receive PDO 4" and
+    // "Receive PDO 5" on purpose: users know the PDOs by those captions.
+    auto* caption = new QLabel(QLatin1String(PdoOf(direction, pdo).Caption), panel);
     caption->setObjectName(panel->objectName() + QStringLiteral("_Caption"));
     QFont captionFont = DialogFont(10);
     captionFont.setBold(true);
@@ -264,6 +226,7 @@ QWidget* PdoSettingDialog::MakePanel(PdoDirection direction, int pdo)
     widgets.length->setObjectName(QStringLiteral("CB_DIM_%1%2").arg(Letter(direction)).arg(pdo));
     widgets.length->addItems({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8")});
     widgets.length->setCurrentIndex(PdoLengthPositionCount - 1);
+    widgets.lengthShown = widgets.length->currentIndex();
     widgets.length->setMinimumWidth(60);
     dimension->setBuddy(widgets.length);
     auto* unit = new QLabel(QStringLiteral("bytes"), panel);
@@ -275,16 +238,28 @@ QWidget* PdoSettingDialog::MakePanel(PdoDirection direction, int pdo)
         widgets.selector->hide();
     }
 
-    widgets.grid = MakeGrid(direction, pdo, panel);
-    QTableWidget* grid = widgets.grid;
+    widgets.model = new PdoTableModel(direction, pdo, panel);
+    PdoTableModel* model = widgets.model;
+    widgets.grid = MakeGrid(model, pdo, panel);
+    QTableView* grid = widgets.grid;
 
-    auto* undoable = new UndoableGrid(grid, undoStack_, [grid](const GridCellEdits& edits) { SetCellTexts(*grid, edits); });
+    auto* undoable = new UndoableGrid(grid, undoStack_, [model](const GridCellEdits& edits) { model->ApplyEdits(edits); });
+    model->SetEditSink([undoable](const GridCellEdits& edits) { undoable->Edit(edits, QStringLiteral("Edit")); });
     QComboBox* length = widgets.length;
     // Length positions 0..3 are 2..8 bytes, one word each 2 bytes.
     grid->setItemDelegate(new PdoCellDelegate(
-        [length] { return length->currentIndex() < 0 ? -1 : length->currentIndex() + 1; }, kAddDevColumn, undoable,
+        [length] { return length->currentIndex() < 0 ? -1 : length->currentIndex() + 1; }, PdoTableModel::AddDevColumn,
         grid));
-    connect(length, &QComboBox::currentIndexChanged, grid, [grid] { grid->viewport()->update(); });
+    // A change of the Dimension, by the user or by a test, is an undo step; undo, redo
+    // and a showing set it through SetLength.
+    connect(length, &QComboBox::currentIndexChanged, this, [this, &widgets](int position) {
+        const int before = widgets.lengthShown;
+        widgets.lengthShown = position;
+        widgets.grid->viewport()->update();
+        if (settingLength_ || before == position)
+            return;
+        undoStack_->push(new LengthCommand(before, position, [this, &widgets](int to) { SetLength(widgets, to); }));
+    });
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -316,10 +291,29 @@ const PdoSettingDialog::PdoWidgets& PdoSettingDialog::Widgets(PdoDirection direc
     return pdos_[static_cast<std::size_t>((direction == PdoDirection::Transmit ? 0 : PdoCount) + pdo - 1)];
 }
 
-QTableWidget* PdoSettingDialog::Grid(PdoDirection direction, int pdo)
+void PdoSettingDialog::SetLength(PdoWidgets& widgets, int position)
+{
+    const bool setting = settingLength_;
+    settingLength_ = true;
+    widgets.length->setCurrentIndex(position);
+    settingLength_ = setting;
+}
+
+QTableView* PdoSettingDialog::Grid(PdoDirection direction, int pdo)
 {
     EnsureContents();
     return Widgets(direction, pdo).grid;
+}
+
+PdoTableModel* PdoSettingDialog::Model(PdoDirection direction, int pdo)
+{
+    EnsureContents();
+    return Widgets(direction, pdo).model;
+}
+
+bool PdoSettingDialog::HasUnsavedChanges()
+{
+    return !undoStack_->isClean();
 }
 
 void PdoSettingDialog::FormShow()
@@ -327,7 +321,6 @@ void PdoSettingDialog::FormShow()
     undoStack_->clear();
     SetUpPdoGrids();
     LoadPdoDocument();
-    shownValues_ = Values();
     // Each showing starts at the first PDO of each page.
     for (QScrollArea* page : pages_->findChildren<QScrollArea*>())
         QTimer::singleShot(0, page, [page] { page->verticalScrollBar()->setValue(0); });
@@ -336,34 +329,17 @@ void PdoSettingDialog::FormShow()
 void PdoSettingDialog::SetUpPdoGrids()
 {
     EnsureContents();
+    // The grids' Index and Description columns are fixed by their models.
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
         const QString prefix = direction == PdoDirection::Transmit ? QString() : QStringLiteral("R_");
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
             PdoWidgets& widgets = Widgets(direction, pdo);
-            if (widgets.selector) {
-                widgets.selector->clear();
-                for (const char* item : {"aa", "bb", "cc", "dd"})
-                    widgets.selector->addItem(prefix + QLatin1String(item));
-                widgets.selector->setCurrentIndex(0);
-            }
-
-            QTableWidget& grid = *widgets.grid;
-            grid.setRowCount(PdoWordCount);
-            const PanelTexts& texts = Texts(direction, pdo);
-            for (int row = 0; row < PdoWordCount; ++row) {
-                const QString fixed[] = {QLatin1String(texts.indexGroup) + QString::number(row),
-                                         QLatin1String(texts.description) + QString::number(row + 1)};
-                for (const int column : {kIndexColumn, kDescriptionColumn}) {
-                    auto* item = new QTableWidgetItem(fixed[column]);
-                    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-                    item->setBackground(kReadOnlyBackground);
-                    grid.setItem(row, column, item);
-                }
-                for (int column = kAddDevColumn; column < grid.columnCount(); ++column) {
-                    if (!grid.item(row, column))
-                        grid.setItem(row, column, new QTableWidgetItem);
-                }
-            }
+            if (!widgets.selector)
+                continue;
+            widgets.selector->clear();
+            for (const char* item : {"aa", "bb", "cc", "dd"})
+                widgets.selector->addItem(prefix + QLatin1String(item));
+            widgets.selector->setCurrentIndex(0);
         }
     }
 }
@@ -392,14 +368,7 @@ PdoSettings PdoSettingDialog::Values()
             if (widgets.selector)
                 cells.Selector = widgets.selector->currentIndex();
             cells.Length = widgets.length->currentIndex();
-            for (int row = 0; row < PdoWordCount; ++row) {
-                PdoWordCells& word = cells.Words[static_cast<std::size_t>(row)];
-                word.AddDev = CellText(*widgets.grid, row, kAddDevColumn);
-                word.AddData = CellText(*widgets.grid, row, kAddDataColumn);
-                if (direction == PdoDirection::Transmit)
-                    word.DeltaSend = CellText(*widgets.grid, row, kDeltaSendColumn);
-                word.Mnemonic = CellText(*widgets.grid, row, MnemonicColumn(direction));
-            }
+            cells.Words = widgets.model->WordCells();
         }
     }
     return settings;
@@ -414,15 +383,8 @@ void PdoSettingDialog::ShowValues(const PdoSettings& settings)
             const PdoCells& cells = settings.Pdo(direction, pdo);
             if (widgets.selector)
                 widgets.selector->setCurrentIndex(cells.Selector);
-            widgets.length->setCurrentIndex(cells.Length);
-            for (int row = 0; row < PdoWordCount; ++row) {
-                const PdoWordCells& word = cells.Words[static_cast<std::size_t>(row)];
-                SetCellText(*widgets.grid, row, kAddDevColumn, word.AddDev);
-                SetCellText(*widgets.grid, row, kAddDataColumn, word.AddData);
-                if (direction == PdoDirection::Transmit)
-                    SetCellText(*widgets.grid, row, kDeltaSendColumn, word.DeltaSend);
-                SetCellText(*widgets.grid, row, MnemonicColumn(direction), word.Mnemonic);
-            }
+            SetLength(widgets, cells.Length);
+            widgets.model->SetWordCells(cells.Words);
         }
     }
 }
@@ -455,7 +417,7 @@ bool PdoSettingDialog::SaveDocument()
         Messages::Error(error.message() + QStringLiteral("\n\nThe PDO setting was not saved."));
         return false;
     }
-    shownValues_ = settings;
+    undoStack_->setClean();
     return true;
 }
 

@@ -9,18 +9,21 @@
 class QComboBox;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class QUndoStack;
 
 namespace trellim {
 
+class PdoTableModel;
 struct Workspace;
 
 // "PDO Setting": the four transmit and four receive PDOs of the current
 // project, each a grid of four words with its length. Created once and
 // reused; every showing reloads pdo.xml from the workspace's PdoPath, and
 // "OK" checks the grids and saves the whole document there. The grids keep
-// spreadsheet habits: block copy, cut and paste, Delete, undo/redo.
+// spreadsheet habits: block copy, cut and paste, Delete, undo/redo. Every
+// edit of a cell, a paste, a clear and a change of a Dimension is one step
+// on the dialog's undo stack, which a showing clears.
 class PdoSettingDialog : public FramedDialog {
     Q_OBJECT
 public:
@@ -32,7 +35,8 @@ public:
     PdoSettings Values();
     void ShowValues(const PdoSettings& settings);
 
-    QTableWidget* Grid(PdoDirection direction, int pdo);
+    QTableView* Grid(PdoDirection direction, int pdo);
+    PdoTableModel* Model(PdoDirection direction, int pdo);
     QUndoStack* UndoStack() const { return undoStack_; }
     // Puts the focus on the field or cell of a finding about this dialog's document, as a
     // failed check does, without a message: the main window opens the dialog at a problem.
@@ -50,15 +54,17 @@ protected:
     // The two pages with their eight grids, the watch and the buttons.
     void BuildContents() override;
     void showEvent(QShowEvent* event) override;
-    bool HasUnsavedChanges() override { return Values() != shownValues_; }
+    bool HasUnsavedChanges() override;
     // Checks the grids and writes pdo.xml; on a failed check or write it shows why and
     // keeps the edits.
     bool SaveDocument() override;
 
 private:
     struct PdoWidgets {
-        QTableWidget* grid = nullptr;
+        PdoTableModel* model = nullptr;
+        QTableView* grid = nullptr;
         QComboBox* length = nullptr;
+        int lengthShown = -1;          // what length showed before its latest change
         QComboBox* selector = nullptr; // PDO 1 and 2 only; never shown
     };
 
@@ -66,6 +72,8 @@ private:
     QWidget* MakePanel(PdoDirection direction, int pdo);
     PdoWidgets& Widgets(PdoDirection direction, int pdo);
     const PdoWidgets& Widgets(PdoDirection direction, int pdo) const;
+    // Sets a length selector without making an undo step of it.
+    void SetLength(PdoWidgets& widgets, int position);
 
     const Workspace* workspace_;
     QUndoStack* undoStack_;
@@ -75,7 +83,7 @@ private:
     std::array<PdoWidgets, 2 * PdoCount> pdos_; // transmit 1..4, receive 1..4
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    PdoSettings shownValues_;
+    bool settingLength_ = false;
 };
 
 } // namespace trellim

@@ -5,7 +5,7 @@
 #include "watch/watchpanel.h"
 
 #include <QAbstractItemModel>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <memory>
 

@@ -5,6 +5,7 @@
 #include "editors/generalparameterdialog.h"
 #include "editors/sdotablemodel.h"
 #include "editors/pdosettingdialog.h"
+#include "editors/pdotablemodel.h"
 #include "editors/sdosettingdialog.h"
 
 #include "common/messagerecorder.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,7 +57,10 @@ struct Editor {
         } else {
             auto* pdo = new PdoSettingDialog(&workspace);
             dialog.reset(pdo);
-            edit = [pdo] { pdo->Grid(PdoDirection::Receive, 2)->item(1, 4)->setText("Motor"); };
+            edit = [pdo] {
+                PdoTableModel* model = pdo->Model(PdoDirection::Receive, 2);
+                model->setData(model->index(1, 4), "Motor");
+            };
             document = workspace.PdoPath;
         }
     }

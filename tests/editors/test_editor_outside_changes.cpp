@@ -5,6 +5,7 @@
 #include "editors/generalparameterdialog.h"
 #include "editors/sdotablemodel.h"
 #include "editors/pdosettingdialog.h"
+#include "editors/pdotablemodel.h"
 #include "editors/sdosettingdialog.h"
 
 #include "common/messagerecorder.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,9 +77,9 @@ struct Editor {
             document = workspace.PdoPath;
             before = PdoXml();
             after = PdoXml({{"RP2_W2_Add_Mnemonic", "Outside"}});
-            QTableWidget* grid = pdo->Grid(PdoDirection::Receive, 2);
-            edit = [grid] { grid->item(1, 4)->setText("Motor"); };
-            probe = [grid] { return Probe(grid->item(1, 4)->text(), "", "Outside", "Motor"); };
+            PdoTableModel* model = pdo->Model(PdoDirection::Receive, 2);
+            edit = [model] { model->setData(model->index(1, 4), "Motor"); };
+            probe = [model] { return Probe(model->Text(1, 4), "", "Outside", "Motor"); };
         }
         WriteFile(document, before);
     }

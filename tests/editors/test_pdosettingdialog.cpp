@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -65,9 +65,9 @@ struct Project {
 
     void Use(const QByteArray& pdoXml) { WriteFile(workspace.PdoPath, pdoXml); }
 
-    QTableWidget* Grid(const QString& name) const
+    QTableView* Grid(const QString& name) const
     {
-        auto* grid = dialog.findChild<QTableWidget*>(name);
+        auto* grid = dialog.findChild<QTableView*>(name);
         if (!grid)
             qFatal("no grid %s", qPrintable(name));
         return grid;
@@ -86,13 +86,30 @@ struct Project {
     // Row is the word (1..4): row 0 of the grid's drawing is its title row.
     QString Cell(const QString& grid, int row, int column) const
     {
-        const QTableWidgetItem* item = Grid(grid)->item(row - 1, column);
-        return item ? item->text() : QString();
+        const QAbstractItemModel* model = Grid(grid)->model();
+        return model->data(model->index(row - 1, column)).toString();
     }
 
+    // As the user types it: one undo step.
     void SetCell(const QString& grid, int row, int column, const QString& text)
     {
-        Grid(grid)->item(row - 1, column)->setText(text);
+        QAbstractItemModel* model = Grid(grid)->model();
+        QVERIFY(model->setData(model->index(row - 1, column), text));
+    }
+
+    // Selects the cells from (top, left) to (bottom, right), 0-based.
+    void Select(const QString& grid, int top, int left, int bottom, int right)
+    {
+        QTableView* view = Grid(grid);
+        const QAbstractItemModel* model = view->model();
+        view->selectionModel()->select(QItemSelection(model->index(top, left), model->index(bottom, right)),
+                                       QItemSelectionModel::Select);
+    }
+
+    void SetCurrentCell(const QString& grid, int row, int column)
+    {
+        QTableView* view = Grid(grid);
+        view->setCurrentIndex(view->model()->index(row, column));
     }
 
     // Every editable cell, grid by grid, row by row.
@@ -101,7 +118,7 @@ struct Project {
         QStringList cells;
         for (const QString& grid : kGrids) {
             for (int row = 1; row <= 4; ++row) {
-                for (int column = 2; column < Grid(grid)->columnCount(); ++column)
+                for (int column = 2; column < Grid(grid)->model()->columnCount(); ++column)
                     cells.append(Cell(grid, row, column));
             }
         }
@@ -177,18 +194,19 @@ private slots:
                 labels.append(label->text());
             QCOMPARE(labels, (QStringList{panels[i].caption, "Dimension", "bytes"}));
 
-            QTableWidget* grid = p.Grid(kGrids[i]);
+            QTableView* grid = p.Grid(kGrids[i]);
+            const QAbstractItemModel* model = grid->model();
             QVERIFY(panel->isAncestorOf(grid));
-            QCOMPARE(grid->rowCount(), 4);
+            QCOMPARE(model->rowCount(), 4);
             QStringList titles;
-            for (int column = 0; column < grid->columnCount(); ++column)
-                titles.append(grid->horizontalHeaderItem(column)->text());
+            for (int column = 0; column < model->columnCount(); ++column)
+                titles.append(model->headerData(column, Qt::Horizontal).toString());
             QCOMPARE(titles, i < 4 ? transmitTitles : receiveTitles);
             QCOMPARE(p.Cell(kGrids[i], 1, 0), QString::fromLatin1(panels[i].index1));
             QCOMPARE(p.Cell(kGrids[i], 4, 0), QString::fromLatin1(panels[i].index1).chopped(1) + "3");
             QCOMPARE(p.Cell(kGrids[i], 4, 1), QString::fromLatin1(panels[i].description4));
-            for (int column = 0; column < grid->columnCount(); ++column)
-                QCOMPARE(bool(grid->item(0, column)->flags() & Qt::ItemIsEditable), column >= 2);
+            for (int column = 0; column < model->columnCount(); ++column)
+                QCOMPARE(bool(model->flags(model->index(0, column)) & Qt::ItemIsEditable), column >= 2);
 
             QComboBox* length = p.Combo(kLengths[i]);
             QVERIFY(panel->isAncestorOf(length));
@@ -217,14 +235,14 @@ private slots:
         QVERIFY2(p.dialog.height() < room.height(), qPrintable(QString::number(p.dialog.height())));
         QVERIFY(p.dialog.findChild<QPushButton*>("LbButton1")->geometry().bottom() < p.dialog.height());
 
-        QTableWidget* tp1 = p.Grid("SG_TP1");
+        QTableView* tp1 = p.Grid("SG_TP1");
         const int addDevWidth = tp1->columnWidth(2);
         QVERIFY(tp1->fontMetrics().horizontalAdvance("255.255.255.255") < addDevWidth);
 
-        tp1->setCurrentCell(0, 2);
-        p.Grid("SG_TP2")->setCurrentCell(1, 3);
-        QVERIFY(tp1->selectedRanges().isEmpty());
-        QCOMPARE(p.Grid("SG_TP2")->selectedRanges().size(), 1);
+        p.SetCurrentCell("SG_TP1", 0, 2);
+        p.SetCurrentCell("SG_TP2", 1, 3);
+        QVERIFY(tp1->selectionModel()->selection().isEmpty());
+        QCOMPARE(p.Grid("SG_TP2")->selectionModel()->selectedIndexes().size(), 1);
 
         p.Combo("CB_DIM_T1")->setCurrentIndex(1); // 4 bytes: words 1 and 2
         QStyleOptionViewItem option;
@@ -281,7 +299,7 @@ private slots:
         QCOMPARE(p.Cell("SG_TP1", 1, 5), QString::fromUtf8("Température"));
         QCOMPARE(p.Cell("SG_TP3", 4, 4), QString()); // an empty Delta Send stays empty
         QCOMPARE(p.Cell("SG_RP1", 1, 4), QString::fromUtf8("Valve 温度"));
-        QCOMPARE(p.Grid("SG_RP1")->horizontalHeaderItem(4)->text(), QStringLiteral("Mnemonic"));
+        QCOMPARE(p.Grid("SG_RP1")->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Mnemonic"));
         QCOMPARE(p.Cell("SG_RP4", 4, 2), QStringLiteral("1.2.3.4"));
         // Length codes 7, 1, 0, "x" / 0, 2, 3, 1.
         QCOMPARE(p.Lengths(), (QStringList{"", "4", "2", "8", "2", "6", "8", "4"}));
@@ -411,8 +429,8 @@ private slots:
             QCOMPARE(messages->entries[0].title, QStringLiteral("Error"));
             QVERIFY(p.dialog.isVisible());
             QVERIFY(!QFile::exists(p.workspace.PdoPath));
-            QCOMPARE(p.Grid(grid)->currentRow(), row - 1);
-            QCOMPARE(p.Grid(grid)->currentColumn(), column);
+            QCOMPARE(p.Grid(grid)->currentIndex().row(), row - 1);
+            QCOMPARE(p.Grid(grid)->currentIndex().column(), column);
             QCOMPARE(p.Cell(grid, row, column), text);
             return;
         }
@@ -436,8 +454,8 @@ private slots:
 
         QCOMPARE(messages->Texts(), QStringList{"Error in Transmit PDO4!! Address Data must be between 0 and $FFFF. "});
         QCOMPARE(p.Pages()->currentIndex(), 0);
-        QCOMPARE(p.Grid("SG_TP4")->currentRow(), 3);
-        QCOMPARE(p.Grid("SG_TP4")->currentColumn(), 3);
+        QCOMPARE(p.Grid("SG_TP4")->currentIndex().row(), 3);
+        QCOMPARE(p.Grid("SG_TP4")->currentIndex().column(), 3);
 
         p.SetCell("SG_TP4", 4, 3, "");
         p.SetCell("SG_RP1", 1, 3, "x");
@@ -446,7 +464,7 @@ private slots:
         QCOMPARE(messages->Texts().last(), "Error in Recive PDO1!! Address Device TCP [1.1.1] must be a valid TCP IP "
                                            "Address (Ex. 192.168.1.125). ");
         QCOMPARE(p.Pages()->currentIndex(), 1);
-        QCOMPARE(p.Grid("SG_RP1")->currentColumn(), 2);
+        QCOMPARE(p.Grid("SG_RP1")->currentIndex().column(), 2);
         QVERIFY(!QFile::exists(p.workspace.PdoPath));
         QVERIFY(p.dialog.isVisible());
     }
@@ -536,11 +554,11 @@ private slots:
         Project p;
         p.Use(PdoXml(MixedPdoOverrides()));
         p.dialog.show();
-        QTableWidget* from = p.Grid("SG_TP1");
-        from->setRangeSelected(QTableWidgetSelectionRange(0, 2, 1, 3), true);
+        QTableView* from = p.Grid("SG_TP1");
+        p.Select("SG_TP1", 0, 2, 1, 3);
         QTest::keyClick(from, Qt::Key_C, Qt::ControlModifier);
-        QTableWidget* to = p.Grid("SG_RP3");
-        to->setCurrentCell(2, 2);
+        QTableView* to = p.Grid("SG_RP3");
+        p.SetCurrentCell("SG_RP3", 2, 2);
 
         QTest::keyClick(to, Qt::Key_V, Qt::ControlModifier);
 
@@ -549,7 +567,7 @@ private slots:
         QCOMPARE(p.Cell("SG_RP3", 4, 3), QStringLiteral("31"));
 
         to->clearSelection();
-        to->setRangeSelected(QTableWidgetSelectionRange(2, 0, 3, 2), true);
+        p.Select("SG_RP3", 2, 0, 3, 2);
         QTest::keyClick(to, Qt::Key_Delete);
 
         QCOMPARE(p.Cell("SG_RP3", 3, 0), QStringLiteral("6122"));
@@ -567,9 +585,9 @@ private slots:
         p.dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&p.dialog));
         const QString mnemonic = p.Cell("SG_RP2", 1, 4);
-        QTableWidget* tp1 = p.Grid("SG_TP1");
+        QTableView* tp1 = p.Grid("SG_TP1");
         tp1->setFocus();
-        tp1->setRangeSelected(QTableWidgetSelectionRange(0, 2, 0, 3), true);
+        p.Select("SG_TP1", 0, 2, 0, 3);
 
         QTest::keyClick(tp1, Qt::Key_X, Qt::ControlModifier);
 
@@ -577,10 +595,10 @@ private slots:
         QCOMPARE(p.Cell("SG_TP1", 1, 2), QString());
         QCOMPARE(p.Cell("SG_TP1", 1, 3), QString());
 
-        QTableWidget* rp2 = p.Grid("SG_RP2");
+        QTableView* rp2 = p.Grid("SG_RP2");
         p.Pages()->setCurrentIndex(1);
         rp2->setFocus();
-        rp2->setCurrentCell(0, 4);
+        p.SetCurrentCell("SG_RP2", 0, 4);
         QTest::keyClick(rp2, Qt::Key_F2);
         QWidget* editor = QApplication::focusWidget();
         QVERIFY(editor && editor != rp2 && rp2->isAncestorOf(editor));
@@ -605,6 +623,50 @@ private slots:
         p.dialog.show();
         QCOMPARE(p.dialog.UndoStack()->count(), 0);
         QCOMPARE(p.Cell("SG_TP1", 1, 2), QStringLiteral("192.168.1.125"));
+    }
+
+    // A Dimension change is a step of the same history as the cells' edits:
+    // Ctrl+Z with the selector focused takes it back, not the edit before it,
+    // and undoing to the state shown leaves nothing to save.
+    void Keys_DimensionChange_IsOneUndoStep()
+    {
+        Project p;
+        p.dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&p.dialog));
+        QComboBox* length = p.Combo("CB_DIM_T2");
+        length->setFocus();
+
+        QTest::keyClick(length, Qt::Key_Up);
+        QCOMPARE(length->currentText(), QStringLiteral("6"));
+        QCOMPARE(p.dialog.UndoStack()->count(), 1);
+        QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(length->currentText(), QStringLiteral("8"));
+        QTest::keyClick(length, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(length->currentText(), QStringLiteral("6"));
+        QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(length->currentText(), QStringLiteral("8"));
+
+        p.SetCell("SG_TP2", 2, 3, "42");
+        length->setCurrentIndex(0);
+        QCOMPARE(p.dialog.UndoStack()->count(), 2);
+        QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(length->currentText(), QStringLiteral("8"));
+        QCOMPARE(p.Cell("SG_TP2", 2, 3), QStringLiteral("42"));
+        QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(p.Cell("SG_TP2", 2, 3), QString());
+        QCOMPARE(length->currentText(), QStringLiteral("8"));
+        QTest::keyClick(length, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(length, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(p.Cell("SG_TP2", 2, 3), QStringLiteral("42"));
+        QCOMPARE(length->currentText(), QStringLiteral("2"));
+
+        ScopedMessageRecorder messages;
+        QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
+        p.dialog.close();
+        QCOMPARE(messages->questions, QStringList());
+        QVERIFY(!p.dialog.isVisible());
+        QVERIFY(!QFile::exists(p.workspace.PdoPath));
     }
 
     // A save that fails tells why and keeps the dialog and its edits.

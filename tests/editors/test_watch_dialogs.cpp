@@ -13,6 +13,7 @@
 #include "editors/sdoreadpanel.h"
 #include "editors/sdotablemodel.h"
 #include "editors/pdosettingdialog.h"
+#include "editors/pdotablemodel.h"
 #include "editors/sdosettingdialog.h"
 #include "probe/modbustestserver.h"
 #include "probe/registerwatch.h"
@@ -30,7 +31,6 @@
 #include <QChart>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
 #include <QListWidget>
 #include <QValueAxis>
 #include <QHeaderView>
@@ -253,7 +253,8 @@ private slots:
         QCOMPARE(model->ValueText(0), QStringLiteral("1010"));
         QCOMPARE(model->data(model->index(2, WatchTableModel::RowColumn)).toString(), QStringLiteral("pdo.xml:RP2_W4"));
 
-        dialog.Grid(PdoDirection::Transmit, 1)->item(1, 3)->setText(QStringLiteral("$15"));
+        PdoTableModel* tp1 = dialog.Model(PdoDirection::Transmit, 1);
+        tp1->setData(tp1->index(1, 3), QStringLiteral("$15"));
         QVERIFY(panel->Watch()->IsWatching(0));
         QVERIFY(!panel->Watch()->IsWatching(1));
         QCOMPARE(model->StateText(1), QStringLiteral("stopped: row edited"));
