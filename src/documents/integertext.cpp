@@ -85,6 +85,19 @@ std::int32_t ParseIntegerTextOrThrow(const QString& text)
     return *value;
 }
 
+QString HexText(std::uint32_t value)
+{
+    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    int count = 4;
+    while (count < 8 && (value >> (4 * count)) != 0)
+        ++count;
+    // One allocation: the SDO table builds one of these for each of its rows.
+    QString text(count + 1, u'$');
+    for (int i = 0; i < count; ++i)
+        text[count - i] = QChar(Digits[(value >> (4 * i)) & 0xF]);
+    return text;
+}
+
 bool ParseDeviceAddress(const QString& text, DeviceAddressBytes& bytes)
 {
     if (text.isEmpty())

@@ -21,6 +21,12 @@ std::int32_t ParseIntegerTextOrThrow(const QString& text);
 // "'<text>' is not a valid integer value"
 QString InvalidIntegerMessage(const QString& text);
 
+// The tool's hexadecimal form of a CANopen index or a register word, which
+// ParseIntegerText reads back: "$" and at least four upper-case digits,
+// "$2000", "$0011", "$12001". A negative index passed as its 32-bit pattern
+// shows it: "$FFFFFFFF".
+QString HexText(std::uint32_t value);
+
 using DeviceAddressBytes = std::array<std::uint8_t, 4>;
 
 // Converts a dotted device address "a.b.c.d" (each part an integer text of

@@ -16,9 +16,6 @@ const std::array<QString, 6> SdoColumnTitles = {
 
 namespace {
 
-constexpr int kFirstIndex = 0x2000;
-constexpr int kLastIndex = 0x5FFF;
-
 Finding Failure(int row, int column, const QString& message)
 {
     return Finding(Severity::Error,
@@ -35,11 +32,6 @@ std::int32_t ValueOrMinusOne(const QString& text)
 bool InRange(std::int32_t value, std::int32_t low, std::int32_t high)
 {
     return value >= low && value <= high;
-}
-
-QString IndexText(std::uint16_t index)
-{
-    return u'$' + QString::number(index, 16).toUpper().rightJustified(4, u'0');
 }
 
 } // namespace
@@ -82,10 +74,10 @@ SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid)
         if (cells.Index.isEmpty())
             break;
         const int row = static_cast<int>(i) + 1;
-        TMyRec record;
+        SdoRecord record;
 
         const std::int32_t index = ValueOrMinusOne(cells.Index);
-        if (InRange(index, kFirstIndex, kLastIndex))
+        if (InRange(index, SdoFirstIndex, SdoLastIndex))
             record.Index = static_cast<std::uint16_t>(index);
         else
             collection.Failures.append(
@@ -126,7 +118,7 @@ SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid)
     return collection;
 }
 
-Findings CheckSdoDuplicateIndexes(const QList<TMyRec>& rows, const QList<int>& fileLines)
+Findings CheckSdoDuplicateIndexes(const QList<SdoRecord>& rows, const QList<int>& fileLines)
 {
     // The place of the i-th row: its table row, or its line in a file.
     const auto placeOf = [&](qsizetype i) {
@@ -150,7 +142,7 @@ Findings CheckSdoDuplicateIndexes(const QList<TMyRec>& rows, const QList<int>& f
         reported.insert(index, true);
         failures.append(Failure(placeOf(i), SdoIndexColumn,
                                 QStringLiteral("Error!! CANOpen Index %1 is used in %2 %3 already. ")
-                                    .arg(IndexText(index), unit)
+                                    .arg(HexText(index), unit)
                                     .arg(placeOf(*first))));
     }
     return failures;

@@ -22,20 +22,6 @@ Finding StopAt(int row, const QString& reason, const QString& attribute = QStrin
 
 constexpr std::size_t AttributeCount = std::tuple_size_v<decltype(SdoRowAttributes)>;
 
-// "$" and at least four upper-case hexadecimal digits of the 32-bit pattern.
-QString IndexCell(std::int32_t index)
-{
-    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
-    const auto value = static_cast<std::uint32_t>(index);
-    int count = 4;
-    while (count < 8 && (value >> (4 * count)) != 0)
-        ++count;
-    QString cell(count + 1, u'$');
-    for (int i = 0; i < count; ++i)
-        cell[count - i] = QChar(Digits[(value >> (4 * i)) & 0xF]);
-    return cell;
-}
-
 SdoNumber NumberOf(std::optional<QStringView> text)
 {
     SdoNumber number;
@@ -94,7 +80,7 @@ SdoTableNode NodeOf(const QXmlStreamReader& row)
     };
     SdoGridRow& cells = node.Grid;
     if (present(SdoIndexNumber))
-        cells.Index = IndexCell(valueOrZero(SdoIndexNumber));
+        cells.Index = HexText(static_cast<std::uint32_t>(valueOrZero(SdoIndexNumber)));
     if (present(4)) {
         cells.Address.reserve(texts[1]->size() + texts[2]->size() + texts[3]->size() + texts[4]->size() + 3);
         cells.Address.append(*texts[1]).append(u'.').append(*texts[2]).append(u'.').append(*texts[3]).append(u'.').append(*texts[4]);

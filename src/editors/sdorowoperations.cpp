@@ -86,11 +86,6 @@ QString RowsText(int count)
     return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(count);
 }
 
-QString IndexText(std::int32_t index)
-{
-    return u'$' + QString::number(index, 16).toUpper().rightJustified(4, u'0');
-}
-
 } // namespace
 
 SdoRowOperations::SdoRowOperations(QTableView* grid, SdoTableModel* model, UndoableGrid* undoableGrid)
@@ -247,7 +242,7 @@ void SdoRowOperations::Fill(bool series)
             const auto index = number(row - 1, SdoIndexColumn, SdoColumnTitles[SdoIndexColumn]);
             if (!index)
                 return;
-            after[row][column] = IndexText(*index + 1);
+            after[row][column] = HexText(static_cast<std::uint32_t>(*index) + 1U);
         } else if (series && column == SdoAddressWordColumn) {
             const auto word = number(row - 1, SdoAddressWordColumn, SdoColumnTitles[SdoAddressWordColumn]);
             const auto quantity = word ? number(row - 1, SdoQuantityColumn, SdoColumnTitles[SdoQuantityColumn]) : std::nullopt;

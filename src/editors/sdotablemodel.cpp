@@ -1,5 +1,6 @@
 #include "sdotablemodel.h"
 
+#include "documents/integertext.h"
 #include "documents/sdochecks.h"
 
 #include <QColor>
@@ -214,8 +215,7 @@ QString SdoTableModel::ReadResultText(int row) const
     QStringList values;
     values.reserve(result.Values.size());
     for (const std::uint16_t value : result.Values)
-        values.append(valuesInHex_ ? u'$' + QString::number(value, 16).toUpper().rightJustified(4, u'0')
-                                   : QString::number(value));
+        values.append(valuesInHex_ ? HexText(value) : QString::number(value));
     return result.Text + values.join(u' ');
 }
 

@@ -1,5 +1,6 @@
 #include "watch/watchtablemodel.h"
 
+#include "documents/integertext.h"
 #include "probe/proberesult.h"
 
 #include <QBrush>
@@ -188,8 +189,7 @@ QString WatchTableModel::ValueText(int index) const
 {
     QStringList words;
     for (const std::uint16_t value : rows_.at(index).Values)
-        words << (hex_ ? QStringLiteral("$") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper()
-                       : QString::number(value));
+        words << (hex_ ? HexText(value) : QString::number(value));
     return words.join(u' ');
 }
 
