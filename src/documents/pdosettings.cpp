@@ -4,6 +4,7 @@
 #include "error.h"
 #include "fileaccess.h"
 #include "integertext.h"
+#include "pdotable.h"
 #include "xmldocument.h"
 
 #include <QFileInfo>
@@ -30,7 +31,7 @@ const char* FieldSuffix(PdoWordField field)
 
 QString Prefix(PdoDirection direction, int pdo)
 {
-    return (direction == PdoDirection::Transmit ? QStringLiteral("TP") : QStringLiteral("RP")) + QString::number(pdo);
+    return QLatin1String(PdoOf(direction, pdo).WordPrefix);
 }
 
 constexpr std::array<PdoWordField, 4> OctetFields = {
@@ -173,8 +174,7 @@ void AddText(XmlDocument& document, QDomElement& parent, const QString& name, co
 
 QString PdoElementName(PdoDirection direction, int pdo)
 {
-    return (direction == PdoDirection::Transmit ? QStringLiteral("Trasmite_PDO") : QStringLiteral("Recive_PDO"))
-           + QString::number(pdo);
+    return QLatin1String(PdoOf(direction, pdo).Element);
 }
 
 QString PdoWordElementName(PdoDirection direction, int pdo, int word, PdoWordField field)

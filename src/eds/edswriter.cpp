@@ -2,6 +2,8 @@
 
 #include "documents/documentnames.h"
 #include "documents/error.h"
+#include "documents/integertext.h"
+#include "documents/pdotable.h"
 #include "documents/savefile.h"
 #include "documents/sdotable.h"
 #include "memoryhint.h"
@@ -172,6 +174,27 @@ std::string Sub(quint16 index, int subIndex)
     return Hex4(index) + "sub" + char('0' + subIndex);
 }
 
+// Upper-case hexadecimal digits without leading zeros: "180", "500".
+std::string HexDigits(quint16 value)
+{
+    std::string digits = Hex4(value);
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+    return digits;
+}
+
+// "Transmit PDO Communication Parameter 1"; the first receive PDO's objects
+// carry no number.
+std::string PdoObjectName(const PdoDescription& pdo, std::string_view kind)
+{
+    std::string name = pdo.Direction == PdoDirection::Transmit ? "Transmit" : "Receive";
+    name += " PDO ";
+    name += kind;
+    name += " Parameter";
+    if (pdo.Direction == PdoDirection::Transmit || pdo.Number > 1)
+        name += ' ' + std::to_string(pdo.Number);
+    return name;
+}
+
 void WriteFileInfo(EdsText& text)
 {
     text.Section("FileInfo"sv);
@@ -242,13 +265,18 @@ void WriteObjectLists(EdsText& text)
     quint32 number = 0;
     for (const quint16 index : std::initializer_list<quint16>{0x1005, 0x1008, 0x1017, 0x1280})
         text.ListEntry(++number, index);
-    for (const quint16 base : std::initializer_list<quint16>{0x1400, 0x1600, 0x1800, 0x1A00})
-        for (quint16 i = 0; i < 4; ++i)
-            text.ListEntry(++number, quint16(base + i));
-    for (const quint16 base : std::initializer_list<quint16>{0x6000, 0x6100})
-        for (quint16 pdo = 0; pdo < 4; ++pdo)
-            for (quint16 word = 0; word < 4; ++word)
-                text.ListEntry(++number, quint16(base + pdo * 0x10 + word));
+    // The receive PDOs' communication and mapping objects, then the transmit
+    // PDOs', then the words of every PDO.
+    for (const PdoDirection direction : {PdoDirection::Receive, PdoDirection::Transmit}) {
+        for (int pdo = 1; pdo <= PdoCount; ++pdo)
+            text.ListEntry(++number, PdoOf(direction, pdo).CommunicationIndex);
+        for (int pdo = 1; pdo <= PdoCount; ++pdo)
+            text.ListEntry(++number, PdoOf(direction, pdo).MappingIndex);
+    }
+    for (const PdoDescription& pdo : PdoTable) {
+        for (int word = 0; word < PdoWordCount; ++word)
+            text.ListEntry(++number, quint16(pdo.FirstWordIndex + word));
+    }
     text.EndLine();
 }
 
@@ -285,79 +313,36 @@ void WriteCommunicationObjects(EdsText& text)
     FixedValue(text, "1280sub2"sv, "COB-ID Server -> Client"sv, "0x0007"sv, "rw"sv, {});
     FixedValue(text, "1280sub3"sv, "Node ID of the SDO Server"sv, "0x0005"sv, "rw"sv, {});
 
-    struct PdoCommunication {
-        quint16 index;
-        std::string_view name;
-        std::string_view cobId;
-    };
-    static constexpr PdoCommunication kCommunication[] = {
-        {0x1400, "Receive PDO Communication Parameter"sv, "$NODEID+0x200"sv},
-        {0x1401, "Receive PDO Communication Parameter 2"sv, "$NODEID+0x300"sv},
-        {0x1402, "Receive PDO Communication Parameter 3"sv, "$NODEID+0x400"sv},
-        {0x1403, "Receive PDO Communication Parameter 4"sv, "$NODEID+0x500"sv},
-    };
-    static constexpr PdoCommunication kTransmitCommunication[] = {
-        {0x1800, "Transmit PDO Communication Parameter 1"sv, "$NODEID+0x180"sv},
-        {0x1801, "Transmit PDO Communication Parameter 2"sv, "$NODEID+0x280"sv},
-        {0x1802, "Transmit PDO Communication Parameter 3"sv, "$NODEID+0x380"sv},
-        {0x1803, "Transmit PDO Communication Parameter 4"sv, "$NODEID+0x480"sv},
-    };
-    const auto writeCommunication = [&text](const PdoCommunication& pdo) {
-        StructuredHead(text, Hex4(pdo.index), 4, pdo.name);
-        FixedValue(text, Sub(pdo.index, 0), "Number of Entries"sv, "0x0005"sv, "ro"sv, "0x03"sv);
-        FixedValue(text, Sub(pdo.index, 1), "COB-ID"sv, "0x0007"sv, "rw"sv, pdo.cobId);
-        FixedValue(text, Sub(pdo.index, 2), "Transmission Type"sv, "0x0005"sv, "rw"sv, "0xFE"sv);
-        FixedValue(text, Sub(pdo.index, 3), "Inhibit Time"sv, "0x0006"sv, "rw"sv, "0x0"sv);
-    };
-
     // Each mapping entry maps one UNSIGNED16 process-data word: index, sub 00, 0x10 bits.
-    struct PdoMapping {
-        quint16 index;
-        std::string_view name;
-        quint16 firstMapped;
-    };
-    static constexpr PdoMapping kMapping[] = {
-        {0x1600, "Receive PDO Mapping Parameter"sv, 0x6100},
-        {0x1601, "Receive PDO Mapping Parameter 2"sv, 0x6110},
-        {0x1602, "Receive PDO Mapping Parameter 3"sv, 0x6120},
-        {0x1603, "Receive PDO Mapping Parameter 4"sv, 0x6130},
-    };
-    static constexpr PdoMapping kTransmitMapping[] = {
-        {0x1A00, "Transmit PDO Mapping Parameter 1"sv, 0x6000},
-        {0x1A01, "Transmit PDO Mapping Parameter 2"sv, 0x6010},
-        {0x1A02, "Transmit PDO Mapping Parameter 3"sv, 0x6020},
-        {0x1A03, "Transmit PDO Mapping Parameter 4"sv, 0x6030},
-    };
-    const auto writeMapping = [&text](const PdoMapping& pdo) {
-        StructuredHead(text, Hex4(pdo.index), 5, pdo.name);
-        FixedValue(text, Sub(pdo.index, 0), "Number of Entries"sv, "0x0005"sv, "ro"sv, "0x04"sv);
-        for (int entry = 1; entry <= 4; ++entry) {
-            const std::string name = "Mapping Entry " + std::to_string(entry);
-            const std::string mapped = "0x" + Hex4(quint16(pdo.firstMapped + entry - 1)) + "0010";
-            FixedValue(text, Sub(pdo.index, entry), name, "0x0007"sv, "ro"sv, mapped);
+    for (const PdoDirection direction : {PdoDirection::Receive, PdoDirection::Transmit}) {
+        for (int number = 1; number <= PdoCount; ++number) {
+            const PdoDescription& pdo = PdoOf(direction, number);
+            const std::string cobId = "$NODEID+0x" + HexDigits(pdo.CobIdBase);
+            StructuredHead(text, Hex4(pdo.CommunicationIndex), 4, PdoObjectName(pdo, "Communication"sv));
+            FixedValue(text, Sub(pdo.CommunicationIndex, 0), "Number of Entries"sv, "0x0005"sv, "ro"sv, "0x03"sv);
+            FixedValue(text, Sub(pdo.CommunicationIndex, 1), "COB-ID"sv, "0x0007"sv, "rw"sv, cobId);
+            FixedValue(text, Sub(pdo.CommunicationIndex, 2), "Transmission Type"sv, "0x0005"sv, "rw"sv, "0xFE"sv);
+            FixedValue(text, Sub(pdo.CommunicationIndex, 3), "Inhibit Time"sv, "0x0006"sv, "rw"sv, "0x0"sv);
         }
-    };
-
-    for (const PdoCommunication& pdo : kCommunication)
-        writeCommunication(pdo);
-    for (const PdoMapping& pdo : kMapping)
-        writeMapping(pdo);
-    for (const PdoCommunication& pdo : kTransmitCommunication)
-        writeCommunication(pdo);
-    for (const PdoMapping& pdo : kTransmitMapping)
-        writeMapping(pdo);
+        for (int number = 1; number <= PdoCount; ++number) {
+            const PdoDescription& pdo = PdoOf(direction, number);
+            StructuredHead(text, Hex4(pdo.MappingIndex), 5, PdoObjectName(pdo, "Mapping"sv));
+            FixedValue(text, Sub(pdo.MappingIndex, 0), "Number of Entries"sv, "0x0005"sv, "ro"sv, "0x04"sv);
+            for (int entry = 1; entry <= PdoWordCount; ++entry) {
+                const std::string name = "Mapping Entry " + std::to_string(entry);
+                const std::string mapped = "0x" + Hex4(quint16(pdo.FirstWordIndex + entry - 1)) + "0010";
+                FixedValue(text, Sub(pdo.MappingIndex, entry), name, "0x0007"sv, "ro"sv, mapped);
+            }
+        }
+    }
 }
 
 void WriteProcessDataObjects(EdsText& text)
 {
-    for (const bool receive : {false, true}) {
-        for (int pdo = 0; pdo < 4; ++pdo) {
-            for (int word = 0; word < 4; ++word) {
-                const quint16 index = quint16((receive ? 0x6100 : 0x6000) + pdo * 0x10 + word);
-                const std::string name = std::string(receive ? "RPDO" : "TPDO")
-                                         + char('1' + pdo) + "_W" + char('1' + word);
-                FixedValue(text, Hex4(index), name, "0x0006"sv, "rw"sv, "0x00"sv, '1');
-            }
+    for (const PdoDescription& pdo : PdoTable) {
+        for (int word = 1; word <= PdoWordCount; ++word) {
+            const std::string name = pdo.ObjectPrefix + std::to_string(word);
+            FixedValue(text, Hex4(quint16(pdo.FirstWordIndex + word - 1)), name, "0x0006"sv, "rw"sv, "0x00"sv, '1');
         }
     }
 }
@@ -443,11 +428,6 @@ qsizetype CapacityFor(const EdsVariables& variables)
     return capacity;
 }
 
-QString IndexText(std::uint32_t index)
-{
-    return u'$' + QString::number(index, 16).toUpper().rightJustified(4, u'0');
-}
-
 // rowNumber counts the table's child nodes from 1.
 EdsVariable VariableOf(const SdoTableNode& node, int rowNumber)
 {
@@ -460,8 +440,10 @@ EdsVariable VariableOf(const SdoTableNode& node, int rowNumber)
     // 6000h) or not be an object index at all.
     if (index < SdoFirstIndex || index > SdoLastIndex)
         throw FindingError(Finding(Severity::Error, place.AtAttribute(QStringLiteral("Index")),
-                                   QStringLiteral("CANopen index %1 is outside $2000 to $5FFF")
-                                       .arg(IndexText(static_cast<std::uint32_t>(index)))));
+                                   QStringLiteral("CANopen index %1 is outside %2 to %3")
+                                       .arg(HexText(static_cast<std::uint32_t>(index)),
+                                            HexText(static_cast<std::uint32_t>(SdoFirstIndex)),
+                                            HexText(static_cast<std::uint32_t>(SdoLastIndex)))));
     EdsVariable variable;
     variable.Index = static_cast<quint16>(index);
     variable.Quantity = static_cast<quint8>(node.Numbers[SdoQuantityNumber].Required(SdoQuantityNumber, place));
@@ -553,7 +535,7 @@ Findings EdsVariableWarnings(const EdsVariables& variables)
         warnings << warningAt(firstRow, indexAttribute,
                               QStringLiteral("CANopen index %1 is used by %2 too; the EDS then holds several [%3] "
                                              "sections, which CANopen tools refuse or read as one")
-                                  .arg(IndexText(index), rows, IndexText(index).mid(1)));
+                                  .arg(HexText(index), rows, HexText(index).mid(1)));
     }
     for (std::size_t i = 0; i < variables.size(); ++i) {
         if (variables[i].Quantity == 255)

@@ -2,11 +2,11 @@
 
 #include "check/pdowords.h"
 #include "documents/integertext.h"
+#include "documents/pdotable.h"
 
 #include <QMap>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -90,7 +90,7 @@ public:
         use.Count = 1;
         use.Read = direction == PdoDirection::Transmit;
         use.Written = direction == PdoDirection::Receive;
-        use.Source = QStringLiteral("%1 word %2").arg(PdoCaption(direction, pdo)).arg(number);
+        use.Source = PdoWordName(direction, pdo, number);
         use.Mnemonic = word.Mnemonic;
         Add(bytes, std::move(use));
     }
@@ -141,14 +141,6 @@ QList<DeviceSummary> SummariseDevices(const QList<SdoGridRow>& rows, const std::
         }
     }
     return summariser.Take();
-}
-
-QString PdoCaption(PdoDirection direction, int pdo)
-{
-    static constexpr std::array<int, PdoCount> kReceiveNumbers{1, 2, 4, 5};
-    if (direction == PdoDirection::Transmit)
-        return QStringLiteral("Transmit PDO %1").arg(pdo);
-    return QStringLiteral("Receive PDO %1").arg(kReceiveNumbers[static_cast<std::size_t>(pdo - 1)]);
 }
 
 } // namespace trellim

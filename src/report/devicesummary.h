@@ -21,7 +21,7 @@ struct RegisterUse {
     int Count = 0;        // registers from First on
     bool Read = false;    // the gateway reads them
     bool Written = false; // the gateway writes them
-    QString Source;       // "SDO row 3", "Transmit PDO 1 word 2"
+    QString Source;       // "SDO row 3", "Receive PDO 4 word 2" (PdoWordName)
     QString Mnemonic;
 
     bool operator==(const RegisterUse&) const = default;
@@ -45,10 +45,5 @@ struct DeviceSummary {
 // findings name them.
 // pdo may be nullopt when the project has no usable PDO mapping.
 QList<DeviceSummary> SummariseDevices(const QList<SdoGridRow>& rows, const std::optional<PdoSettings>& pdo);
-
-// "Transmit PDO 1" .. "Transmit PDO 4", "Receive PDO 1", "Receive PDO 2",
-// "Receive PDO 4", "Receive PDO 5": the PDO setting dialog's panel captions,
-// which users know the PDOs by.
-QString PdoCaption(PdoDirection direction, int pdo);
 
 } // namespace trellim

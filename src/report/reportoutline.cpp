@@ -1,6 +1,7 @@
 #include "reportoutline.h"
 
 #include "documents/documentnames.h"
+#include "documents/pdotable.h"
 #include "documents/sdochecks.h"
 
 #include <QLocale>
@@ -148,6 +149,14 @@ QString WithFallbacks(const ReportContent& content, QString value, std::initiali
     return value;
 }
 
+// A line of general parameters: the label of the first of elements as the
+// General Parameter dialog shows it (without the blank after "Delay"), and
+// value with the fallbacks of all of elements.
+std::pair<QString, QString> Line(const ReportContent& content, QString value, std::initializer_list<const char*> elements)
+{
+    return {GeneralParameterLabel(*elements.begin()).trimmed(), WithFallbacks(content, std::move(value), elements)};
+}
+
 ReportSection GeneralSection(const ReportContent& content)
 {
     ReportSection section{QStringLiteral("general-parameters"), QStringLiteral("General Parameters"), {}};
@@ -166,30 +175,29 @@ ReportSection GeneralSection(const ReportContent& content)
                              : QStringLiteral("none selected");
     section.Blocks << Subheading(QStringLiteral("CANopen"));
     section.Blocks << FieldsBlock({
-        {QStringLiteral("Device ID"), WithFallbacks(content, QString::number(values.CanDevId), {"CAN_Dev_ID"})},
-        {QStringLiteral("Baud Rate"), WithFallbacks(content, baud, {"CAN_Baud"})},
-        {QStringLiteral("Set Operational State at Start-Up"), WithFallbacks(content, YesNo(values.CanStart), {"CAN_Start"})},
-        {QStringLiteral("Network Start at Start-Up"), WithFallbacks(content, YesNo(values.CanNetStart), {"CAN_Net_Start"})},
-        {QStringLiteral("Delay"), WithFallbacks(content, QStringLiteral("%1 sec.").arg(values.CanNsDelay), {"CAN_NS_Delay"})},
+        Line(content, QString::number(values.CanDevId), {"CAN_Dev_ID"}),
+        Line(content, baud, {"CAN_Baud"}),
+        Line(content, YesNo(values.CanStart), {"CAN_Start"}),
+        Line(content, YesNo(values.CanNetStart), {"CAN_Net_Start"}),
+        Line(content, QStringLiteral("%1 sec.").arg(values.CanNsDelay), {"CAN_NS_Delay"}),
     });
     section.Blocks << Subheading(QStringLiteral("TPDO Type"));
     section.Blocks << FieldsBlock({
-        {QStringLiteral("Send TPDOs on SYNC"), WithFallbacks(content, YesNo(values.CanTpdoSync), {"CAN_TPDO_Sync"})},
-        {QStringLiteral("Transmission Type"), WithFallbacks(content, QString::number(values.CanTpdoTransType), {"CAN_TPDO_TransType"})},
-        {QStringLiteral("Send TPDOs on Change"), WithFallbacks(content, YesNo(values.CanTpdoOnChange), {"CAN_TPDO_On_Change"})},
+        Line(content, YesNo(values.CanTpdoSync), {"CAN_TPDO_Sync"}),
+        Line(content, QString::number(values.CanTpdoTransType), {"CAN_TPDO_TransType"}),
+        Line(content, YesNo(values.CanTpdoOnChange), {"CAN_TPDO_On_Change"}),
     });
     section.Blocks << Subheading(QStringLiteral("Ethernet"));
     section.Blocks << FieldsBlock({
-        {QStringLiteral("IP Address"), WithFallbacks(content, DottedAddress(values.TcpIp), {"TCP_IP_1", "TCP_IP_2", "TCP_IP_3", "TCP_IP_4"})},
-        {QStringLiteral("SubNet Mask"), WithFallbacks(content, DottedAddress(values.TcpSub), {"TCP_SUB_1", "TCP_SUB_2", "TCP_SUB_3", "TCP_SUB_4"})},
-        {QStringLiteral("Gateway"),
-         WithFallbacks(content,
-                       values.EnableGat ? DottedAddress(values.TcpGat)
-                                        : QStringLiteral("not used (address %1 kept)").arg(DottedAddress(values.TcpGat)),
-                       {"Enable_Gat", "TCP_GAT_1", "TCP_GAT_2", "TCP_GAT_3", "TCP_GAT_4"})},
-        {QStringLiteral("Port"), WithFallbacks(content, values.Port, {"Port"})},
-        {QStringLiteral("TimeOut (ms)"), WithFallbacks(content, values.TimeOut, {"Time_Out"})},
-        {QStringLiteral("Delay TPDO ModReq"), WithFallbacks(content, QStringLiteral("%1 ms").arg(values.DelayTcpMr), {"Delay_TCP_MR"})},
+        Line(content, DottedAddress(values.TcpIp), {"TCP_IP_1", "TCP_IP_2", "TCP_IP_3", "TCP_IP_4"}),
+        Line(content, DottedAddress(values.TcpSub), {"TCP_SUB_1", "TCP_SUB_2", "TCP_SUB_3", "TCP_SUB_4"}),
+        Line(content,
+             values.EnableGat ? DottedAddress(values.TcpGat)
+                              : QStringLiteral("not used (address %1 kept)").arg(DottedAddress(values.TcpGat)),
+             {"Enable_Gat", "TCP_GAT_1", "TCP_GAT_2", "TCP_GAT_3", "TCP_GAT_4"}),
+        Line(content, values.Port, {"Port"}),
+        Line(content, values.TimeOut, {"Time_Out"}),
+        Line(content, QStringLiteral("%1 ms").arg(values.DelayTcpMr), {"Delay_TCP_MR"}),
     });
     return section;
 }
@@ -240,10 +248,8 @@ QString Hex(int value, int width)
 // The COB-ID, the objects and the length of one PDO, as the EDS describes them.
 QString PdoLine(const ReportContent& content, PdoDirection direction, int pdo, const PdoCells& cells)
 {
-    const bool transmit = direction == PdoDirection::Transmit;
-    const int base = (transmit ? 0x180 : 0x200) + (pdo - 1) * 0x100;
-    const int communication = (transmit ? 0x1800 : 0x1400) + pdo - 1;
-    const int mapping = (transmit ? 0x1A00 : 0x1600) + pdo - 1;
+    const PdoDescription& described = PdoOf(direction, pdo);
+    const int base = described.CobIdBase;
     QString cobId = QStringLiteral("0x%1 + Device ID").arg(Hex(base, 3));
     if (content.General)
         cobId = QStringLiteral("0x%1 (%2 %3)").arg(Hex(base + content.General->CanDevId, 3), cobId).arg(content.General->CanDevId);
@@ -251,7 +257,7 @@ QString PdoLine(const ReportContent& content, PdoDirection direction, int pdo, c
                                ? QStringLiteral("%1 bytes (words 1 to %2)").arg(2 * (cells.Length + 1)).arg(cells.Length + 1)
                                : QStringLiteral("none selected");
     return QStringLiteral("COB-ID %1. Length %2. Objects %3h and %4h.")
-        .arg(cobId, length, Hex(communication, 4), Hex(mapping, 4));
+        .arg(cobId, length, Hex(described.CommunicationIndex, 4), Hex(described.MappingIndex, 4));
 }
 
 ReportSection PdoSection(const ReportContent& content)
@@ -264,7 +270,7 @@ ReportSection PdoSection(const ReportContent& content)
         const bool transmit = direction == PdoDirection::Transmit;
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
             const PdoCells& cells = content.Pdo->Pdo(direction, pdo);
-            section.Blocks << Subheading(PdoCaption(direction, pdo));
+            section.Blocks << Subheading(PdoName(direction, pdo));
             section.Blocks << Paragraph(PdoLine(content, direction, pdo, cells));
             ReportTable table;
             table.Header << QStringLiteral("Word") << QStringLiteral("Index") << QStringLiteral("Add Dev")
@@ -273,10 +279,10 @@ ReportSection PdoSection(const ReportContent& content)
                 table.Header << QStringLiteral("Delta Send");
             table.Header << QStringLiteral("Mnemonic");
             table.ColumnPercents = transmit ? QList<int>{8, 10, 20, 14, 14, 34} : QList<int>{8, 10, 20, 14, 48};
-            const int group = (transmit ? 0x6000 : 0x6100) + (pdo - 1) * 0x10;
+            const int firstWord = PdoOf(direction, pdo).FirstWordIndex;
             for (int word = 1; word <= PdoWordCount; ++word) {
                 const PdoWordCells& cell = cells.Words[static_cast<std::size_t>(word - 1)];
-                QStringList row{QString::number(word), Hex(group + word - 1, 4), cell.AddDev, cell.AddData};
+                QStringList row{QString::number(word), Hex(firstWord + word - 1, 4), cell.AddDev, cell.AddData};
                 if (transmit)
                     row << cell.DeltaSend;
                 row << cell.Mnemonic;
