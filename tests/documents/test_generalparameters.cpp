@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+#include <utility>
+
 using namespace trellim;
 using trellim::fixtures::ReadFile;
 using trellim::fixtures::WriteFile;
@@ -57,6 +60,32 @@ private slots:
         QCOMPARE(offset, 25);
         QCOMPARE(widgets.size(), qsizetype(GeneralParameterFields.size()));
         QCOMPARE(GeneralParameterFieldOf(QStringLiteral("General_Parameter")), nullptr);
+    }
+
+    // The dialog and the report show these texts exactly; the bytes of an
+    // address share their row's label.
+    void Labels_AsTheDialogShowsThem()
+    {
+        const QList<std::pair<const char*, QString>> labels = {
+            {"CAN_Dev_ID", "Device ID"},
+            {"CAN_Baud", "Baud Rate"},
+            {"CAN_Start", "Set Operational State at Start-Up"},
+            {"CAN_Net_Start", "Network Start at Start-Up"},
+            {"CAN_NS_Delay", "Delay "},
+            {"CAN_TPDO_Sync", "Send TPDOs on SYNC"},
+            {"CAN_TPDO_On_Change", "Send TPDOs on Change"},
+            {"CAN_TPDO_TransType", "Transmission Type"},
+            {"TCP_IP_1", "IP Address"}, {"TCP_IP_4", "IP Address"},
+            {"TCP_SUB_1", "SubNet Mask"}, {"TCP_SUB_4", "SubNet Mask"},
+            {"Time_Out", "TimeOut (ms)"},
+            {"Port", "Port"},
+            {"Enable_Gat", "Gateway"}, {"TCP_GAT_1", "Gateway"}, {"TCP_GAT_4", "Gateway"},
+            {"Delay_TCP_MR", "Delay TPDO ModReq"},
+        };
+        for (const auto& [element, label] : labels)
+            QCOMPARE(GeneralParameterLabel(element), label);
+        static_assert(&GeneralParameterFieldNamed("Port") == &GeneralParameterFields[17]);
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, GeneralParameterFieldNamed("General_Parameter"));
     }
 
     void Write_Defaults_ExactBytes()

@@ -3,6 +3,9 @@
 
 #include <QTest>
 
+#include <optional>
+#include <utility>
+
 using namespace trellim;
 
 Q_DECLARE_METATYPE(std::optional<std::int32_t>)
@@ -124,6 +127,20 @@ private slots:
         QVERIFY(!ParseDeviceAddress(QString(), out));
 
         QCOMPARE(out, (DeviceAddressBytes{7, 8, 9, 10}));
+    }
+
+    // The form the tool shows indexes and register words in, which the tool
+    // reads back as the same value.
+    void HexText_AtLeastFourDigits_ReadsBack()
+    {
+        const QList<std::pair<std::uint32_t, QString>> cases = {
+            {0, "$0000"}, {0x11, "$0011"}, {0x2000, "$2000"}, {0xABCD, "$ABCD"},
+            {0x12001, "$12001"}, {0xFFFFFFFF, "$FFFFFFFF"},
+        };
+        for (const auto& [value, text] : cases) {
+            QCOMPARE(HexText(value), text);
+            QCOMPARE(ParseIntegerText(text), std::optional<std::int32_t>(static_cast<std::int32_t>(value)));
+        }
     }
 };
 
