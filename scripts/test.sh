@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole suite headless. A
-# second configuration builds the core, the CLI and their tests without
-# widgets, with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs them: it proves the core needs no widgets and catches memory and
-# undefined-behaviour faults the plain build cannot. SANITIZE_GUI=ON puts the
-# desktop tool and its tests into that build too (the whole suite under the
-# sanitizers; it takes about as long again to build).
+# Installs what is missing, builds, lints the core (scripts/lint.sh) and runs
+# the whole suite headless. A second configuration builds the core, the CLI
+# and their tests without widgets, with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs them: it proves the core needs no
+# widgets and catches memory and undefined-behaviour faults the plain build
+# cannot. SANITIZE_GUI=ON puts the desktop tool and its tests into that build
+# too (the whole suite under the sanitizers; it takes about as long again to
+# build).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -14,6 +15,7 @@ SANITIZE_GUI="${SANITIZE_GUI:-OFF}"
 # Warnings are errors in the plain build, so a new one fails the run.
 TRELLIM_EXTRA_PACKAGES="clang libclang-rt-14-dev" \
   "$ROOT/scripts/setup.sh" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+"$ROOT/scripts/lint.sh" "$BUILD_DIR"
 
 cmake -S "$ROOT" -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_GUI="$SANITIZE_GUI" \
   -DBUILD_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER=clang++ \

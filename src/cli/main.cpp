@@ -131,7 +131,7 @@ int Run(int argc, char* argv[])
         std::fputs(Usage().c_str(), stderr);
         return 2;
     }
-    const QString command = arguments.at(1);
+    const QString& command = arguments.at(1);
     if (command == u"-h" || command == u"--help") {
         std::fputs(Usage().c_str(), stdout);
         return 0;

@@ -61,7 +61,7 @@ WatchRecordLog::~WatchRecordLog()
 
 std::optional<QString> WatchRecordLog::Open()
 {
-    if (const auto failure = OpenFile(QIODevice::Truncate))
+    if (auto failure = OpenFile(QIODevice::Truncate))
         return failure;
     pending_ = WatchRecordHeader();
     return Flush();
