@@ -16,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUndoCommand>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace trellim {
 
@@ -70,10 +73,38 @@ QHBoxLayout* AddressRow(const QString& prefix, std::array<QLineEdit*, 4>& fields
     return row;
 }
 
+// A change of the fields, as one undo step: the values before and after it.
+class FieldsCommand : public QUndoCommand {
+public:
+    using Apply = std::function<void(const GeneralParameters&)>;
+
+    FieldsCommand(GeneralParameters before, GeneralParameters after, Apply apply)
+        : QUndoCommand(QStringLiteral("Edit")), before_(std::move(before)), after_(std::move(after)),
+          apply_(std::move(apply))
+    {
+    }
+
+    // The first redo is the edit itself, already in the fields: setting a text field
+    // again would move its cursor.
+    void redo() override
+    {
+        if (done_)
+            apply_(after_);
+        done_ = true;
+    }
+    void undo() override { apply_(before_); }
+
+private:
+    GeneralParameters before_;
+    GeneralParameters after_;
+    Apply apply_;
+    bool done_ = false;
+};
+
 } // namespace
 
 GeneralParameterDialog::GeneralParameterDialog(const Workspace* workspace, QWidget* parent)
-    : FramedDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint, Placement::CentreOfScreen),
+    : DocumentEditor(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint, Placement::CentreOfScreen),
       workspace_(workspace)
 {
     setObjectName(QStringLiteral("TFpargen"));
@@ -91,7 +122,9 @@ void GeneralParameterDialog::BuildContents()
 {
     BuildLayout();
     RegisterFieldPlaces();
-    connect(cbSync_, &QCheckBox::clicked, this, &GeneralParameterDialog::ApplySyncRule);
+    recorded_ = Values();
+    FollowEdits();
+    connect(tpdoOnSync_, &QCheckBox::clicked, this, &GeneralParameterDialog::ApplySyncRule);
     OnClicked(okButton_, [this] { Accept(); });
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     SetOkButton(okButton_, true);
@@ -105,42 +138,42 @@ void GeneralParameterDialog::BuildLayout()
     auto* canGrid = new QGridLayout(canopen);
     canGrid->setContentsMargins(kGroupMargins);
     canGrid->setVerticalSpacing(kRowSpacing);
-    seDevId_ = MakeSpin(QStringLiteral("SE_Dev_ID"), 1, 127, canopen);
-    cbCanBaud_ = new QComboBox(canopen);
-    cbCanBaud_->setObjectName(QStringLiteral("CB_CAN_Baud"));
-    cbCanBaud_->setEditable(false);
+    deviceId_ = MakeSpin(QStringLiteral("SE_Dev_ID"), 1, 127, canopen);
+    baudRate_ = new QComboBox(canopen);
+    baudRate_->setObjectName(QStringLiteral("CB_CAN_Baud"));
+    baudRate_->setEditable(false);
     for (const char* text : BaudRateTable)
-        cbCanBaud_->addItem(QString::fromLatin1(text));
-    cbCanBaud_->setFixedWidth(kNumberWidth + 16);
-    cbOaS_ = MakeTick(QStringLiteral("CB_OaS"), GeneralParameterLabel("CAN_Start"), canopen);
-    cbNetStart_ = MakeTick(QStringLiteral("CB_NetStart"), GeneralParameterLabel("CAN_Net_Start"), canopen);
-    eNsDelay_ = MakeEdit(QStringLiteral("E_NS_Delay"), kNumberWidth, canopen);
+        baudRate_->addItem(QString::fromLatin1(text));
+    baudRate_->setFixedWidth(kNumberWidth + 16);
+    operationalAtStart_ = MakeTick(QStringLiteral("CB_OaS"), GeneralParameterLabel("CAN_Start"), canopen);
+    networkStart_ = MakeTick(QStringLiteral("CB_NetStart"), GeneralParameterLabel("CAN_Net_Start"), canopen);
+    networkStartDelay_ = MakeEdit(QStringLiteral("E_NS_Delay"), kNumberWidth, canopen);
 
     auto* tpdo = new QGroupBox(QStringLiteral(" TPDO Type "), canopen);
     tpdo->setObjectName(QStringLiteral("GB_TPDO_Type"));
     auto* tpdoGrid = new QGridLayout(tpdo);
     tpdoGrid->setContentsMargins(kGroupMargins);
     tpdoGrid->setVerticalSpacing(kRowSpacing);
-    cbSync_ = MakeTick(QStringLiteral("CB_Sync"), GeneralParameterLabel("CAN_TPDO_Sync"), tpdo);
-    seTt_ = MakeSpin(QStringLiteral("SE_TT"), 0, 255, tpdo);
-    cbAutoTpdo_ = MakeTick(QStringLiteral("CB_AutoTPDO"), GeneralParameterLabel("CAN_TPDO_On_Change"), tpdo);
-    tpdoGrid->addWidget(cbSync_, 0, 0, 1, 2);
+    tpdoOnSync_ = MakeTick(QStringLiteral("CB_Sync"), GeneralParameterLabel("CAN_TPDO_Sync"), tpdo);
+    transmissionType_ = MakeSpin(QStringLiteral("SE_TT"), 0, 255, tpdo);
+    tpdoOnChange_ = MakeTick(QStringLiteral("CB_AutoTPDO"), GeneralParameterLabel("CAN_TPDO_On_Change"), tpdo);
+    tpdoGrid->addWidget(tpdoOnSync_, 0, 0, 1, 2);
     tpdoGrid->addWidget(new QLabel(GeneralParameterLabel("CAN_TPDO_TransType"), tpdo), 1, 0);
-    tpdoGrid->addWidget(seTt_, 1, 1);
-    tpdoGrid->addWidget(cbAutoTpdo_, 2, 0, 1, 2);
+    tpdoGrid->addWidget(transmissionType_, 1, 1);
+    tpdoGrid->addWidget(tpdoOnChange_, 2, 0, 1, 2);
     tpdoGrid->setColumnStretch(2, 1);
 
     canGrid->addWidget(new QLabel(GeneralParameterLabel("CAN_Dev_ID"), canopen), 0, 0);
-    canGrid->addWidget(seDevId_, 0, 1);
+    canGrid->addWidget(deviceId_, 0, 1);
     canGrid->addWidget(new QLabel(GeneralParameterLabel("CAN_Baud"), canopen), 1, 0);
-    canGrid->addWidget(cbCanBaud_, 1, 1);
+    canGrid->addWidget(baudRate_, 1, 1);
     auto* baudUnit = new QLabel(QStringLiteral("kbit/s"), canopen);
     baudUnit->setObjectName(QStringLiteral("CB_CAN_Baud_Unit"));
     canGrid->addWidget(baudUnit, 1, 2, 1, 2);
-    canGrid->addWidget(cbOaS_, 2, 0, 1, 4);
-    canGrid->addWidget(cbNetStart_, 3, 0, 1, 4);
+    canGrid->addWidget(operationalAtStart_, 2, 0, 1, 4);
+    canGrid->addWidget(networkStart_, 3, 0, 1, 4);
     canGrid->addWidget(new QLabel(GeneralParameterLabel("CAN_NS_Delay"), canopen), 4, 0);
-    canGrid->addWidget(eNsDelay_, 4, 1);
+    canGrid->addWidget(networkStartDelay_, 4, 1);
     // The range hint goes under its field: beside it, it would push the number fields of
     // this group out of line with the others.
     auto* delayHint = new QLabel(QStringLiteral("0-255 sec."), canopen);
@@ -155,21 +188,21 @@ void GeneralParameterDialog::BuildLayout()
     ethGrid->setContentsMargins(kGroupMargins);
     ethGrid->setVerticalSpacing(kRowSpacing);
     ethGrid->addWidget(new QLabel(GeneralParameterLabel("TCP_IP_1"), ethernet), 0, 0, 1, 3);
-    ethGrid->addLayout(AddressRow(QStringLiteral("E_IP"), eIp_, ethernet), 1, 0, 1, 3);
+    ethGrid->addLayout(AddressRow(QStringLiteral("E_IP"), ipAddress_, ethernet), 1, 0, 1, 3);
     ethGrid->addWidget(new QLabel(GeneralParameterLabel("TCP_SUB_1"), ethernet), 2, 0, 1, 3);
-    ethGrid->addLayout(AddressRow(QStringLiteral("E_SM"), eSm_, ethernet), 3, 0, 1, 3);
-    cbGat_ = MakeTick(QStringLiteral("CB_Gat"), GeneralParameterLabel("Enable_Gat"), ethernet);
-    ethGrid->addWidget(cbGat_, 4, 0, 1, 3);
-    ethGrid->addLayout(AddressRow(QStringLiteral("E_GAT"), eGat_, ethernet), 5, 0, 1, 3);
-    ePort_ = MakeEdit(QStringLiteral("E_Port"), kNumberWidth, ethernet);
-    eTime_ = MakeEdit(QStringLiteral("E_Time"), kNumberWidth, ethernet);
-    eDelayTpdoMr_ = MakeEdit(QStringLiteral("E_Delay_TPDO_MR"), kNumberWidth, ethernet);
+    ethGrid->addLayout(AddressRow(QStringLiteral("E_SM"), subnetMask_, ethernet), 3, 0, 1, 3);
+    gatewayEnabled_ = MakeTick(QStringLiteral("CB_Gat"), GeneralParameterLabel("Enable_Gat"), ethernet);
+    ethGrid->addWidget(gatewayEnabled_, 4, 0, 1, 3);
+    ethGrid->addLayout(AddressRow(QStringLiteral("E_GAT"), gateway_, ethernet), 5, 0, 1, 3);
+    port_ = MakeEdit(QStringLiteral("E_Port"), kNumberWidth, ethernet);
+    timeOut_ = MakeEdit(QStringLiteral("E_Time"), kNumberWidth, ethernet);
+    tpdoModbusDelay_ = MakeEdit(QStringLiteral("E_Delay_TPDO_MR"), kNumberWidth, ethernet);
     ethGrid->addWidget(new QLabel(GeneralParameterLabel("Port"), ethernet), 6, 0);
-    ethGrid->addWidget(ePort_, 6, 1);
+    ethGrid->addWidget(port_, 6, 1);
     ethGrid->addWidget(new QLabel(GeneralParameterLabel("Time_Out"), ethernet), 7, 0);
-    ethGrid->addWidget(eTime_, 7, 1);
+    ethGrid->addWidget(timeOut_, 7, 1);
     ethGrid->addWidget(new QLabel(GeneralParameterLabel("Delay_TCP_MR"), ethernet), 8, 0);
-    ethGrid->addWidget(eDelayTpdoMr_, 8, 1);
+    ethGrid->addWidget(tpdoModbusDelay_, 8, 1);
     ethGrid->addWidget(new QLabel(QStringLiteral("ms"), ethernet), 8, 2);
     ethGrid->setColumnStretch(3, 1);
 
@@ -196,9 +229,8 @@ void GeneralParameterDialog::BuildLayout()
     main->addLayout(buttons.Layout);
 }
 
-void GeneralParameterDialog::FormShow()
+void GeneralParameterDialog::ReadDocument()
 {
-    EnsureContents();
     syncRuleArmed_ = false;
     SetGeneralParameterDefaults();
     GeneralParameters values = Values();
@@ -206,12 +238,10 @@ void GeneralParameterDialog::FormShow()
     if (read.Stop) {
         // The defaults stay; OK would replace the unreadable file. The Sync rule stays off
         // for this showing.
-        shownValues_ = Values();
         Messages::Error(read.Stop->Message);
         return;
     }
     ShowValues(values);
-    shownValues_ = values;
     syncRuleArmed_ = true;
 }
 
@@ -224,108 +254,119 @@ void GeneralParameterDialog::ApplySyncRule()
 {
     EnsureContents();
     if (syncRuleArmed_)
-        seTt_->setValue(cbSync_->isChecked() ? 1 : 255);
+        transmissionType_->setValue(tpdoOnSync_->isChecked() ? 1 : 255);
 }
 
 GeneralParameters GeneralParameterDialog::Values()
 {
     EnsureContents();
     GeneralParameters values;
-    values.CanDevId = seDevId_->value();
-    values.CanBaud = cbCanBaud_->currentIndex();
-    values.CanStart = cbOaS_->isChecked();
-    values.CanNetStart = cbNetStart_->isChecked();
-    values.CanNsDelay = eNsDelay_->text();
-    values.CanTpdoSync = cbSync_->isChecked();
-    values.CanTpdoOnChange = cbAutoTpdo_->isChecked();
-    values.CanTpdoTransType = seTt_->value();
+    values.CanDevId = deviceId_->value();
+    values.CanBaud = baudRate_->currentIndex();
+    values.CanStart = operationalAtStart_->isChecked();
+    values.CanNetStart = networkStart_->isChecked();
+    values.CanNsDelay = networkStartDelay_->text();
+    values.CanTpdoSync = tpdoOnSync_->isChecked();
+    values.CanTpdoOnChange = tpdoOnChange_->isChecked();
+    values.CanTpdoTransType = transmissionType_->value();
     for (std::size_t i = 0; i < 4; ++i) {
-        values.TcpIp[i] = eIp_[i]->text();
-        values.TcpSub[i] = eSm_[i]->text();
-        values.TcpGat[i] = eGat_[i]->text();
+        values.TcpIp[i] = ipAddress_[i]->text();
+        values.TcpSub[i] = subnetMask_[i]->text();
+        values.TcpGat[i] = gateway_[i]->text();
     }
-    values.TimeOut = eTime_->text();
-    values.Port = ePort_->text();
-    values.EnableGat = cbGat_->isChecked();
-    values.DelayTcpMr = eDelayTpdoMr_->text();
+    values.TimeOut = timeOut_->text();
+    values.Port = port_->text();
+    values.EnableGat = gatewayEnabled_->isChecked();
+    values.DelayTcpMr = tpdoModbusDelay_->text();
     return values;
 }
 
 void GeneralParameterDialog::ShowValues(const GeneralParameters& values)
 {
     EnsureContents();
-    seDevId_->setValue(values.CanDevId);
-    cbCanBaud_->setCurrentIndex(values.CanBaud >= 0 && values.CanBaud < cbCanBaud_->count() ? values.CanBaud : -1);
-    cbOaS_->setChecked(values.CanStart);
-    cbNetStart_->setChecked(values.CanNetStart);
-    eNsDelay_->setText(values.CanNsDelay);
-    cbSync_->setChecked(values.CanTpdoSync);
-    cbAutoTpdo_->setChecked(values.CanTpdoOnChange);
-    seTt_->setValue(values.CanTpdoTransType);
+    const bool showing = showing_;
+    showing_ = true;
+    deviceId_->setValue(values.CanDevId);
+    baudRate_->setCurrentIndex(values.CanBaud >= 0 && values.CanBaud < baudRate_->count() ? values.CanBaud : -1);
+    operationalAtStart_->setChecked(values.CanStart);
+    networkStart_->setChecked(values.CanNetStart);
+    networkStartDelay_->setText(values.CanNsDelay);
+    tpdoOnSync_->setChecked(values.CanTpdoSync);
+    tpdoOnChange_->setChecked(values.CanTpdoOnChange);
+    transmissionType_->setValue(values.CanTpdoTransType);
     for (std::size_t i = 0; i < 4; ++i) {
-        eIp_[i]->setText(values.TcpIp[i]);
-        eSm_[i]->setText(values.TcpSub[i]);
-        eGat_[i]->setText(values.TcpGat[i]);
+        ipAddress_[i]->setText(values.TcpIp[i]);
+        subnetMask_[i]->setText(values.TcpSub[i]);
+        gateway_[i]->setText(values.TcpGat[i]);
     }
-    eTime_->setText(values.TimeOut);
-    ePort_->setText(values.Port);
-    cbGat_->setChecked(values.EnableGat);
-    eDelayTpdoMr_->setText(values.DelayTcpMr);
+    timeOut_->setText(values.TimeOut);
+    port_->setText(values.Port);
+    gatewayEnabled_->setChecked(values.EnableGat);
+    tpdoModbusDelay_->setText(values.DelayTcpMr);
+    showing_ = showing;
+    recorded_ = Values();
 }
 
 void GeneralParameterDialog::RegisterFieldPlaces()
 {
     // The fields in the order of the document's elements.
     const std::array<QWidget*, GeneralParameterElements.size()> fields = {
-        seDevId_, cbCanBaud_, cbOaS_, cbNetStart_, eNsDelay_, cbSync_, cbAutoTpdo_, seTt_,
-        eIp_[0], eIp_[1], eIp_[2], eIp_[3], eSm_[0], eSm_[1], eSm_[2], eSm_[3],
-        eTime_, ePort_, cbGat_, eGat_[0], eGat_[1], eGat_[2], eGat_[3], eDelayTpdoMr_};
+        deviceId_, baudRate_, operationalAtStart_, networkStart_, networkStartDelay_, tpdoOnSync_,
+        tpdoOnChange_, transmissionType_, ipAddress_[0], ipAddress_[1], ipAddress_[2], ipAddress_[3],
+        subnetMask_[0], subnetMask_[1], subnetMask_[2], subnetMask_[3], timeOut_, port_,
+        gatewayEnabled_, gateway_[0], gateway_[1], gateway_[2], gateway_[3], tpdoModbusDelay_};
     for (std::size_t i = 0; i < fields.size(); ++i)
-        places_.AddWidget(QLatin1String(GeneralParameterElements[i]), fields[i]);
+        Places().AddWidget(QLatin1String(GeneralParameterElements[i]), fields[i]);
 }
 
-bool GeneralParameterDialog::ValidateGeneralParameters()
+void GeneralParameterDialog::FollowEdits()
 {
-    const Findings findings = CheckGeneralParameters(Values());
-    if (findings.isEmpty())
-        return true;
-    ShowFinding(findings.first(), places_);
-    return false;
+    const auto record = [this] { RecordEdit(); };
+    connect(deviceId_, &QSpinBox::valueChanged, this, record);
+    connect(transmissionType_, &QSpinBox::valueChanged, this, record);
+    connect(baudRate_, &QComboBox::currentIndexChanged, this, record);
+    for (QCheckBox* box : {operationalAtStart_, networkStart_, tpdoOnSync_, tpdoOnChange_, gatewayEnabled_})
+        connect(box, &QCheckBox::toggled, this, record);
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        // The spin boxes' own text fields are followed by their values.
+        if (!qobject_cast<QSpinBox*>(edit->parentWidget()))
+            connect(edit, &QLineEdit::textChanged, this, record);
+    }
 }
 
-bool GeneralParameterDialog::Accept()
+void GeneralParameterDialog::RecordEdit()
 {
-    EnsureContents();
-    if (!Save())
-        return false;
-    accept();
-    return true;
+    if (showing_)
+        return;
+    GeneralParameters values = Values();
+    if (values == recorded_)
+        return;
+    UndoStack()->push(new FieldsCommand(recorded_, values, [this](const GeneralParameters& shown) { ShowValues(shown); }));
+    recorded_ = std::move(values);
 }
 
-bool GeneralParameterDialog::SaveDocument()
+std::optional<Finding> GeneralParameterDialog::CheckValues()
 {
     // Leaving the spin boxes brings a value typed outside their range to the nearest bound
     // before the checks look at it (also when OK runs while the dialog is hidden).
     okButton_->setFocus(Qt::OtherFocusReason);
-    seDevId_->interpretText();
-    seTt_->interpretText();
-    if (!ValidateGeneralParameters())
-        return false;
-    const GeneralParameters values = Values();
+    deviceId_->interpretText();
+    transmissionType_->interpretText();
+    const Findings findings = CheckGeneralParameters(Values());
+    if (findings.isEmpty())
+        return std::nullopt;
+    return findings.first();
+}
+
+bool GeneralParameterDialog::WriteDocument()
+{
     try {
-        WriteGeneralParameters(workspace_->GeneralParametersPath, values);
+        WriteGeneralParameters(workspace_->GeneralParametersPath, Values());
     } catch (const Error& error) {
         Messages::Error(error.message());
         return false;
     }
-    shownValues_ = values;
     return true;
-}
-
-void GeneralParameterDialog::FocusFinding(const Finding& finding)
-{
-    EnsureContents();
-    trellim::FocusFinding(finding, places_);
 }
 
 } // namespace trellim

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "documents/generalparameters.h"
-#include "gui/dialogframe.h"
-#include "gui/findingplaces.h"
+#include "editors/documenteditor.h"
 
 #include <array>
 
@@ -22,7 +21,11 @@ struct Workspace;
 // document. The new project dialog also runs SetGeneralParameterDefaults and OK on it while it
 // is hidden. The document's path is read from the workspace at each use: it changes with the
 // project.
-class GeneralParameterDialog : public FramedDialog {
+//
+// Every change of a field's value is a step on the undo stack (the values before and after
+// it), so that the dialog tells unsaved changes as the grid editors do. The dialog has no
+// undo keys of its own: Ctrl+Z in a text field undoes the field's typing.
+class GeneralParameterDialog : public DocumentEditor {
     Q_OBJECT
 
 public:
@@ -36,52 +39,48 @@ public:
 
     // Set once a showing has read its document; only then does the Sync rule act.
     bool SyncRuleArmed() const { return syncRuleArmed_; }
-    // Puts the focus on the field or cell of a finding about this dialog's document, as a
-    // failed check does, without a message: the main window opens the dialog at a problem.
-    void FocusFinding(const Finding& finding);
 
 public Q_SLOTS:
-    void FormShow() override;
     void ApplySyncRule();
-    // OK: saves as Ctrl+S does and closes with OK. Returns false, keeping the dialog open,
-    // when nothing was saved.
-    bool Accept();
     void SetGeneralParameterDefaults();
-    // True when every check passes; otherwise shows the first failure in an error box and
-    // puts the focus into its field.
-    bool ValidateGeneralParameters();
 
 protected:
     void BuildContents() override;
-    bool HasUnsavedChanges() override { return Values() != shownValues_; }
-    // Checks every typed value and writes pargen.xml; on a failed check or write it shows
-    // why, puts the focus on the field and keeps the values as typed.
-    bool SaveDocument() override;
+    // The defaults, then pargen.xml over them; a document that cannot be read leaves the
+    // defaults and says why.
+    void ReadDocument() override;
+    // The first fault of the typed values, a spin box's text first brought into its range.
+    std::optional<Finding> CheckValues() override;
+    // Writes pargen.xml; on a failed write it says why and keeps the values as typed.
+    bool WriteDocument() override;
 
 private:
     void BuildLayout();
     void RegisterFieldPlaces();
+    // Makes each change of a field's value outside ShowValues a step (RecordEdit).
+    void FollowEdits();
+    void RecordEdit();
 
     const Workspace* workspace_;
-    FindingPlaces places_;
     bool syncRuleArmed_ = false;
-    GeneralParameters shownValues_;
+    bool showing_ = false;       // ShowValues is setting the fields
+    GeneralParameters recorded_; // the fields as of the latest step or ShowValues
 
-    ClampingSpinBox* seDevId_ = nullptr;
-    QComboBox* cbCanBaud_ = nullptr;
-    QCheckBox* cbOaS_ = nullptr;
-    QCheckBox* cbNetStart_ = nullptr;
-    QLineEdit* eNsDelay_ = nullptr;
-    QCheckBox* cbSync_ = nullptr;
-    ClampingSpinBox* seTt_ = nullptr;
-    QCheckBox* cbAutoTpdo_ = nullptr;
-    std::array<QLineEdit*, 4> eIp_{};
-    std::array<QLineEdit*, 4> eSm_{};
-    QCheckBox* cbGat_ = nullptr;
-    std::array<QLineEdit*, 4> eGat_{};
-    QLineEdit* ePort_ = nullptr;
-    QLineEdit* eTime_ = nullptr;
-    QLineEdit* eDelayTpdoMr_ = nullptr;
+    ClampingSpinBox* deviceId_ = nullptr;
+    QComboBox* baudRate_ = nullptr;
+    QCheckBox* operationalAtStart_ = nullptr;
+    QCheckBox* networkStart_ = nullptr;
+    QLineEdit* networkStartDelay_ = nullptr;
+    QCheckBox* tpdoOnSync_ = nullptr;
+    ClampingSpinBox* transmissionType_ = nullptr;
+    QCheckBox* tpdoOnChange_ = nullptr;
+    std::array<QLineEdit*, 4> ipAddress_{};
+    std::array<QLineEdit*, 4> subnetMask_{};
+    QCheckBox* gatewayEnabled_ = nullptr;
+    std::array<QLineEdit*, 4> gateway_{};
+    QLineEdit* port_ = nullptr;
+    QLineEdit* timeOut_ = nullptr;
+    QLineEdit* tpdoModbusDelay_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };

@@ -107,19 +107,20 @@ QTableView* MakeGrid(PdoTableModel* model, int pdo, QWidget* parent)
 } // namespace
 
 PdoSettingDialog::PdoSettingDialog(const Workspace* workspace, QWidget* parent)
-    : FramedDialog(parent, {}, Placement::CentreOfScreen), workspace_(workspace), undoStack_(new QUndoStack(this))
+    : DocumentEditor(parent, {}, Placement::CentreOfScreen), workspace_(workspace)
 {
     setObjectName(QStringLiteral("FSetPdo"));
     setWindowTitle(QStringLiteral("PDO Setting"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFont(DialogFont());
 
-    AddUndoShortcuts(*this, *undoStack_);
+    AddUndoShortcuts(*this, *UndoStack());
 
-    places_.AddColumn(PdoAddDevColumn, PdoTableModel::AddDevColumn);
-    places_.AddColumn(PdoAddDataColumn, PdoTableModel::AddDataColumn);
-    places_.AddColumn(PdoDeltaSendColumn, PdoTableModel::DeltaSendColumn);
-    places_.SetGrid([this](const Finding& finding) {
+    FindingPlaces& places = Places();
+    places.AddColumn(PdoAddDevColumn, PdoTableModel::AddDevColumn);
+    places.AddColumn(PdoAddDataColumn, PdoTableModel::AddDataColumn);
+    places.AddColumn(PdoDeltaSendColumn, PdoTableModel::DeltaSendColumn);
+    places.SetGrid([this](const Finding& finding) {
         QTableView* grid = Grid(finding.Place.Direction, finding.Place.Pdo);
         pages_->setCurrentIndex(finding.Place.Direction == PdoDirection::Transmit ? 0 : 1);
         return grid;
@@ -154,7 +155,7 @@ void PdoSettingDialog::BuildContents()
 
     pages_->addTab(MakePage(PdoDirection::Transmit), QStringLiteral("Transmit PDO   "));
     pages_->addTab(MakePage(PdoDirection::Receive), QStringLiteral("Receive PDO   "));
-    SetUpPdoGrids();
+    SetUpSelectors();
 
     // One grid shows a selection at a time: selecting in one clears the others.
     for (const PdoWidgets& selected : pdos_) {
@@ -243,7 +244,7 @@ QWidget* PdoSettingDialog::MakePanel(PdoDirection direction, int pdo)
     widgets.grid = MakeGrid(model, pdo, panel);
     QTableView* grid = widgets.grid;
 
-    auto* undoable = new UndoableGrid(grid, undoStack_, [model](const GridCellEdits& edits) { model->ApplyEdits(edits); });
+    auto* undoable = new UndoableGrid(grid, UndoStack(), [model](const GridCellEdits& edits) { model->ApplyEdits(edits); });
     model->SetEditSink([undoable](const GridCellEdits& edits) { undoable->Edit(edits, QStringLiteral("Edit")); });
     QComboBox* length = widgets.length;
     // Length positions 0..3 are 2..8 bytes, one word each 2 bytes.
@@ -258,7 +259,7 @@ QWidget* PdoSettingDialog::MakePanel(PdoDirection direction, int pdo)
         widgets.grid->viewport()->update();
         if (settingLength_ || before == position)
             return;
-        undoStack_->push(new LengthCommand(before, position, [this, &widgets](int to) { SetLength(widgets, to); }));
+        UndoStack()->push(new LengthCommand(before, position, [this, &widgets](int to) { SetLength(widgets, to); }));
     });
 
     auto* header = new QHBoxLayout;
@@ -311,25 +312,24 @@ PdoTableModel* PdoSettingDialog::Model(PdoDirection direction, int pdo)
     return Widgets(direction, pdo).model;
 }
 
-bool PdoSettingDialog::HasUnsavedChanges()
+void PdoSettingDialog::ReadDocument()
 {
-    return !undoStack_->isClean();
-}
-
-void PdoSettingDialog::FormShow()
-{
-    undoStack_->clear();
-    SetUpPdoGrids();
-    LoadPdoDocument();
-    // Each showing starts at the first PDO of each page.
+    SetUpSelectors();
+    // Starting from what the selectors show now keeps the lengths of PDOs that an
+    // early stop does not reach.
+    PdoSettings settings = Values();
+    const PdoLoadResult result = ReadPdoSettings(workspace_->PdoPath, settings);
+    ShowValues(settings);
     for (QScrollArea* page : pages_->findChildren<QScrollArea*>())
         QTimer::singleShot(0, page, [page] { page->verticalScrollBar()->setValue(0); });
+    if (result.Stop)
+        Messages::Error(QStringLiteral("The PDO setting could not be read completely from \"%1\".\n\n%2\n\n"
+                                       "The dialog shows what was read before that point.")
+                            .arg(workspace_->PdoPath, result.Stop->Message));
 }
 
-void PdoSettingDialog::SetUpPdoGrids()
+void PdoSettingDialog::SetUpSelectors()
 {
-    EnsureContents();
-    // The grids' Index and Description columns are fixed by their models.
     for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
         const QString prefix = direction == PdoDirection::Transmit ? QString() : QStringLiteral("R_");
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
@@ -342,19 +342,6 @@ void PdoSettingDialog::SetUpPdoGrids()
             widgets.selector->setCurrentIndex(0);
         }
     }
-}
-
-void PdoSettingDialog::LoadPdoDocument()
-{
-    // Starting from what the selectors show now keeps the lengths of PDOs that an
-    // early stop does not reach.
-    PdoSettings settings = Values();
-    const PdoLoadResult result = ReadPdoSettings(workspace_->PdoPath, settings);
-    ShowValues(settings);
-    if (result.Stop)
-        Messages::Error(QStringLiteral("The PDO setting could not be read completely from \"%1\".\n\n%2\n\n"
-                                       "The dialog shows what was read before that point.")
-                            .arg(workspace_->PdoPath, result.Stop->Message));
 }
 
 PdoSettings PdoSettingDialog::Values()
@@ -389,41 +376,25 @@ void PdoSettingDialog::ShowValues(const PdoSettings& settings)
     }
 }
 
-bool PdoSettingDialog::ValidatePdoGrids()
+std::optional<Finding> PdoSettingDialog::CheckValues()
 {
     const Findings findings = CheckPdoSettings(Values());
     if (findings.isEmpty())
-        return true;
-    ShowFinding(findings.first(), places_);
-    return false;
+        return std::nullopt;
+    return findings.first();
 }
 
-void PdoSettingDialog::Accept()
+bool PdoSettingDialog::WriteDocument()
 {
-    if (Save())
-        accept();
-}
-
-bool PdoSettingDialog::SaveDocument()
-{
-    if (!ValidatePdoGrids())
-        return false;
-    const PdoSettings settings = Values();
     try {
-        WritePdoSettings(workspace_->PdoPath, settings);
+        WritePdoSettings(workspace_->PdoPath, Values());
     } catch (const Error& error) {
         // The previous file stays whole and the edits stay in the grids: the user can
         // mend the cause and press OK again.
         Messages::Error(error.message() + QStringLiteral("\n\nThe PDO setting was not saved."));
         return false;
     }
-    undoStack_->setClean();
     return true;
-}
-
-void PdoSettingDialog::FocusFinding(const Finding& finding)
-{
-    trellim::FocusFinding(finding, places_);
 }
 
 } // namespace trellim

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "documents/pdosettings.h"
-#include "gui/dialogframe.h"
-#include "gui/findingplaces.h"
+#include "editors/documenteditor.h"
 
 #include <array>
 
@@ -10,7 +9,6 @@ class QComboBox;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QUndoStack;
 
 namespace trellim {
 
@@ -24,7 +22,7 @@ struct Workspace;
 // spreadsheet habits: block copy, cut and paste, Delete, undo/redo. Every
 // edit of a cell, a paste, a clear and a change of a Dimension is one step
 // on the dialog's undo stack, which a showing clears.
-class PdoSettingDialog : public FramedDialog {
+class PdoSettingDialog : public DocumentEditor {
     Q_OBJECT
 public:
     explicit PdoSettingDialog(const Workspace* workspace, QWidget* parent = nullptr);
@@ -37,37 +35,29 @@ public:
 
     QTableView* Grid(PdoDirection direction, int pdo);
     PdoTableModel* Model(PdoDirection direction, int pdo);
-    QUndoStack* UndoStack() const { return undoStack_; }
-    // Puts the focus on the field or cell of a finding about this dialog's document, as a
-    // failed check does, without a message: the main window opens the dialog at a problem.
-    void FocusFinding(const Finding& finding);
-
-public Q_SLOTS:
-    void FormShow() override;
-    void SetUpPdoGrids();
-    void LoadPdoDocument();
-    // Shows the first fault, with its cell selected; true when every cell passes.
-    bool ValidatePdoGrids();
-    void Accept(); // OK: saves as Ctrl+S does, then closes
 
 protected:
     // The two pages with their eight grids, the watch and the buttons.
     void BuildContents() override;
     void showEvent(QShowEvent* event) override;
-    bool HasUnsavedChanges() override;
-    // Checks the grids and writes pdo.xml; on a failed check or write it shows why and
-    // keeps the edits.
-    bool SaveDocument() override;
+    // Reads pdo.xml; an early stop keeps what was read and says why. Each showing starts
+    // at the first PDO of each page.
+    void ReadDocument() override;
+    std::optional<Finding> CheckValues() override;
+    // Writes pdo.xml; on a failed write it says why and keeps the edits.
+    bool WriteDocument() override;
 
 private:
     struct PdoWidgets {
         PdoTableModel* model = nullptr;
         QTableView* grid = nullptr;
         QComboBox* length = nullptr;
-        int lengthShown = -1;          // what length showed before its latest change
+        int lengthShown = -1;          // length as last seen: where its next change starts from
         QComboBox* selector = nullptr; // PDO 1 and 2 only; never shown
     };
 
+    // The hidden selectors' items, as each showing starts them.
+    void SetUpSelectors();
     QWidget* MakePage(PdoDirection direction);
     QWidget* MakePanel(PdoDirection direction, int pdo);
     PdoWidgets& Widgets(PdoDirection direction, int pdo);
@@ -76,8 +66,6 @@ private:
     void SetLength(PdoWidgets& widgets, int position);
 
     const Workspace* workspace_;
-    QUndoStack* undoStack_;
-    FindingPlaces places_;
     // Made by BuildContents.
     QTabWidget* pages_ = nullptr;
     std::array<PdoWidgets, 2 * PdoCount> pdos_; // transmit 1..4, receive 1..4

@@ -197,12 +197,11 @@ ChoiceQuestion ReplaceQuestion(const Finding& stop, const QString& fileName)
 } // namespace
 
 SdoSettingDialog::SdoSettingDialog(const Workspace* workspace, QWidget* parent)
-    : FramedDialog(parent,
-                   Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-                       | Qt::WindowCloseButtonHint,
-                   Placement::OverParent),
-      workspace_(workspace),
-      undoStack_(new QUndoStack(this))
+    : DocumentEditor(parent,
+                     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                         | Qt::WindowCloseButtonHint,
+                     Placement::OverParent),
+      workspace_(workspace)
 {
     setObjectName(QStringLiteral("FSetVar"));
     setWindowTitle(QStringLiteral("SDO Setting"));
@@ -214,8 +213,8 @@ SdoSettingDialog::SdoSettingDialog(const Workspace* workspace, QWidget* parent)
     setPalette(palette);
 
     for (std::size_t column = 0; column < SdoColumnTitles.size(); ++column)
-        places_.AddColumn(SdoColumnTitles[column], static_cast<int>(column));
-    places_.SetGrid([this](const Finding&) { return grid_; });
+        Places().AddColumn(SdoColumnTitles[column], static_cast<int>(column));
+    Places().SetGrid([this](const Finding&) { return grid_; });
 }
 
 // The grid of SdoGridRowCount rows and its tools take a while to make: the
@@ -267,9 +266,9 @@ void SdoSettingDialog::BuildContents()
     if (auto* corner = grid_->findChild<QAbstractButton*>())
         new CornerTitle(corner, QStringLiteral("N°"));
 
-    undoableGrid_ = new UndoableGrid(grid_, undoStack_, [this](const GridCellEdits& edits) { model_->ApplyEdits(edits); });
+    undoableGrid_ = new UndoableGrid(grid_, UndoStack(), [this](const GridCellEdits& edits) { model_->ApplyEdits(edits); });
     model_->SetEditSink([this](const GridCellEdits& edits) { undoableGrid_->Edit(edits, QStringLiteral("Edit")); });
-    AddUndoShortcuts(*this, *undoStack_);
+    AddUndoShortcuts(*this, *UndoStack());
     rowOperations_ = new SdoRowOperations(grid_, model_, undoableGrid_);
     findBar_ = new SdoFindBar(grid_, model_, this, this);
     auto* separator = new QAction(grid_);
@@ -343,10 +342,8 @@ void SdoSettingDialog::done(int result)
     QDialog::done(result);
 }
 
-void SdoSettingDialog::FormShow()
+void SdoSettingDialog::ReadDocument()
 {
-    EnsureContents();
-    undoStack_->clear();
     readPanel_->Summary()->clear();
     const SdoReadResult read = ReadSdoVariables(workspace_->VariablesPath, SdoGridRowCount);
     ShowValues(read.Rows);
@@ -363,44 +360,29 @@ void SdoSettingDialog::FormShow()
         Messages::Plain(warning);
 }
 
-bool SdoSettingDialog::HasUnsavedChanges()
-{
-    return !undoStack_->isClean();
-}
-
-void SdoSettingDialog::Accept()
-{
-    if (Save())
-        accept();
-}
-
-bool SdoSettingDialog::SaveDocument()
+std::optional<Finding> SdoSettingDialog::CheckValues()
 {
     SdoCheckResult checked = CheckSdoGrid(Values());
-    SdoRows_ = std::move(checked.SdoRows);
-    if (!checked.Failures.isEmpty()) {
-        ShowFinding(checked.Failures.first(), places_);
-        return false;
-    }
+    sdoRows_ = std::move(checked.SdoRows);
+    if (checked.Failures.isEmpty())
+        return std::nullopt;
+    return checked.Failures.first();
+}
+
+bool SdoSettingDialog::WriteDocument()
+{
     if (loadStop_
         && Messages::Choose(windowTitle(), ReplaceQuestion(*loadStop_, QFileInfo(workspace_->VariablesPath).fileName()))
                != 0)
         return false;
     try {
-        WriteSdoVariables(workspace_->VariablesPath, SdoRows_);
+        WriteSdoVariables(workspace_->VariablesPath, sdoRows_);
     } catch (const Error& error) {
         Messages::Error(error.message());
         return false;
     }
     loadStop_.reset();
-    undoStack_->setClean();
     return true;
-}
-
-void SdoSettingDialog::FocusFinding(const Finding& finding)
-{
-    EnsureContents();
-    trellim::FocusFinding(finding, places_);
 }
 
 } // namespace trellim

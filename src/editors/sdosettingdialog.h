@@ -1,8 +1,7 @@
 #pragma once
 
 #include "documents/sdovariables.h"
-#include "gui/dialogframe.h"
-#include "gui/findingplaces.h"
+#include "editors/documenteditor.h"
 
 #include <QList>
 
@@ -10,7 +9,6 @@
 
 class QPushButton;
 class QTableView;
-class QUndoStack;
 
 namespace trellim {
 
@@ -28,7 +26,7 @@ struct Workspace;
 // writes the whole document; "Cancel" and the close box write nothing. The
 // grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo,
 // row commands, find, CSV import and export; Tab leaves it for the buttons.
-class SdoSettingDialog : public FramedDialog {
+class SdoSettingDialog : public DocumentEditor {
     Q_OBJECT
 
 public:
@@ -42,7 +40,6 @@ public:
 
     SdoTableModel* Model() { return Built(model_); }
     QTableView* Grid() { return Built(grid_); }
-    QUndoStack* UndoStack() const { return undoStack_; }
     GridClipboard* Clipboard();
     // "Read from devices" and its progress, in the bottom strip.
     SdoReadPanel* ReadPanel() { return Built(readPanel_); }
@@ -53,33 +50,26 @@ public:
     // "Import CSV..." and "Export CSV...".
     SdoCsvButtons* CsvButtons() { return Built(csvButtons_); }
     // The records the last "OK" collected, in grid order.
-    const QList<SdoRecord>& SdoRows() const { return SdoRows_; }
-    // Puts the focus on the field or cell of a finding about this dialog's document, as a
-    // failed check does, without a message: the main window opens the dialog at a problem.
-    void FocusFinding(const Finding& finding);
+    const QList<SdoRecord>& SdoRows() const { return sdoRows_; }
 
 public Q_SLOTS:
-    // Empties the grid and reads var.xml into it; tells the user when rows of
-    // the file could not be read.
-    void FormShow() override;
-    // "OK": saves as Ctrl+S does, then closes; stays open when nothing was saved.
-    void Accept();
-
     // Closing the dialog, by any way, stops a running read from the devices.
     void done(int result) override;
 
 protected:
     void BuildContents() override;
-    // Every edit of the grid is a step on the undo stack, which a showing clears.
-    bool HasUnsavedChanges() override;
-    // Checks, collects and writes var.xml. On a failed check or write it shows
-    // why and keeps the grid as typed. When reading left rows of the file out,
-    // it asks before it replaces the file.
-    bool SaveDocument() override;
+    // Empties the grid and reads var.xml into it; tells the user when rows of
+    // the file could not be read.
+    void ReadDocument() override;
+    // Checks the grid and collects SdoRows.
+    std::optional<Finding> CheckValues() override;
+    // Writes var.xml; on a failed write it says why and keeps the grid as
+    // typed. When reading left rows of the file out, it asks before it
+    // replaces the file.
+    bool WriteDocument() override;
 
 private:
     const Workspace* workspace_;
-    QUndoStack* undoStack_;
     // Made by BuildContents.
     SdoTableModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
@@ -90,8 +80,7 @@ private:
     SdoRowOperations* rowOperations_ = nullptr;
     SdoFindBar* findBar_ = nullptr;
     SdoCsvButtons* csvButtons_ = nullptr;
-    FindingPlaces places_;
-    QList<SdoRecord> SdoRows_;
+    QList<SdoRecord> sdoRows_;
     // Why the showing did not load every row of var.xml, until a save replaces it.
     std::optional<Finding> loadStop_;
 };

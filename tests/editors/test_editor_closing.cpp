@@ -2,6 +2,7 @@
 // keep editing), closing without edits does not, OK has its keys and Ctrl+S
 // saves without closing.
 
+#include "editors/documenteditor.h"
 #include "editors/generalparameterdialog.h"
 #include "editors/sdotablemodel.h"
 #include "editors/pdosettingdialog.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 #include <functional>
 #include <memory>
@@ -122,6 +124,30 @@ private slots:
             messages->questions.clear();
         }
         QCOMPARE(messages->Texts(), QStringList());
+    }
+
+    // Unsaved changes are the undo stack's: undoing every edit brings the
+    // values back and leaves nothing to ask about.
+    void Close_AfterUndoingTheEdits_AsksNothing()
+    {
+        for (const QString editor : {"pargen", "sdo", "pdo"}) {
+            ScopedMessageRecorder messages;
+            Editor e(editor);
+            e.dialog->show();
+            e.edit();
+            QUndoStack* stack = static_cast<DocumentEditor*>(e.dialog.get())->UndoStack();
+            QVERIFY2(stack->canUndo(), qPrintable(editor));
+            while (stack->canUndo())
+                stack->undo();
+
+            e.dialog->close();
+
+            QCOMPARE(messages->questions, QStringList());
+            QVERIFY(!e.dialog->isVisible());
+            QVERIFY(!QFile::exists(e.document));
+            if (editor == u"pargen")
+                QCOMPARE(e.dialog->findChild<QLineEdit*>("E_Port")->text(), QStringLiteral("502"));
+        }
     }
 
     // A save refused by the checks shows why and keeps the dialog and the
