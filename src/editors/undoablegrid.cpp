@@ -4,7 +4,6 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QMetaProperty>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -16,12 +15,6 @@ UndoableGrid::UndoableGrid(QAbstractItemView* view, QUndoStack* stack, GridEditC
     clipboard_ = new GridClipboard(view, [this](const GridCellEdits& edits, GridClipboard::Change change) {
         Edit(edits, change == GridClipboard::Change::Paste ? QStringLiteral("Paste") : QStringLiteral("Clear"));
     });
-}
-
-void UndoableGrid::EditTypedText(QWidget* editor, const QModelIndex& index)
-{
-    const QMetaProperty value = editor->metaObject()->userProperty();
-    Edit({{index.row(), index.column(), value.read(editor).toString()}}, QStringLiteral("Edit"));
 }
 
 void UndoableGrid::Edit(const GridCellEdits& edits, const QString& undoText)

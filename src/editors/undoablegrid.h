@@ -25,12 +25,10 @@ public:
     // model; it is what redo and undo call.
     UndoableGrid(QAbstractItemView* view, QUndoStack* stack, GridEditCommand::ApplyFunction apply);
 
-    // One step named undoText: "Edit", "Paste" or "Clear".
+    // One step named undoText: "Edit", "Paste" or "Clear". The view's model
+    // hands the texts typed into its cells (its setData) to Edit as "Edit"
+    // steps, which come back through apply.
     void Edit(const GridCellEdits& edits, const QString& undoText);
-    // What a cell editor holds for index, as one "Edit" step: the view's
-    // delegate calls it instead of writing into the model, unless the model
-    // hands its setData edits to Edit itself.
-    void EditTypedText(QWidget* editor, const QModelIndex& index);
 
     GridClipboard* Clipboard() const { return clipboard_; }
 

@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
 #include <QUndoStack>
@@ -14,21 +12,6 @@
 using namespace trellim;
 
 namespace {
-
-// Hands what a cell editor holds to the grid as an edit, as the dialogs'
-// delegates do, instead of writing it into the model.
-class TypedEditDelegate : public QStyledItemDelegate {
-public:
-    TypedEditDelegate(UndoableGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
-
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        grid_->EditTypedText(editor, index);
-    }
-
-private:
-    UndoableGrid* grid_;
-};
 
 // Three rows of four columns, column 0 read-only like a PDO grid's Index
 // column, every change an undo step as in the dialogs.
@@ -51,7 +34,6 @@ struct Grid {
             for (const GridCellEdit& edit : edits)
                 table.item(edit.Row, edit.Column)->setText(edit.Text);
         });
-        table.setItemDelegate(new TypedEditDelegate(undoable, &table));
     }
 
     QStringList Row(int row) const
@@ -183,17 +165,14 @@ private slots:
         QCOMPARE(g.Row(1), (QStringList{"b0", "", "", "b3"}));
     }
 
-    // What a cell editor holds comes back as a step; an unchanged text makes none.
+    // A typed text, as the dialogs' models hand it over, is a step; an
+    // unchanged text makes none.
     void TypedText_IsOneUndoStep()
     {
         Grid g;
-        QLineEdit editor;
-        editor.setText(QStringLiteral("typed"));
-        const QModelIndex cell = g.table.model()->index(2, 3);
 
-        g.table.itemDelegate()->setModelData(&editor, g.table.model(), cell);
-        editor.setText(QStringLiteral("typed"));
-        g.table.itemDelegate()->setModelData(&editor, g.table.model(), cell);
+        g.undoable->Edit({{2, 3, QStringLiteral("typed")}}, QStringLiteral("Edit"));
+        g.undoable->Edit({{2, 3, QStringLiteral("typed")}}, QStringLiteral("Edit"));
 
         QCOMPARE(g.table.item(2, 3)->text(), QStringLiteral("typed"));
         QCOMPARE(g.stack.count(), 1);
