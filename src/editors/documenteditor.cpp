@@ -5,9 +5,9 @@
 namespace trellim {
 
 DocumentEditor::DocumentEditor(QWidget* parent, Qt::WindowFlags flags, Placement placement)
-    : FramedDialog(parent, flags, placement), undoStack_(new QUndoStack(this))
-{
-}
+    : FramedDialog(parent, flags, placement),
+      undoStack_(new QUndoStack(this))
+{}
 
 DocumentEditor::~DocumentEditor() = default;
 

@@ -23,20 +23,26 @@ auto* Cell(Word& word, int column, PdoDirection direction)
     using Text = decltype(&word.AddDev);
     const bool transmit = direction == PdoDirection::Transmit;
     switch (column) {
-    case PdoTableModel::AddDevColumn: return &word.AddDev;
-    case PdoTableModel::AddDataColumn: return &word.AddData;
-    case 4: return transmit ? &word.DeltaSend : &word.Mnemonic;
-    case 5: return transmit ? &word.Mnemonic : Text{};
-    default: return Text{};
+    case PdoTableModel::AddDevColumn:
+        return &word.AddDev;
+    case PdoTableModel::AddDataColumn:
+        return &word.AddData;
+    case 4:
+        return transmit ? &word.DeltaSend : &word.Mnemonic;
+    case 5:
+        return transmit ? &word.Mnemonic : Text{};
+    default:
+        return Text{};
     }
 }
 
 } // namespace
 
 PdoTableModel::PdoTableModel(PdoDirection direction, int pdo, QObject* parent)
-    : QAbstractTableModel(parent), direction_(direction), pdo_(pdo)
-{
-}
+    : QAbstractTableModel(parent),
+      direction_(direction),
+      pdo_(pdo)
+{}
 
 int PdoTableModel::rowCount(const QModelIndex& parent) const
 {
