@@ -75,7 +75,7 @@ const QString kQuestion = QStringLiteral("%1 has changes that are not saved. Sav
 class EditorClosingTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Close_AsksOnlyAfterEdits_data()
     {
         QTest::addColumn<QString>("editor");

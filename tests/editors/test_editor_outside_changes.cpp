@@ -123,7 +123,7 @@ const QStringList kEditors = {"pargen", "sdo", "pdo"};
 class EditorOutsideChangesTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Unchanged_ReadsTheDocumentAgain_data()
     {
         QTest::addColumn<QString>("editor");

@@ -159,7 +159,7 @@ QStringList DefaultCells()
 class PdoSettingDialogTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Layout_NamesCaptionsAndColumns()
     {
         Project p;

@@ -60,7 +60,7 @@ class SdoReadPanelTest : public QObject {
         return !reader->IsRunning() || finished.wait(10000);
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());

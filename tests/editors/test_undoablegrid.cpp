@@ -57,10 +57,10 @@ const QStringList kRow2 = {"c0", "c1", "c2", "c3"};
 
 } // namespace
 
-class TestUndoableGrid : public QObject {
+class UndoableGridTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void CtrlC_CopiesSelectedBlock_ReadOnlyCellsToo()
     {
         Grid g;
@@ -182,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUndoableGrid)
+QTEST_MAIN(UndoableGridTest)
 #include "test_undoablegrid.moc"

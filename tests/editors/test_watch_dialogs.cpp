@@ -86,14 +86,14 @@ bool WaitRounds(RegisterWatch* watch, int rounds)
 
 } // namespace
 
-class TestWatchDialogs : public QObject {
+class WatchDialogsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
     Workspace workspace_;
     ModbusTestServer server_;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
@@ -566,5 +566,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWatchDialogs)
+QTEST_MAIN(WatchDialogsTest)
 #include "test_watch_dialogs.moc"
