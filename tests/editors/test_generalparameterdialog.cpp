@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 using namespace trellim;
 using trellim::fixtures::ReadFile;
@@ -166,6 +167,47 @@ private Q_SLOTS:
         QCOMPARE(f.Spin("SE_TT")->value(), 255);
         f.ClickTick("CB_Sync");
         QCOMPARE(f.Spin("SE_TT")->value(), 1);
+    }
+
+    // Each change of a field is a step of the dialog's undo stack, which a
+    // showing and a save leave clean: typing keeps its place in the field,
+    // the Sync rule's change is a step of its own, and undoing every step
+    // leaves nothing to save.
+    void Edits_AreUndoSteps_ShowingAndSavingLeaveNoneUnsaved()
+    {
+        Fixture f;
+        f.Show();
+        QUndoStack* stack = f.dialog->UndoStack();
+        QVERIFY(stack->isClean());
+        QCOMPARE(stack->count(), 0);
+
+        QLineEdit* port = f.Edit("E_Port");
+        port->setFocus();
+        port->setCursorPosition(1);
+        QTest::keyClicks(port, "91");
+        QCOMPARE(port->text(), QStringLiteral("59102"));
+        QCOMPARE(stack->count(), 2);
+
+        f.ClickTick("CB_Sync");
+        QCOMPARE(f.Spin("SE_TT")->value(), 1);
+        QCOMPARE(stack->count(), 4);
+        stack->undo();
+        QCOMPARE(f.Spin("SE_TT")->value(), 255);
+        QVERIFY(f.Tick("CB_Sync")->isChecked());
+        stack->undo();
+        QVERIFY(!f.Tick("CB_Sync")->isChecked());
+        stack->undo();
+        stack->undo();
+        QCOMPARE(port->text(), QStringLiteral("502"));
+        QVERIFY(stack->isClean());
+
+        stack->redo();
+        QTest::keyClick(f.dialog.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(stack->isClean());
+        QVERIFY(ReadFile(f.Path()).contains("<Port>5902</Port>"));
+        ScopedMessageRecorder messages;
+        f.dialog->close();
+        QCOMPARE(messages->questions, QStringList());
     }
 
     void NotWellFormed_ShowsParserText_DefaultsWithoutSyncRule_OkReplacesFile()
