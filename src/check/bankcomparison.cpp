@@ -79,7 +79,7 @@ std::optional<Finding> BankDifferenceFinding(const BankComparison& comparison)
 {
     if (comparison.Match != BankMatch::Differs)
         return std::nullopt;
-    return Finding(Severity::Warning, FindingPlace(),
+    return Finding(Severity::Warning, FindingRule::BankDiffers, FindingPlace(),
                    QStringLiteral("bin/bank.bin differs from what the documents compose now: %1; \"Update "
                                   "Device\" writes it anew")
                        .arg(BankDifferenceWords(comparison)));

@@ -24,9 +24,6 @@ namespace trellim {
 
 namespace {
 
-const QString UpdateDeviceStopPrefix = QStringLiteral("\"Update Device\" would stop: ");
-const QString CreateEdsStopPrefix = QStringLiteral("\"Create EDS File\" would stop: ");
-
 // The dialog and the reader take every field's default from a document without
 // General_Parameter, which composing refuses.
 std::optional<Finding> MissingGeneralParameterRoot(const QString& path)
@@ -41,7 +38,8 @@ std::optional<Finding> MissingGeneralParameterRoot(const QString& path)
     if (!document.FirstTopLevelElement(rootName).isNull())
         return std::nullopt;
     const QDomElement top = document.FirstTopLevelElement(QString());
-    return Finding(Severity::Error, FindingPlace::In(GeneralParametersFileName).AtElement(rootName),
+    return Finding(Severity::Error, FindingRule::XmlElementMissing,
+                   FindingPlace::In(GeneralParametersFileName).AtElement(rootName),
                    QStringLiteral("The top-level element is %1, not %2: every field takes its default (the "
                                   "General Parameter dialog shows the defaults and its OK saves them)")
                        .arg(top.tagName(), rootName));
@@ -50,7 +48,7 @@ std::optional<Finding> MissingGeneralParameterRoot(const QString& path)
 void CheckGeneralParametersDocument(const QString& path, Findings& findings)
 {
     if (NothingAt(path)) {
-        findings << Finding(Severity::Error, FindingPlace::In(GeneralParametersFileName),
+        findings << Finding(Severity::Error, FindingRule::DocumentMissing, FindingPlace::In(GeneralParametersFileName),
                             QStringLiteral("The document is missing: \"Update Device\" cannot compose the image"));
         return;
     }
@@ -68,7 +66,7 @@ void CheckGeneralParametersDocument(const QString& path, Findings& findings)
 void CheckVariablesDocument(const SdoTableRead& variables, Findings& findings)
 {
     if (!variables.Found) {
-        findings << Finding(Severity::Error, FindingPlace::In(VariablesFileName),
+        findings << Finding(Severity::Error, FindingRule::DocumentMissing, FindingPlace::In(VariablesFileName),
                             QStringLiteral("The document is missing: \"Update Device\" cannot compose the image"));
         return;
     }
@@ -82,7 +80,8 @@ void CheckVariablesDocument(const SdoTableRead& variables, Findings& findings)
     }
     QList<SdoGridRow> rows = RowsReadWhole(read);
     if (rowsInDocument > SdoGridRowCount) {
-        findings << Finding(Severity::Error, FindingPlace::In(VariablesFileName).AtRow(SdoGridRowCount + 1),
+        findings << Finding(Severity::Error, FindingRule::SdoRowLimit,
+                            FindingPlace::In(VariablesFileName).AtRow(SdoGridRowCount + 1),
                             QStringLiteral("The SDO table holds %1 rows, %2 more than the %3 the gateway takes: the "
                                            "image leaves them out and the SDO setting dialog drops them at its next "
                                            "save, while the EDS still lists them.")
@@ -99,7 +98,7 @@ void CheckVariablesDocument(const SdoTableRead& variables, Findings& findings)
 void CheckPdoDocument(const QString& path, Findings& findings)
 {
     if (NothingAt(path)) {
-        findings << Finding(Severity::Warning, FindingPlace::In(PdoFileName),
+        findings << Finding(Severity::Warning, FindingRule::DocumentMissing, FindingPlace::In(PdoFileName),
                             QStringLiteral("The document is missing: the PDO setting dialog shows its defaults "
                                            "and \"Update Device\" cannot compose the image until it is saved: open PDO "
                                            "Setting and press OK once"));
@@ -125,12 +124,13 @@ void CheckComposition(const ProjectPaths& paths, const SdoTableRead& variables, 
     const CompositionOutcome outcome = composer->ComposeImage(variables, paths.Pdo, paths.GeneralParameters);
     for (const Finding& warning : outcome.Warnings) {
         // Rows past the grid are errors of the SDO table already.
-        if (!(warning.Place.Document == VariablesFileName && warning.Place.Row > SdoGridRowCount))
+        if (warning.Rule != FindingRule::SdoRowLimit)
             findings << warning;
     }
     if (outcome.Stop) {
         Finding stop = *outcome.Stop;
-        stop.Message.prepend(UpdateDeviceStopPrefix);
+        stop.Rule = FindingRule::ImageStop;
+        stop.Message.prepend(QStringLiteral("\"Update Device\" would stop: "));
         findings << stop;
         return;
     }
@@ -148,7 +148,8 @@ void CheckEds(const SdoTableRead& variables, const QString& variablesPath, Findi
         writer.LoadEdsVariables(variables, variablesPath);
     } catch (const FindingError& error) {
         Finding where = error.where();
-        where.Message.prepend(CreateEdsStopPrefix);
+        where.Rule = FindingRule::EdsStop;
+        where.Message.prepend(QStringLiteral("\"Create EDS File\" would stop: "));
         findings << where;
         return;
     } catch (const Error&) {
@@ -156,7 +157,7 @@ void CheckEds(const SdoTableRead& variables, const QString& variablesPath, Findi
     }
     // Shared indexes are errors of the SDO table already.
     for (const Finding& warning : EdsVariableWarnings(writer.Variables())) {
-        if (warning.Place.Field != u"Index")
+        if (warning.Rule != FindingRule::EdsSharedIndex)
             findings << warning;
     }
 }
@@ -174,7 +175,7 @@ Findings CheckProject(const QString& folder, const std::atomic_bool& cancelled, 
 {
     bank.reset();
     if (const std::optional<QString> unreadable = ProjectFolderUnreadable(folder))
-        return {Finding(Severity::Error, FindingPlace(), *unreadable)};
+        return {Finding(Severity::Error, FindingRule::ProjectFolder, FindingPlace(), *unreadable)};
     const ProjectPaths paths(folder);
     // var.xml is read once, for its own check, the image and the EDS.
     const SdoTableRead variables = ReadSdoTable(paths.Variables);
@@ -198,11 +199,11 @@ std::optional<ProjectStep> StepStoppedBy(const Finding& finding)
 {
     if (finding.Level != Severity::Error)
         return std::nullopt;
-    if (finding.Message.startsWith(UpdateDeviceStopPrefix))
-        return ProjectStep::UpdateDevice;
-    if (finding.Message.startsWith(CreateEdsStopPrefix))
-        return ProjectStep::CreateEdsFile;
-    return std::nullopt;
+    switch (finding.Rule) {
+    case FindingRule::ImageStop: return ProjectStep::UpdateDevice;
+    case FindingRule::EdsStop: return ProjectStep::CreateEdsFile;
+    default: return std::nullopt;
+    }
 }
 
 } // namespace trellim

@@ -34,8 +34,8 @@ Findings CheckProject(const QString& folder, const std::atomic_bool& cancelled, 
 // The main window's steps whose run CheckProject foresees.
 enum class ProjectStep { CreateEdsFile, UpdateDevice };
 
-// The step a finding of CheckProject says would stop when run now ("\"Update
-// Device\" would stop: ..."); nullopt for any other finding.
+// The step a finding of CheckProject says would stop when run now (an error
+// of rule ImageStop or EdsStop); nullopt for any other finding.
 std::optional<ProjectStep> StepStoppedBy(const Finding& finding);
 
 } // namespace trellim

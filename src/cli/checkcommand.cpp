@@ -3,54 +3,18 @@
 
 #include "check/projectcheck.h"
 #include "documents/finding.h"
+#include "documents/findingjson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace trellim::cli {
 
 namespace {
 
-QString SeverityText(Severity level)
-{
-    return level == Severity::Error ? QStringLiteral("error") : QStringLiteral("warning");
-}
-
-QString FieldKey(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::Column: return QStringLiteral("column");
-    case FieldKind::Element: return QStringLiteral("element");
-    case FieldKind::Attribute: return QStringLiteral("attribute");
-    case FieldKind::None: break;
-    }
-    return {};
-}
-
-QJsonObject FindingObject(const Finding& finding)
-{
-    const FindingPlace& place = finding.Place;
-    QJsonObject object{{QStringLiteral("file"), place.Document},
-                       {QStringLiteral("severity"), SeverityText(finding.Level)},
-                       {QStringLiteral("message"), OneLine(finding.Message)}};
-    if (place.Row > 0)
-        object.insert(QStringLiteral("row"), place.Row);
-    if (place.Pdo > 0) {
-        object.insert(QStringLiteral("pdo"), QStringLiteral("%1%2")
-                                                 .arg(place.Direction == PdoDirection::Transmit ? "TPDO" : "RPDO")
-                                                 .arg(place.Pdo));
-        if (place.Word > 0)
-            object.insert(QStringLiteral("word"), place.Word);
-    }
-    if (place.Kind != FieldKind::None)
-        object.insert(FieldKey(place.Kind), place.Field);
-    return object;
-}
-
 QString Counted(qsizetype count, const char* noun)
 {
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
@@ -90,7 +54,7 @@ int RunCheckCommand(const QStringList& arguments)
     if (parser.isSet(json)) {
         QJsonArray array;
         for (const Finding& finding : findings)
-            array.append(FindingObject(finding));
+            array.append(FindingJson(finding));
         Print(stdout, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
     } else {
         for (const Finding& finding : findings)

@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "subcommand.h"
 
+#include "documents/findingjson.h"
 #include "probe/modbusprobe.h"
 #include "probe/probeplan.h"
 #include "probe/registerwatch.h"
@@ -38,6 +39,7 @@ struct Line {
     int Request = -1;                 // index into the probe's requests; -1 for a problem
     std::optional<ProbeResult> Result;
     QString Problem;
+    FindingRule Rule = FindingRule::None; // the problem's
 };
 
 auto DocumentOrder(const FindingPlace& place)
@@ -68,25 +70,13 @@ std::optional<SdoRowRange> ParseRowRange(const QString& text)
     return SdoRowRange{*first, *last};
 }
 
-QJsonObject PlaceObject(const FindingPlace& place)
-{
-    QJsonObject object{{QStringLiteral("place"), PlaceText(place)}, {QStringLiteral("document"), place.Document}};
-    if (place.Row > 0)
-        object.insert(QStringLiteral("row"), place.Row);
-    if (place.Pdo > 0) {
-        object.insert(QStringLiteral("direction"),
-                      place.Direction == PdoDirection::Transmit ? QStringLiteral("transmit") : QStringLiteral("receive"));
-        object.insert(QStringLiteral("pdo"), place.Pdo);
-        if (place.Word > 0)
-            object.insert(QStringLiteral("word"), place.Word);
-    }
-    return object;
-}
-
 QJsonObject LineObject(const Line& line, const QList<ProbeRequest>& requests)
 {
-    QJsonObject object = PlaceObject(line.Place);
+    QJsonObject object;
+    InsertPlace(object, line.Place);
     if (line.Request < 0) {
+        if (line.Rule != FindingRule::None)
+            object.insert(QStringLiteral("rule"), FindingRuleCode(line.Rule));
         object.insert(QStringLiteral("status"), QStringLiteral("not-probed"));
         object.insert(QStringLiteral("error"), line.Problem);
         return object;
@@ -104,6 +94,8 @@ QJsonObject LineObject(const Line& line, const QList<ProbeRequest>& requests)
             values.append(value);
         object.insert(QStringLiteral("values"), values);
     } else {
+        if (const std::optional<Finding> failure = ProbeFinding(request, result))
+            object.insert(QStringLiteral("rule"), FindingRuleCode(failure->Rule));
         object.insert(QStringLiteral("error"), result.Reason);
         if (result.Status == ProbeStatus::Exception)
             object.insert(QStringLiteral("exceptionCode"), result.ExceptionCode);
@@ -395,10 +387,10 @@ int RunProbeCommand(const QStringList& arguments)
 
     QList<Line> lines;
     for (qsizetype i = 0; i < plan.Requests.size(); ++i)
-        lines << Line{plan.Requests.at(i).Place, static_cast<int>(i), std::nullopt, QString()};
+        lines << Line{plan.Requests.at(i).Place, static_cast<int>(i), std::nullopt, QString(), FindingRule::None};
     // A reader's message may quote the parser over several lines.
     for (const Finding& problem : plan.Problems)
-        lines << Line{problem.Place, -1, std::nullopt, OneLine(problem.Message)};
+        lines << Line{problem.Place, -1, std::nullopt, OneLine(problem.Message), problem.Rule};
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line& a, const Line& b) { return DocumentOrder(a.Place) < DocumentOrder(b.Place); });
     QList<qsizetype> lineOfRequest(plan.Requests.size());

@@ -69,7 +69,8 @@ bool DelimitedReader::Next(QStringList& cells, int& line)
                 cell += part;
                 if (quote < 0) {
                     position_ = size;
-                    error_ = Finding(Severity::Error, FindingPlace().AtRow(line), QStringLiteral("a quoted cell is never closed"));
+                    error_ = Finding(Severity::Error, FindingRule::CsvQuote, FindingPlace().AtRow(line),
+                                     QStringLiteral("a quoted cell is never closed"));
                     cells.append(cell);
                     return true;
                 }

@@ -120,7 +120,7 @@ GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParamete
     try {
         document.Load(path);
     } catch (const Error& error) {
-        read.Stop = Finding(Severity::Error, FindingPlace::In(GeneralParametersFileName), error.message());
+        read.Stop = ReadFailure(FindingPlace::In(GeneralParametersFileName), error);
         return read;
     }
     values = GeneralParametersFromDocument(document);

@@ -28,13 +28,14 @@ int PdoPosition(const FindingPlace& place)
     return (place.Direction == PdoDirection::Transmit ? 0 : PdoCount) + place.Pdo;
 }
 
-int CellOfColumn(const QString& column)
+// The cell a finding of CheckPdoSettings is about, by the check that made it.
+int CellOfCheck(FindingRule rule)
 {
-    if (column == PdoAddDevColumn)
-        return 0;
-    if (column == PdoAddDataColumn)
-        return 1;
-    return 2; // Delta Send
+    switch (rule) {
+    case FindingRule::PdoAddress: return 0;
+    case FindingRule::PdoDataAddress: return 1;
+    default: return 2; // Delta Send
+    }
 }
 
 int CellOfElement(const FindingPlace& place)
@@ -63,7 +64,7 @@ Findings CheckPdoCellsReadBefore(const PdoSettings& settings, const Finding& sto
     Findings readBefore;
     for (const Finding& finding : CheckPdoSettings(settings)) {
         const FindingPlace& place = finding.Place;
-        if (LoadingPosition{PdoPosition(place), place.Word, CellOfColumn(place.Field)} < stopped)
+        if (LoadingPosition{PdoPosition(place), place.Word, CellOfCheck(finding.Rule)} < stopped)
             readBefore << finding;
     }
     return readBefore;
@@ -81,20 +82,20 @@ Findings CheckPdoSettings(const PdoSettings& settings)
                                        .arg(pdo);
             for (int w = 1; w <= PdoWordCount; ++w) {
                 const PdoWordCells& word = settings.Pdo(direction, pdo).Words[static_cast<std::size_t>(w - 1)];
-                const auto add = [&](const QString& column, const QString& message) {
-                    findings.append(Finding(Severity::Error,
+                const auto add = [&](FindingRule rule, const QString& column, const QString& message) {
+                    findings.append(Finding(Severity::Error, rule,
                                             FindingPlace::In(PdoFileName).AtPdo(direction, pdo, w).AtColumn(column),
                                             prefix + message));
                 };
 
                 DeviceAddressBytes octets{};
                 if (!word.AddDev.isEmpty() && !ParseDeviceAddress(word.AddDev, octets))
-                    add(PdoAddDevColumn, QStringLiteral("Address Device TCP [") + word.AddDev
+                    add(FindingRule::PdoAddress, PdoAddDevColumn, QStringLiteral("Address Device TCP [") + word.AddDev
                                              + QStringLiteral("] must be a valid TCP IP Address (Ex. 192.168.1.125). "));
                 if (!word.AddData.isEmpty() && !IsWordValue(word.AddData))
-                    add(PdoAddDataColumn, QStringLiteral("Address Data must be between 0 and $FFFF. "));
+                    add(FindingRule::PdoDataAddress, PdoAddDataColumn, QStringLiteral("Address Data must be between 0 and $FFFF. "));
                 if (transmit && !word.DeltaSend.isEmpty() && !IsWordValue(word.DeltaSend))
-                    add(PdoDeltaSendColumn, QStringLiteral("Value of Delta Send must be between 0 and $FFFF. "));
+                    add(FindingRule::PdoDeltaSend, PdoDeltaSendColumn, QStringLiteral("Value of Delta Send must be between 0 and $FFFF. "));
             }
         }
     }

@@ -44,10 +44,11 @@ struct StopLoading {
     Finding where;
 };
 
-Finding StopAt(const QString& message, const QString& element = QString(),
+Finding StopAt(FindingRule rule, const QString& message, const QString& element = QString(),
                PdoDirection direction = PdoDirection::Transmit, int pdo = 0, int word = 0)
 {
-    return Finding(Severity::Error, FindingPlace::In(PdoFileName).AtPdo(direction, pdo, word).AtElement(element), message);
+    return Finding(Severity::Error, rule, FindingPlace::In(PdoFileName).AtPdo(direction, pdo, word).AtElement(element),
+                   message);
 }
 
 // Looks up the value elements of one PDO element. Strict lookups (PDO 1 and 2) end loading
@@ -65,23 +66,25 @@ public:
         const QDomElement child = XmlDocument::FirstChildElement(element_, name);
         if (child.isNull()) {
             if (required && strict_)
-                throw Stop(QStringLiteral("The element %1 is missing in %2.").arg(name, pdoName_), name);
+                throw Stop(FindingRule::XmlElementMissing, QStringLiteral("The element %1 is missing in %2.").arg(name, pdoName_),
+                           name);
             return std::nullopt;
         }
         try {
             return XmlDocument::ElementText(child);
         } catch (const Error&) {
             if (required && strict_)
-                throw Stop(QStringLiteral("The element %1 in %2 holds elements where a text was expected.")
+                throw Stop(FindingRule::XmlElementNotText,
+                           QStringLiteral("The element %1 in %2 holds elements where a text was expected.")
                                .arg(name, pdoName_),
                            name);
             return std::nullopt;
         }
     }
 
-    StopLoading Stop(const QString& message, const QString& element) const
+    StopLoading Stop(FindingRule rule, const QString& message, const QString& element) const
     {
-        return StopLoading{StopAt(message, element, direction_, pdo_, word_)};
+        return StopLoading{StopAt(rule, message, element, direction_, pdo_, word_)};
     }
 
 private:
@@ -106,7 +109,7 @@ void LoadPdo(const QDomElement& root, PdoDirection direction, int pdo, PdoCells&
     const QDomElement pdoElement = XmlDocument::FirstChildElement(root, pdoName);
     if (pdoElement.isNull()) {
         if (strict)
-            throw StopLoading{StopAt(QStringLiteral("The element %1 is missing in %2.").arg(pdoName, QLatin1String(PdoRootElement)),
+            throw StopLoading{StopAt(FindingRule::XmlElementMissing, QStringLiteral("The element %1 is missing in %2.").arg(pdoName, QLatin1String(PdoRootElement)),
                                      pdoName, direction, pdo)};
         for (PdoWordCells& word : cells.Words)
             word.DeltaSend = transmit ? DeltaSendDefault : QString();
@@ -119,7 +122,8 @@ void LoadPdo(const QDomElement& root, PdoDirection direction, int pdo, PdoCells&
         const QString text = *reader.Text(QStringLiteral("ComboBox"), true);
         const auto value = ParseIntegerText(text);
         if (!value)
-            throw reader.Stop(QStringLiteral("The element ComboBox in %1 holds '%2', which is not an integer.").arg(pdoName, text),
+            throw reader.Stop(FindingRule::XmlValueNotInteger,
+                              QStringLiteral("The element ComboBox in %1 holds '%2', which is not an integer.").arg(pdoName, text),
                               QStringLiteral("ComboBox"));
         cells.Selector = PositionOrNone(*value, PdoSelectorPositionCount);
     }
@@ -202,7 +206,7 @@ PdoLoadResult PdoSettingsFromDocument(const XmlDocument& document, PdoSettings& 
     ResetCells(settings);
     const QDomElement root = document.FirstTopLevelElement(QLatin1String(PdoRootElement));
     if (root.isNull())
-        return {StopAt(QStringLiteral("The element %1 is missing.").arg(QLatin1String(PdoRootElement)),
+        return {StopAt(FindingRule::XmlElementMissing, QStringLiteral("The element %1 is missing.").arg(QLatin1String(PdoRootElement)),
                        QString::fromLatin1(PdoRootElement))};
     try {
         for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
@@ -226,7 +230,7 @@ PdoLoadResult ReadPdoSettings(const QString& path, PdoSettings& settings)
         document.Load(path);
     } catch (const Error& error) {
         ResetCells(settings);
-        return {StopAt(error.message())};
+        return {ReadFailure(FindingPlace::In(PdoFileName), error)};
     }
     return PdoSettingsFromDocument(document, settings);
 }

@@ -16,9 +16,9 @@ const std::array<QString, 6> SdoColumnTitles = {
 
 namespace {
 
-Finding Failure(int row, int column, const QString& message)
+Finding Failure(FindingRule rule, int row, int column, const QString& message)
 {
-    return Finding(Severity::Error,
+    return Finding(Severity::Error, rule,
                    FindingPlace::In(VariablesFileName).AtRow(row).AtColumn(SdoColumnTitles[static_cast<std::size_t>(column)]),
                    message);
 }
@@ -61,7 +61,7 @@ Findings CheckSdoAccessTexts(const QList<SdoGridRow>& grid)
         const QString& access = grid[i].Access;
         const int row = static_cast<int>(i) + 1;
         if (!access.isEmpty() && !AccessCodeFromText(access))
-            failures.append(Failure(row, SdoAccessColumn, SdoAccessMessage(row)));
+            failures.append(Failure(FindingRule::SdoAccess, row, SdoAccessColumn, SdoAccessMessage(row)));
     }
     return failures;
 }
@@ -81,11 +81,11 @@ SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid)
             record.Index = static_cast<std::uint16_t>(index);
         else
             collection.Failures.append(
-                Failure(row, SdoIndexColumn, QStringLiteral("Error!! CANOpen Index must be between 0x2000 and 0x5FFF. ")));
+                Failure(FindingRule::SdoIndexRange, row, SdoIndexColumn, QStringLiteral("Error!! CANOpen Index must be between 0x2000 and 0x5FFF. ")));
 
         DeviceAddressBytes bytes{};
         if (!ParseDeviceAddress(cells.Address, bytes))
-            collection.Failures.append(Failure(row, SdoAddressColumn,
+            collection.Failures.append(Failure(FindingRule::SdoAddress, row, SdoAddressColumn,
                                                QStringLiteral("Error!! Address Device TCP [") + cells.Address
                                                    + QStringLiteral("] must be a valid TCP IP Address (Ex. 192.168.1.125). ")));
         record.IpAddB1 = bytes[0];
@@ -98,19 +98,19 @@ SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid)
             record.AddressWord = static_cast<std::uint16_t>(word);
         else
             collection.Failures.append(
-                Failure(row, SdoAddressWordColumn, QStringLiteral("Error!! Address Word must be between 0 and 65535. ")));
+                Failure(FindingRule::SdoAddressWord, row, SdoAddressWordColumn, QStringLiteral("Error!! Address Word must be between 0 and 65535. ")));
 
         const std::int32_t quantity = ValueOrMinusOne(cells.Quantity);
         if (InRange(quantity, 0, 255))
             record.Quantity = static_cast<std::uint8_t>(quantity);
         else
             collection.Failures.append(
-                Failure(row, SdoQuantityColumn, QStringLiteral("Error!! Quantity must be between 0 and 255. ")));
+                Failure(FindingRule::SdoQuantity, row, SdoQuantityColumn, QStringLiteral("Error!! Quantity must be between 0 and 255. ")));
 
         if (const auto code = AccessCodeFromText(cells.Access))
             record.ReadWrite = *code;
         else
-            collection.Failures.append(Failure(row, SdoAccessColumn, SdoAccessMessage()));
+            collection.Failures.append(Failure(FindingRule::SdoAccess, row, SdoAccessColumn, SdoAccessMessage()));
 
         record.Mnemonic = cells.Mnemonic;
         collection.SdoRows.append(record);
@@ -140,7 +140,7 @@ Findings CheckSdoDuplicateIndexes(const QList<SdoRecord>& rows, const QList<int>
         if (reported.value(index))
             continue;
         reported.insert(index, true);
-        failures.append(Failure(placeOf(i), SdoIndexColumn,
+        failures.append(Failure(FindingRule::SdoDuplicateIndex, placeOf(i), SdoIndexColumn,
                                 QStringLiteral("Error!! CANOpen Index %1 is used in %2 %3 already. ")
                                     .arg(HexText(index), unit)
                                     .arg(placeOf(*first))));
@@ -177,7 +177,7 @@ std::optional<Finding> CheckSdoRowsAfterTableEnd(const QList<SdoGridRow>& grid)
     const QString lost = first == last
                              ? QStringLiteral("so row %1 would not be saved").arg(first + 1)
                              : QStringLiteral("so rows %1 to %2 would not be saved").arg(first + 1).arg(last + 1);
-    return Failure(endRow, SdoIndexColumn,
+    return Failure(FindingRule::SdoRowsAfterEnd, endRow, SdoIndexColumn,
                    QStringLiteral("Row %1 has no CANopen Index, %2. Fill row %1 or delete it.").arg(endRow).arg(lost));
 }
 
@@ -212,7 +212,7 @@ Findings CheckSdoRegisterRanges(const QList<SdoGridRow>& grid)
     Findings warnings;
     for (qsizetype i = 0; i < grid.size() && !grid[i].Index.isEmpty(); ++i) {
         if (const auto problem = SdoRegisterRangeProblem(grid[i])) {
-            Finding warning = Failure(static_cast<int>(i) + 1, SdoAddressWordColumn, *problem);
+            Finding warning = Failure(FindingRule::SdoRegisterRange, static_cast<int>(i) + 1, SdoAddressWordColumn, *problem);
             warning.Level = Severity::Warning;
             warnings.append(warning);
         }

@@ -81,7 +81,7 @@ public:
         if (reader.Error())
             return NotWellFormed(*reader.Error());
         if (!headerFound) {
-            Fail(0, QString(), QStringLiteral("the file is empty; it needs the header line %1").arg(ColumnList()));
+            Fail(FindingRule::CsvEmpty, 0, QString(), QStringLiteral("the file is empty; it needs the header line %1").arg(ColumnList()));
             return Finish();
         }
         std::array<int, 6> cellOfColumn{};
@@ -97,19 +97,19 @@ public:
                 continue;
             // The table is full: whatever follows cannot be taken, so it is not read.
             if (++dataRows > SdoGridRowCount) {
-                Fail(line, QString(), QStringLiteral("the file holds more than %1 rows, the most the SDO table takes; "
+                Fail(FindingRule::CsvRowLimit, line, QString(), QStringLiteral("the file holds more than %1 rows, the most the SDO table takes; "
                                                      "this line and the rest of the file were not read")
                                           .arg(SdoGridRowCount));
                 break;
             }
             if (cells.size() != columns) {
-                Fail(line, QString(), QStringLiteral("the line has %1 cells, the header %2").arg(cells.size()).arg(columns));
+                Fail(FindingRule::CsvCellCount, line, QString(), QStringLiteral("the line has %1 cells, the header %2").arg(cells.size()).arg(columns));
                 continue;
             }
             const SdoGridRow row = RowOf(cells, cellOfColumn);
             if (row.Index.isEmpty()) {
                 // In the grid an empty index ends the table; here it would drop every row after it.
-                Fail(line, SdoColumnTitles[SdoIndexColumn], QStringLiteral("the CANOpen Index is empty; every row needs one"));
+                Fail(FindingRule::CsvIndexEmpty, line, SdoColumnTitles[SdoIndexColumn], QStringLiteral("the CANOpen Index is empty; every row needs one"));
                 continue;
             }
             grid_ << row;
@@ -127,7 +127,7 @@ private:
         if (decoder.hasError()) {
             // Not the first U+FFFD of the text: the file may hold that character itself.
             const qsizetype bad = FirstInvalidUtf8(bytes);
-            Fail(bad < 0 ? 0 : LineOfOffset(bytes, bad), QString(),
+            Fail(FindingRule::CsvEncoding, bad < 0 ? 0 : LineOfOffset(bytes, bad), QString(),
                  QStringLiteral("the file is not UTF-8 text; save it as CSV in UTF-8"));
             return std::nullopt;
         }
@@ -140,7 +140,7 @@ private:
     SdoCsvImport NotWellFormed(const Finding& error)
     {
         result_.Failures.clear();
-        Fail(error.Place.Row, QString(), QStringLiteral("the file is not well-formed: %1").arg(error.Message));
+        Fail(error.Rule, error.Place.Row, QString(), QStringLiteral("the file is not well-formed: %1").arg(error.Message));
         return Finish();
     }
 
@@ -186,7 +186,7 @@ private:
             reasons << QStringLiteral("unknown column %1").arg(unknown.join(QStringLiteral(", ")));
         if (!repeated.isEmpty())
             reasons << QStringLiteral("column %1 named twice").arg(repeated.join(QStringLiteral(", ")));
-        Fail(line, QString(), QStringLiteral("the header line must name the columns %1 (%2)")
+        Fail(FindingRule::CsvHeader, line, QString(), QStringLiteral("the header line must name the columns %1 (%2)")
                                   .arg(ColumnList(), reasons.join(QStringLiteral("; "))));
         return false;
     }
@@ -214,12 +214,12 @@ private:
             try {
                 documentSize += SdoVariablesBytes({collection.SdoRows[i]}).size() - tableTags;
             } catch (const Error& error) {
-                Fail(gridLines_[i], SdoColumnTitles[SdoMnemonicColumn], error.message());
+                Fail(FindingRule::CsvMnemonic, gridLines_[i], SdoColumnTitles[SdoMnemonicColumn], error.message());
                 continue;
             }
             if (!sizeFailed && documentSize > XmlDocument::kMaxBytes) {
                 sizeFailed = true;
-                Fail(gridLines_[i], SdoColumnTitles[SdoMnemonicColumn],
+                Fail(FindingRule::CsvTooLarge, gridLines_[i], SdoColumnTitles[SdoMnemonicColumn],
                      QStringLiteral("up to this row var.xml would take %1 bytes, more than the %2 MiB the tool reads "
                                     "back; shorten the mnemonics (XML writes & < > and quotes as 4 to 6 characters)")
                          .arg(documentSize)
@@ -229,12 +229,12 @@ private:
         result_.SdoRows = std::move(collection.SdoRows);
     }
 
-    void Fail(int line, const QString& column, const QString& message)
+    void Fail(FindingRule rule, int line, const QString& column, const QString& message)
     {
         FindingPlace place = FindingPlace::In(fileName_).AtRow(line);
         if (!column.isEmpty())
             place = place.AtColumn(column);
-        result_.Failures << Finding(Severity::Error, place, message);
+        result_.Failures << Finding(Severity::Error, rule, place, message);
     }
 
     QString fileName_;

@@ -15,9 +15,18 @@ namespace trellim {
 
 namespace {
 
-Finding StopAt(int row, const QString& reason, const QString& attribute = QString())
+Finding StopAt(FindingRule rule, int row, const QString& reason, const QString& attribute = QString())
 {
-    return Finding(Severity::Error, FindingPlace::In(VariablesFileName).AtRow(row).AtAttribute(attribute), reason);
+    return Finding(Severity::Error, rule, FindingPlace::In(VariablesFileName).AtRow(row).AtAttribute(attribute), reason);
+}
+
+// A document that cannot be read: the reason, and where the text is broken when it is.
+void SetUnreadable(SdoTableRead& read, const Error& error)
+{
+    read.Unreadable = true;
+    read.Stop = ReadFailure(FindingPlace::In(VariablesFileName), error);
+    if (const auto* parse = dynamic_cast<const XmlParseError*>(&error))
+        read.ParseProblem = parse->problem();
 }
 
 constexpr std::size_t AttributeCount = std::tuple_size_v<decltype(SdoRowAttributes)>;
@@ -103,16 +112,16 @@ SdoTableNode NodeOf(const QXmlStreamReader& row)
 std::int32_t SdoNumber::Required(std::size_t attribute, const FindingPlace& place) const
 {
     const QString name = QString::fromLatin1(SdoRowAttributes[attribute]);
-    const auto fail = [&](const QString& what) {
-        return FindingError(Finding(Severity::Error, place.AtAttribute(name), QStringLiteral("attribute ") + name + what));
+    const auto fail = [&](FindingRule rule, const QString& what) {
+        return FindingError(Finding(Severity::Error, rule, place.AtAttribute(name), QStringLiteral("attribute ") + name + what));
     };
     switch (Found) {
     case State::Missing:
-        throw fail(QStringLiteral(" is missing"));
+        throw fail(FindingRule::XmlAttributeMissing, QStringLiteral(" is missing"));
     case State::Empty:
-        throw fail(QStringLiteral(" is empty"));
+        throw fail(FindingRule::XmlValueEmpty, QStringLiteral(" is empty"));
     case State::NotInteger:
-        throw fail(QStringLiteral(" holds '%1', which is not a valid integer value").arg(Text));
+        throw fail(FindingRule::XmlValueNotInteger, QStringLiteral(" holds '%1', which is not a valid integer value").arg(Text));
     case State::Integer:
         break;
     }
@@ -130,13 +139,12 @@ SdoTableRead SdoTableFromBytes(const QByteArray& bytes)
     } catch (const Error& error) {
         SdoTableRead refused;
         refused.Found = true;
-        refused.Unreadable = true;
-        refused.Stop = StopAt(0, error.message());
+        SetUnreadable(refused, error);
         return refused;
     }
     // Hand-made files may start with a declaration or comment; the table is then not read.
     if (!read.Head.firstNodeIsElement && !read.Head.firstNodeName.isEmpty())
-        read.Stop = StopAt(0, QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
+        read.Stop = StopAt(FindingRule::SdoTableStart, 0, QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
                                   .arg(read.Head.firstNodeName));
     return read;
 }
@@ -148,8 +156,7 @@ SdoTableRead ReadSdoTable(const QString& path)
     try {
         read = SdoTableFromBytes(XmlDocument::ReadDocumentFile(path));
     } catch (const Error& error) {
-        read.Unreadable = true;
-        read.Stop = StopAt(0, error.message());
+        SetUnreadable(read, error);
     }
     read.Found = found;
     return read;
@@ -168,17 +175,18 @@ SdoReadResult SdoGridRead(const SdoTableRead& table, int maxRows)
         const int rowNumber = static_cast<int>(i) + 1;
         const SdoTableNode& node = table.Nodes.at(i);
         if (rowNumber > maxRows) {
-            result.Stop = StopAt(rowNumber, QStringLiteral("The SDO table holds more than %1 rows; only the first %1 were read.").arg(maxRows));
+            result.Stop = StopAt(FindingRule::SdoRowLimit, rowNumber, QStringLiteral("The SDO table holds more than %1 rows; only the first %1 were read.").arg(maxRows));
             break;
         }
         if (!node.IsElement) {
-            result.Stop = StopAt(rowNumber, QStringLiteral("The row is not an element."));
+            result.Stop = StopAt(FindingRule::XmlNotElement, rowNumber, QStringLiteral("The row is not an element."));
             break;
         }
         result.Rows.append(node.Grid);
         if (node.FirstMissing >= 0) {
             const QString attribute = QString::fromLatin1(SdoRowAttributes[static_cast<std::size_t>(node.FirstMissing)]);
-            result.Stop = StopAt(rowNumber, QStringLiteral("The row has no attribute %1.").arg(attribute), attribute);
+            result.Stop = StopAt(FindingRule::XmlAttributeMissing, rowNumber, QStringLiteral("The row has no attribute %1.").arg(attribute),
+                                 attribute);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "documents/finding.h"
 #include "documents/sdovariables.h"
 #include "documents/tablereader.h"
+#include "documents/xmlparseerror.h"
 
 #include <QByteArray>
 #include <QList>
@@ -67,6 +68,8 @@ struct SdoTableRead {
     // processing instruction comes before the table (Head names it).
     std::optional<Finding> Stop;
     bool Unreadable = false;
+    // Why and where, when Unreadable because the text is not well-formed.
+    std::optional<XmlParseProblem> ParseProblem;
     TableHead Head;  // the document's first top-level node
 };
 

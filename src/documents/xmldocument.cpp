@@ -90,10 +90,27 @@ QString OffendingLine(const QByteArray& bytes, int lineNumber)
     return line;
 }
 
-[[noreturn]] void ThrowParseError(const QString& reason, int line, const QByteArray& bytes)
+// The 1-based column of a byte offset: the characters from its line's start.
+int ColumnOfOffset(const QByteArray& bytes, qsizetype offset)
 {
-    throw Error(reason + QStringLiteral("\nLine: ") + QString::number(line) + u'\n'
-                + OffendingLine(bytes, line));
+    const qsizetype lineStart = QByteArrayView(bytes.constData(), offset).lastIndexOf('\n') + 1;
+    return static_cast<int>(QString::fromUtf8(bytes.constData() + lineStart, offset - lineStart).size()) + 1;
+}
+
+// The stream reader counts columns from 0, and so does the DOM load.
+int ReaderColumn(const QXmlStreamReader& reader)
+{
+    return static_cast<int>(reader.columnNumber()) + 1;
+}
+
+[[noreturn]] void ThrowParseError(const QString& reason, int line, int column, const QByteArray& bytes)
+{
+    throw XmlParseError(XmlParseProblem{reason, line, column, OffendingLine(bytes, line)});
+}
+
+[[noreturn]] void ThrowParseError(const QString& reason, const QXmlStreamReader& reader, const QByteArray& bytes)
+{
+    ThrowParseError(reason, static_cast<int>(reader.lineNumber()), ReaderColumn(reader), bytes);
 }
 
 // Checks the byte level before any parsing: the parser would otherwise replace some bad
@@ -101,19 +118,19 @@ QString OffendingLine(const QByteArray& bytes, int lineNumber)
 void CheckBytes(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
-        ThrowParseError(QStringLiteral("The document is empty."), 1, bytes);
+        ThrowParseError(QStringLiteral("The document is empty."), 1, 0, bytes);
     if (DetectEncoding(bytes) != SourceEncoding::Utf8)
         return;
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         ThrowParseError(QStringLiteral("The file holds binary data (a zero byte at offset %1), not XML text.")
                             .arg(nul),
-                        LineOfOffset(bytes, nul), bytes);
+                        LineOfOffset(bytes, nul), ColumnOfOffset(bytes, nul), bytes);
     const qsizetype bad = FirstInvalidUtf8(bytes);
     if (bad >= 0)
         ThrowParseError(QStringLiteral("The document is not valid UTF-8 text (invalid byte sequence at offset %1).")
                             .arg(bad),
-                        LineOfOffset(bytes, bad), bytes);
+                        LineOfOffset(bytes, bad), ColumnOfOffset(bytes, bad), bytes);
 }
 
 // XML 1.0 characters: tab, line feed, carriage return, U+0020..U+D7FF, U+E000..U+FFFD and
@@ -168,10 +185,10 @@ std::optional<char16_t> FirstUnstorableCharOfToken(const QXmlStreamReader& reade
     }
 }
 
-[[noreturn]] void ThrowTooManyAttributes(int line, const QByteArray& bytes)
+[[noreturn]] void ThrowTooManyAttributes(int line, int column, const QByteArray& bytes)
 {
     ThrowParseError(QStringLiteral("An element has more than %1 attributes.").arg(XmlDocument::kMaxAttributes), line,
-                    bytes);
+                    column, bytes);
 }
 
 // Ahead of Qt's readers, which take time quadratic in the attributes of one element.
@@ -179,12 +196,15 @@ void CheckAttributeCounts(const QByteArray& bytes)
 {
     if (DetectEncoding(bytes) == SourceEncoding::Utf16or32) {
         const QString text = DecodeForMessage(bytes);
-        if (const auto tag = FirstOverfullStartTag(QStringView(text), XmlDocument::kMaxAttributes))
-            ThrowTooManyAttributes(static_cast<int>(QStringView(text).first(*tag).count(u'\n')) + 1, bytes);
+        if (const auto tag = FirstOverfullStartTag(QStringView(text), XmlDocument::kMaxAttributes)) {
+            const QStringView before = QStringView(text).first(*tag);
+            ThrowTooManyAttributes(static_cast<int>(before.count(u'\n')) + 1,
+                                   static_cast<int>(before.size() - (before.lastIndexOf(u'\n') + 1)) + 1, bytes);
+        }
         return;
     }
     if (const auto tag = FirstOverfullStartTag(QByteArrayView(bytes), XmlDocument::kMaxAttributes))
-        ThrowTooManyAttributes(LineOfOffset(bytes, *tag), bytes);
+        ThrowTooManyAttributes(LineOfOffset(bytes, *tag), ColumnOfOffset(bytes, *tag), bytes);
 }
 
 // A streaming pass ahead of the DOM: it refuses entity declarations (expansion bombs) and
@@ -206,29 +226,29 @@ void CheckStructure(const QByteArray& bytes, const std::function<void(const QXml
         if (const auto bad = FirstUnstorableCharOfToken(reader))
             ThrowParseError(QStringLiteral("The document holds the character %1, which an XML document cannot store.")
                                 .arg(CodePointText(*bad)),
-                            static_cast<int>(reader.lineNumber()), bytes);
+                            reader, bytes);
         switch (token) {
         case QXmlStreamReader::DTD:
             // The stream parser lets these through; the DOM load refuses them.
             if (!inProlog)
                 ThrowParseError(QStringLiteral("A document type declaration stands after the document's first element."),
-                                static_cast<int>(reader.lineNumber()), bytes);
+                                reader, bytes);
             if (typeSeen)
                 ThrowParseError(QStringLiteral("The document has more than one document type declaration."),
-                                static_cast<int>(reader.lineNumber()), bytes);
+                                reader, bytes);
             typeSeen = true;
             if (!reader.entityDeclarations().isEmpty())
                 ThrowParseError(QStringLiteral("The document declares entities, which are not accepted."),
-                                static_cast<int>(reader.lineNumber()), bytes);
+                                reader, bytes);
             break;
         case QXmlStreamReader::StartElement:
             // The markup scan has refused these already where it can read the encoding.
             if (reader.attributes().size() > XmlDocument::kMaxAttributes)
-                ThrowTooManyAttributes(static_cast<int>(reader.lineNumber()), bytes);
+                ThrowTooManyAttributes(static_cast<int>(reader.lineNumber()), ReaderColumn(reader), bytes);
             if (++depth > XmlDocument::kMaxDepth)
                 ThrowParseError(QStringLiteral("The elements are nested more than %1 levels deep.")
                                     .arg(XmlDocument::kMaxDepth),
-                                static_cast<int>(reader.lineNumber()), bytes);
+                                reader, bytes);
             nodes += 1 + reader.attributes().size();
             break;
         case QXmlStreamReader::EndElement:
@@ -239,19 +259,19 @@ void CheckStructure(const QByteArray& bytes, const std::function<void(const QXml
             // refused above): the DOM would keep a reference that stands for nothing.
             ThrowParseError(QStringLiteral("The document refers to the entity \"%1\", which it does not declare.")
                                 .arg(reader.name()),
-                            static_cast<int>(reader.lineNumber()), bytes);
+                            reader, bytes);
         default:
             ++nodes;
             break;
         }
         if (nodes > XmlDocument::kMaxNodes)
             ThrowParseError(QStringLiteral("The document holds more than %1 nodes.").arg(XmlDocument::kMaxNodes),
-                            static_cast<int>(reader.lineNumber()), bytes);
+                            reader, bytes);
         if (onToken && !reader.hasError())
             onToken(reader);
     }
     if (reader.hasError())
-        ThrowParseError(reader.errorString(), static_cast<int>(reader.lineNumber()), bytes);
+        ThrowParseError(reader.errorString(), reader, bytes);
 }
 
 void CheckStorable(const QString& text, const QString& where)
@@ -372,7 +392,7 @@ void XmlDocument::LoadFromBytes(const QByteArray& bytes)
     int line = 0;
     int column = 0;
     if (!parsed.setContent(bytes, false, &reason, &line, &column))
-        ThrowParseError(reason, line, bytes);
+        ThrowParseError(reason, line, column + 1, bytes);
     doc_ = parsed;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/xmlparseerror.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
@@ -29,8 +31,9 @@ public:
     // Parses the file; throws Error when it cannot be opened, exceeds kMaxBytes or is not a
     // usable document. On failure the object is left empty.
     void Load(const QString& path);
-    // As Load, from bytes in memory. Parse errors read: reason, "\nLine: <n>\n", and the first
-    // 40 characters of the offending line. Invalid UTF-8, NUL bytes, entity declarations,
+    // As Load, from bytes in memory. A text that is refused throws XmlParseError, whose
+    // message reads: reason, "\nLine: <n>\n", and the first 40 characters of the offending
+    // line. Invalid UTF-8, NUL bytes, entity declarations,
     // references to undeclared entities, characters ToBytes could not write back (a lone
     // surrogate of a UTF-16 source), nesting beyond kMaxDepth, more than kMaxNodes nodes and
     // an element with more than kMaxAttributes attributes are refused in the same form.

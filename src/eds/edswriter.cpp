@@ -433,13 +433,14 @@ EdsVariable VariableOf(const SdoTableNode& node, int rowNumber)
 {
     const FindingPlace place = FindingPlace::In(VariablesFileName).AtRow(rowNumber);
     if (!node.IsElement)
-        throw FindingError(Finding(Severity::Error, place, QStringLiteral("a comment or text stands where a row element was expected")));
+        throw FindingError(Finding(Severity::Error, FindingRule::XmlNotElement, place,
+                                   QStringLiteral("a comment or text stands where a row element was expected")));
     const std::int32_t index = node.Numbers[SdoIndexNumber].Required(SdoIndexNumber, place);
     // The fixed objects of the EDS live outside 2000h to 5FFFh: a variable
     // there would collide with them (a second [1000], the PDO objects at
     // 6000h) or not be an object index at all.
     if (index < SdoFirstIndex || index > SdoLastIndex)
-        throw FindingError(Finding(Severity::Error, place.AtAttribute(QStringLiteral("Index")),
+        throw FindingError(Finding(Severity::Error, FindingRule::SdoIndexRange, place.AtAttribute(QStringLiteral("Index")),
                                    QStringLiteral("CANopen index %1 is outside %2 to %3")
                                        .arg(HexText(static_cast<std::uint32_t>(index)),
                                             HexText(static_cast<std::uint32_t>(SdoFirstIndex)),
@@ -463,8 +464,11 @@ void EdsWriter::LoadEdsVariables(const SdoTableRead& table, const QString& varia
     variables_.clear();
     if (!table.Found)
         return;
-    if (table.Unreadable)
+    if (table.Unreadable) {
+        if (table.ParseProblem)
+            throw XmlParseError(*table.ParseProblem);
         throw Error(table.Stop->Message);
+    }
     // The table is the first top-level node. A hand-made file that starts
     // with a declaration or comment would give an EDS without its variables
     // while the device serves them: refuse it rather than write that.
@@ -506,8 +510,8 @@ Findings EdsWriter::WriteEdsFile(const SdoTableRead& table, const QString& varia
 
 Findings EdsVariableWarnings(const EdsVariables& variables)
 {
-    const auto warningAt = [](int row, const FindingPlace& field, const QString& message) {
-        return Finding(Severity::Warning, field.AtRow(row), message);
+    const auto warningAt = [](FindingRule rule, int row, const FindingPlace& field, const QString& message) {
+        return Finding(Severity::Warning, rule, field.AtRow(row), message);
     };
     const FindingPlace indexAttribute = FindingPlace::In(VariablesFileName).AtAttribute(QStringLiteral("Index"));
     const FindingPlace quantityColumn = FindingPlace::In(VariablesFileName).AtColumn(QStringLiteral("Quantity"));
@@ -532,14 +536,14 @@ Findings EdsVariableWarnings(const EdsVariables& variables)
         const QString last = others.takeLast();
         const QString rows = others.isEmpty() ? QStringLiteral("row ") + last
                                               : QStringLiteral("rows %1 and %2").arg(others.join(QStringLiteral(", ")), last);
-        warnings << warningAt(firstRow, indexAttribute,
+        warnings << warningAt(FindingRule::EdsSharedIndex, firstRow, indexAttribute,
                               QStringLiteral("CANopen index %1 is used by %2 too; the EDS then holds several [%3] "
                                              "sections, which CANopen tools refuse or read as one")
                                   .arg(HexText(index), rows, HexText(index).mid(1)));
     }
     for (std::size_t i = 0; i < variables.size(); ++i) {
         if (variables[i].Quantity == 255)
-            warnings << warningAt(static_cast<int>(i) + 1, quantityColumn,
+            warnings << warningAt(FindingRule::EdsSubIndexFF, static_cast<int>(i) + 1, quantityColumn,
                                   QStringLiteral("Quantity 255 puts word 255 at sub-index FFh, which CANopen reserves; "
                                                  "at most 254 words describe cleanly"));
     }

@@ -64,19 +64,18 @@ const PdoNameTable& PdoNamesTable()
 
 constexpr std::array<int, 6> kPdoCellWidths{1, 1, 1, 1, 2, 2};
 
-CompositionFailure FailureAt(const FindingPlace& place, const QString& what)
+CompositionFailure FailureAt(FindingRule rule, const FindingPlace& place, const QString& what)
 {
-    return CompositionFailure(Finding(Severity::Error, place, what));
+    return CompositionFailure(Finding(Severity::Error, rule, place, what));
 }
 
-// The loader's messages span lines (reason, "Line: n", the offending text);
-// a composition cause is one line.
-QString CauseText(const QString& message)
+// A composition cause is one line: a parse error as reason, line and the
+// offending text, any other reading error in one line.
+QString CauseText(const QString& message, const std::optional<XmlParseProblem>& parse)
 {
-    const QStringList lines = message.split(u'\n');
-    if (lines.size() == 3 && lines.at(1).startsWith(QStringLiteral("Line: ")))
+    if (parse)
         return QStringLiteral("not well-formed XML: %1 at line %2 (\"%3\")")
-            .arg(lines.at(0), lines.at(1).mid(6), lines.at(2));
+            .arg(parse->Reason, QString::number(parse->Line), parse->Excerpt);
     return OneLine(message);
 }
 
@@ -87,13 +86,16 @@ void LoadDocument(XmlDocument& document, const QString& path, const QString& doc
     try {
         document.Load(path);
     } catch (const Error& error) {
-        QString reason = CauseText(error.message());
+        const auto* parse = dynamic_cast<const XmlParseError*>(&error);
+        QString reason = CauseText(error.message(), parse ? std::optional(parse->problem()) : std::nullopt);
         if (reason.endsWith(u'.'))
             reason.chop(1);
         const QFileInfo file(path);
         if (!whenMissing.isEmpty() && !file.exists() && !file.isSymLink())
             reason += QStringLiteral(" (%1)").arg(whenMissing);
-        throw FailureAt(FindingPlace::In(documentName), reason);
+        Finding failure = ReadFailure(FindingPlace::In(documentName), error);
+        failure.Message = reason;
+        throw CompositionFailure(failure);
     }
 }
 
@@ -121,22 +123,23 @@ private:
 std::int32_t RequiredElementValue(const QDomElement& element, const QString& name, const FindingPlace& place,
                                   bool emptyIsZero)
 {
-    const auto failure = [&](const QString& what) {
-        return FailureAt(place.AtElement(name), QStringLiteral("element ") + name + what);
+    const auto failure = [&](FindingRule rule, const QString& what) {
+        return FailureAt(rule, place.AtElement(name), QStringLiteral("element ") + name + what);
     };
     if (element.isNull())
-        throw failure(QStringLiteral(" is missing"));
+        throw failure(FindingRule::XmlElementMissing, QStringLiteral(" is missing"));
     const std::optional<QString> text = XmlDocument::PlainText(element);
     if (!text)
-        throw failure(QStringLiteral(" holds elements instead of a text"));
+        throw failure(FindingRule::XmlElementNotText, QStringLiteral(" holds elements instead of a text"));
     if (text->isEmpty()) {
         if (emptyIsZero)
             return 0;
-        throw failure(QStringLiteral(" is empty"));
+        throw failure(FindingRule::XmlValueEmpty, QStringLiteral(" is empty"));
     }
     const std::optional<std::int32_t> value = ParseIntegerText(*text);
     if (!value)
-        throw failure(QStringLiteral(" holds '%1', which is not a valid integer value").arg(*text));
+        throw failure(FindingRule::XmlValueNotInteger,
+                      QStringLiteral(" holds '%1', which is not a valid integer value").arg(*text));
     return *value;
 }
 
@@ -217,8 +220,11 @@ CompositionOutcome ImageComposer::ComposeImage(const SdoTableRead& variables, co
 int ImageComposer::ComposeSdoTable(const SdoTableRead& variables)
 {
     // A document that cannot be read gives the header alone.
-    if (variables.Unreadable)
-        throw FailureAt(FindingPlace::In(VariablesFileName), CauseText(variables.Stop->Message));
+    if (variables.Unreadable) {
+        Finding failure = *variables.Stop;
+        failure.Message = CauseText(failure.Message, variables.ParseProblem);
+        throw CompositionFailure(failure);
+    }
 
     // The table is the first top-level node, whatever its name. A hand-made
     // file that begins with a declaration or comment would hide all its rows,
@@ -228,7 +234,7 @@ int ImageComposer::ComposeSdoTable(const SdoTableRead& variables)
         const QString before = table.firstNodeName == u"xml"        ? QStringLiteral("an XML declaration")
                                : table.firstNodeName == u"#comment" ? QStringLiteral("a comment")
                                                                     : QStringLiteral("a processing instruction");
-        throw FailureAt(FindingPlace::In(VariablesFileName),
+        throw FailureAt(FindingRule::SdoTableStart, FindingPlace::In(VariablesFileName),
                         QStringLiteral("the SDO table does not start the document (%1 comes before it), so its rows "
                                        "would be lost; remove what precedes the table")
                             .arg(before));
@@ -240,7 +246,8 @@ int ImageComposer::ComposeSdoTable(const SdoTableRead& variables)
         std::count_if(variables.Nodes.cbegin(), variables.Nodes.cend(), [](const SdoTableNode& node) { return node.IsElement; }));
     const int rows = std::min(available, SdoGridRowCount);
     if (available > rows)
-        warnings_ << Finding(Severity::Warning, FindingPlace::In(VariablesFileName).AtRow(SdoGridRowCount + 1),
+        warnings_ << Finding(Severity::Warning, FindingRule::SdoRowLimit,
+                             FindingPlace::In(VariablesFileName).AtRow(SdoGridRowCount + 1),
                              QStringLiteral("the SDO table holds %1 rows; only the first %2 go into the image")
                                  .arg(available)
                                  .arg(SdoGridRowCount));
@@ -268,7 +275,7 @@ int ImageComposer::ComposePdoBlock(const XmlDocument& document, int position, bo
     const QString settingName = QString::fromLatin1(PdoRootElement);
     const QDomElement setting = document.FirstTopLevelElement(settingName);
     if (setting.isNull())
-        throw FailureAt(FindingPlace::In(PdoFileName).AtElement(settingName),
+        throw FailureAt(FindingRule::XmlElementMissing, FindingPlace::In(PdoFileName).AtElement(settingName),
                         QStringLiteral("top-level element %1 is missing").arg(settingName));
 
     const auto& table = transmit ? PdoNamesTable().transmit : PdoNamesTable().receive;
@@ -281,7 +288,7 @@ int ImageComposer::ComposePdoBlock(const XmlDocument& document, int position, bo
             transmit ? PdoDirection::Transmit : PdoDirection::Receive, n + 1);
         const QDomElement pdo = XmlDocument::FirstChildElement(setting, names.element);
         if (pdo.isNull())
-            throw FailureAt(place.AtElement(names.element),
+            throw FailureAt(FindingRule::XmlElementMissing, place.AtElement(names.element),
                             QStringLiteral("element %1 is missing from %2").arg(names.element, settingName));
         const FirstChildren children(pdo);
         for (int w = 0; w < PdoWordCount; ++w) {
@@ -312,7 +319,8 @@ void ImageComposer::ComposeGeneralBlock(const QString& generalParametersPath, in
     const QDomElement root = document.FirstTopLevelElement(rootName);
     const FindingPlace place = FindingPlace::In(GeneralParametersFileName);
     if (root.isNull())
-        throw FailureAt(place.AtElement(rootName), QStringLiteral("top-level element %1 is missing").arg(rootName));
+        throw FailureAt(FindingRule::XmlElementMissing, place.AtElement(rootName),
+                        QStringLiteral("top-level element %1 is missing").arg(rootName));
 
     const FirstChildren children(root);
     const int block = position_;

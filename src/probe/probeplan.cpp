@@ -15,9 +15,9 @@ QString DottedAddress(const DeviceAddressBytes& bytes)
     return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
 }
 
-Finding Problem(const FindingPlace& place, const QString& message)
+Finding Problem(FindingRule rule, const FindingPlace& place, const QString& message)
 {
-    return Finding(Severity::Error, place, message);
+    return Finding(Severity::Error, rule, place, message);
 }
 
 // The device of a dotted address text, or a problem: a device at 0.0.0.0
@@ -26,11 +26,11 @@ std::optional<QString> Device(const QString& text, const FindingPlace& place, Pr
 {
     DeviceAddressBytes bytes{};
     if (!ParseDeviceAddress(text, bytes)) {
-        plan.Problems << Problem(place, QStringLiteral("'%1' is not a device address").arg(text));
+        plan.Problems << Problem(FindingRule::ProbeDeviceAddress, place, QStringLiteral("'%1' is not a device address").arg(text));
         return std::nullopt;
     }
     if (bytes == DeviceAddressBytes{}) {
-        plan.Problems << Problem(place, QStringLiteral("no device address (0.0.0.0)"));
+        plan.Problems << Problem(FindingRule::ProbeDeviceAddress, place, QStringLiteral("no device address (0.0.0.0)"));
         return std::nullopt;
     }
     return DottedAddress(bytes);
@@ -44,7 +44,7 @@ void AddSdoRow(ProbePlan& plan, const SdoGridRow& row, int rowNumber)
 
     const auto quantity = ParseIntegerText(row.Quantity);
     if (!quantity || *quantity < 0 || *quantity > 255) {
-        plan.Problems << Problem(place.AtColumn(QStringLiteral("Quantity")),
+        plan.Problems << Problem(FindingRule::ProbeQuantity, place.AtColumn(QStringLiteral("Quantity")),
                                  QStringLiteral("Quantity '%1' is not a number from 0 to 255").arg(row.Quantity));
         return;
     }
@@ -57,19 +57,20 @@ void AddSdoRow(ProbePlan& plan, const SdoGridRow& row, int rowNumber)
         return;
     const auto address = ParseIntegerText(row.AddressWord);
     if (!address || *address < 0 || *address > 0xFFFF) {
-        plan.Problems << Problem(place.AtColumn(QStringLiteral("Address Word")),
+        plan.Problems << Problem(FindingRule::ProbeRegisterAddress, place.AtColumn(QStringLiteral("Address Word")),
                                  QStringLiteral("Address Word '%1' is not a register address from 0 to 65535")
                                      .arg(row.AddressWord));
         return;
     }
     if (*address + *quantity - 1 > 0xFFFF) {
-        plan.Problems << Problem(place.AtColumn(QStringLiteral("Quantity")),
+        plan.Problems << Problem(FindingRule::ProbeRegisterRange, place.AtColumn(QStringLiteral("Quantity")),
                                  QStringLiteral("%1 words from word %2 go past register 65535").arg(*quantity).arg(*address));
         return;
     }
     const auto access = AccessCodeFromText(row.Access);
     if (!access) {
-        plan.Problems << Problem(place.AtAttribute(QStringLiteral("Read_Write")), QStringLiteral("the access type is unknown"));
+        plan.Problems << Problem(FindingRule::ProbeAccess, place.AtAttribute(QStringLiteral("Read_Write")),
+                                 QStringLiteral("the access type is unknown"));
         return;
     }
 
@@ -97,7 +98,7 @@ void AddPdoWords(ProbePlan& plan, const PdoSettings& settings)
                     continue;
                 const auto address = ParseIntegerText(cells.AddData);
                 if (!address || *address < 0 || *address > 0xFFFF) {
-                    plan.Problems << Problem(place.AtColumn(QStringLiteral("Add Data")),
+                    plan.Problems << Problem(FindingRule::ProbeRegisterAddress, place.AtColumn(QStringLiteral("Add Data")),
                                              QStringLiteral("Add Data '%1' is not a register address from 0 to 65535")
                                                  .arg(cells.AddData));
                     continue;
@@ -153,14 +154,14 @@ ProbeConnectionValues ReadProbeConnectionValues(const QString& generalParameters
     if (port && *port >= 1 && *port <= 0xFFFF)
         result.Port = static_cast<std::uint16_t>(*port);
     else
-        result.Problems << Problem(place.AtElement(QStringLiteral("Port")),
+        result.Problems << Problem(FindingRule::ProbePort, place.AtElement(QStringLiteral("Port")),
                                    QStringLiteral("Port '%1' is not a TCP port from 1 to 65535").arg(values.Port));
 
     const auto timeout = ParseIntegerText(values.TimeOut);
     if (timeout && *timeout > 0)
         result.TimeoutMs = *timeout;
     else
-        result.Problems << Problem(place.AtElement(QStringLiteral("Time_Out")),
+        result.Problems << Problem(FindingRule::ProbeTimeout, place.AtElement(QStringLiteral("Time_Out")),
                                    QStringLiteral("TimeOut (ms) '%1' is not a time above 0").arg(values.TimeOut));
     return result;
 }

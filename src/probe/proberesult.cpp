@@ -60,7 +60,8 @@ std::optional<Finding> ProbeFinding(const ProbeRequest& request, const ProbeResu
 {
     if (result.Answered())
         return std::nullopt;
-    return Finding(Severity::Error, request.Place, QStringLiteral("%1: %2").arg(RegistersText(request), result.Reason));
+    return Finding(Severity::Error, FindingRule::ProbeRead, request.Place,
+                   QStringLiteral("%1: %2").arg(RegistersText(request), result.Reason));
 }
 
 } // namespace trellim

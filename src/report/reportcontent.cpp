@@ -37,11 +37,6 @@ ComposedFile Composed(const QByteArray& bytes)
     return file;
 }
 
-Finding DocumentStop(const QString& document, const QString& message)
-{
-    return Finding(Severity::Error, FindingPlace::In(document), message);
-}
-
 void ReadGeneral(const QString& path, ReportContent& content)
 {
     DocumentRead& read = content.GeneralParametersDocument;
@@ -94,7 +89,10 @@ void ComposeEds(const SdoTableRead& variables, const QString& variablesPath, Rep
         content.Eds.Stop = error.where();
         return;
     } catch (const Error& error) {
-        content.Eds.Stop = DocumentStop(VariablesFileName, error.message());
+        // var.xml cannot be read or its table does not start it: the reader's stop says which.
+        Finding stop = variables.Stop ? *variables.Stop : ReadFailure(FindingPlace::In(VariablesFileName), error);
+        stop.Message = error.message();
+        content.Eds.Stop = stop;
         return;
     }
     content.Eds = Composed(EdsWriter::BuildEdsText(writer.Variables()));

@@ -60,7 +60,7 @@ NewProjectOutcome CreateProject(const QString& folder, const NewProjectSteps& st
 
     const ProjectPaths paths(folder);
     if (const auto reason = CreateFolderOrReason(paths.BinFolder))
-        outcome.Failures << Finding(Severity::Error, FindingPlace::In(BinFolderName),
+        outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite, FindingPlace::In(BinFolderName),
                                     QStringLiteral("Cannot create folder \"%1\". %2").arg(paths.BinFolder, *reason));
     if (steps.FolderCreated)
         steps.FolderCreated(paths);
@@ -71,20 +71,21 @@ NewProjectOutcome CreateProject(const QString& folder, const NewProjectSteps& st
         try {
             WriteGeneralParameters(paths.GeneralParameters, GeneralParameterDefaults());
         } catch (const Error& error) {
-            outcome.Failures << Finding(Severity::Error, FindingPlace::In(GeneralParametersFileName), error.message());
+            outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite, FindingPlace::In(GeneralParametersFileName),
+                                        error.message());
         }
     }
     // A new project starts with an empty table, never with rows of another project.
     try {
         WriteSdoVariables(paths.Variables, {});
     } catch (const Error& error) {
-        outcome.Failures << Finding(Severity::Error, FindingPlace::In(VariablesFileName), error.message());
+        outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite, FindingPlace::In(VariablesFileName), error.message());
     }
     if (steps.WritePdoDefaults) {
         try {
             WritePdoSettings(paths.Pdo, PdoDefaults());
         } catch (const Error& error) {
-            outcome.Failures << Finding(Severity::Error, FindingPlace::In(PdoFileName), error.message());
+            outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite, FindingPlace::In(PdoFileName), error.message());
         }
     }
     return outcome;

@@ -89,8 +89,8 @@ QString BankStatus(const ProblemsPanel& panel)
 
 Finding At(const QString& document, int row, Severity level, const QString& message)
 {
-    return Finding(level, FindingPlace::In(document).AtRow(row).AtColumn(QStringLiteral("Address Device TCP")),
-                   message);
+    return Finding(level, FindingRule::SdoAddress,
+                   FindingPlace::In(document).AtRow(row).AtColumn(QStringLiteral("Address Device TCP")), message);
 }
 
 } // namespace
@@ -105,7 +105,8 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const Finding warning = At(QStringLiteral("var.xml"), 2, Severity::Warning, QStringLiteral("Quantity 255"));
         const Finding first = At(QStringLiteral("var.xml"), 812, Severity::Error, QStringLiteral("Bad\naddress. "));
-        const Finding second(Severity::Error, FindingPlace::In(QStringLiteral("pdo.xml")), QStringLiteral("Missing"));
+        const Finding second(Severity::Error, FindingRule::DocumentMissing, FindingPlace::In(QStringLiteral("pdo.xml")),
+                             QStringLiteral("Missing"));
 
         model.SetFindings({warning, first, second});
         model.SetSeverityIcons(QIcon(QPixmap(8, 8)), QIcon());

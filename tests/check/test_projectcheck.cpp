@@ -221,7 +221,7 @@ private Q_SLOTS:
 
         const Findings findings = CheckProject(folder);
 
-        QCOMPARE(findings, (Findings{Finding(Severity::Error, FindingPlace(),
+        QCOMPARE(findings, (Findings{Finding(Severity::Error, FindingRule::ProjectFolder, FindingPlace(),
                                              QStringLiteral("cannot read the project folder: permission denied"))}));
     }
 };

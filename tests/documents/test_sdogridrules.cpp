@@ -107,7 +107,7 @@ private Q_SLOTS:
             QVERIFY(warnings.isEmpty());
             return;
         }
-        QCOMPARE(warnings, (Findings{Finding(Severity::Warning,
+        QCOMPARE(warnings, (Findings{Finding(Severity::Warning, FindingRule::SdoRegisterRange,
                                              FindingPlace::In("var.xml").AtRow(2).AtColumn("Address Word"), problem)}));
         // A warning only: "OK" still saves the row.
         QVERIFY(CheckSdoGrid(grid).Failures.isEmpty());

@@ -288,7 +288,7 @@ private slots:
             }
             return Finding();
         };
-        QCOMPARE(failure(SdoIndexNumber), Finding(Severity::Error, place.AtAttribute(QStringLiteral("Index")),
+        QCOMPARE(failure(SdoIndexNumber), Finding(Severity::Error, FindingRule::XmlValueNotInteger, place.AtAttribute(QStringLiteral("Index")),
                                                   QStringLiteral("attribute Index holds 'x', which is not a valid integer value")));
         QCOMPARE(failure(SdoAddressWordNumber).Message, QStringLiteral("attribute Address_Word is empty"));
         QCOMPARE(failure(SdoQuantityNumber).Message, QStringLiteral("attribute Quantity is missing"));

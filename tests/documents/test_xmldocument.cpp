@@ -90,6 +90,42 @@ private slots:
         QCOMPARE(parts[2], QString::fromLatin1("<a>" + QByteArray(37, 'x')));
     }
 
+    // The error carries where the text is refused, whichever check refuses it;
+    // its message is built from the same line.
+    void Load_Refused_ProblemHasLineAndColumn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+
+        QTest::newRow("tag mismatch: where the parser stopped") << QByteArray("<r>\n<a>xx</b>\n</r>") << 2 << 10;
+        QTest::newRow("invalid byte: its character") << QByteArray("<r>\n<a>\xFF</a></r>") << 2 << 4;
+        QTest::newRow("zero byte") << QByteArray("<r>\n  \0", 7) << 2 << 3;
+        QTest::newRow("document type after the root") << QByteArray("<r>\n<a>x</a>\n<!DOCTYPE r></r>") << 3 << 13;
+        QByteArray attributes = "<r>\n  <row";
+        for (int i = 0; i <= XmlDocument::kMaxAttributes; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"1\"";
+        QTest::newRow("too many attributes: the start tag") << attributes + "/></r>" << 2 << 3;
+        QTest::newRow("empty: no column") << QByteArray() << 1 << 0;
+    }
+
+    void Load_Refused_ProblemHasLineAndColumn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        XmlDocument document;
+
+        try {
+            document.LoadFromBytes(bytes);
+            QFAIL("no error");
+        } catch (const XmlParseError& error) {
+            QCOMPARE(error.problem().Line, line);
+            QCOMPARE(error.problem().Column, column);
+            QCOMPARE(error.message().split(u'\n').value(1), QStringLiteral("Line: %1").arg(line));
+        }
+    }
+
     void Load_RootNeverClosed_LineWhereParserStopped()
     {
         QTemporaryDir dir;

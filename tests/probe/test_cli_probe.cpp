@@ -88,6 +88,7 @@ private slots:
         WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(server_.Port())));
 
         const Run run = RunCli({project_});
+        const Run json = RunCli({project_, QStringLiteral("--json")});
 
         QCOMPARE(run.exitCode, 1);
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
@@ -100,6 +101,20 @@ private slots:
                                                     "1 row skipped (Quantity 0); 1 device, port %1, unit 255, ")
                                          .arg(server_.Port())),
                  qPrintable(lines[4]));
+        // A row that could not be probed and one the device refused, each with its rule.
+        const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), 4);
+        const QJsonObject notProbed = rows[2].toObject();
+        QCOMPARE(notProbed.value(QStringLiteral("row")).toInt(), 4);
+        QCOMPARE(notProbed.value(QStringLiteral("field")).toString(), QStringLiteral("IP Address"));
+        QCOMPARE(notProbed.value(QStringLiteral("fieldKind")).toString(), QStringLiteral("column"));
+        QCOMPARE(notProbed.value(QStringLiteral("rule")).toString(), QStringLiteral("probe.device-address"));
+        QCOMPARE(notProbed.value(QStringLiteral("status")).toString(), QStringLiteral("not-probed"));
+        const QJsonObject refused = rows[3].toObject();
+        QCOMPARE(refused.value(QStringLiteral("document")).toString(), QStringLiteral("var.xml"));
+        QCOMPARE(refused.value(QStringLiteral("row")).toInt(), 5);
+        QCOMPARE(refused.value(QStringLiteral("rule")).toString(), QStringLiteral("probe.read"));
+        QCOMPARE(refused.value(QStringLiteral("status")).toString(), QStringLiteral("exception"));
         QVERIFY(run.err.isEmpty());
     }
 
@@ -127,7 +142,12 @@ private slots:
         QCOMPARE(root.value(QStringLiteral("port")).toInt(), server_.Port());
         const QJsonArray rows = root.value(QStringLiteral("rows")).toArray();
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[1].toObject().value(QStringLiteral("place")).toString(), QStringLiteral("pdo.xml:TP1_W1"));
+        // The place in the shape every command's JSON writes it.
+        const QJsonObject word = rows[1].toObject();
+        QCOMPARE(word.value(QStringLiteral("document")).toString(), QStringLiteral("pdo.xml"));
+        QCOMPARE(word.value(QStringLiteral("pdo")).toString(), QStringLiteral("Transmit PDO 1"));
+        QCOMPARE(word.value(QStringLiteral("word")).toInt(), 1);
+        QVERIFY(!word.contains(QStringLiteral("row")) && !word.contains(QStringLiteral("rule")));
         const QJsonObject row = rows.first().toObject();
         QCOMPARE(row.value(QStringLiteral("row")).toInt(), 1);
         QCOMPARE(row.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
