@@ -132,13 +132,19 @@ Qt::ItemFlags PdoTableModel::flags(const QModelIndex& index) const
 
 void PdoTableModel::SetWordCells(const Words& words)
 {
-    words_ = words;
-    if (direction_ == PdoDirection::Receive) {
-        // A receive PDO has no Delta Send.
-        for (PdoWordCells& word : words_)
-            word.DeltaSend.clear();
+    // Only the cells whose text changes are told: what follows edits (the watch) keeps
+    // the words that a new reading leaves as they were.
+    for (int row = 0; row < PdoWordCount; ++row) {
+        const PdoWordCells& word = words[static_cast<std::size_t>(row)];
+        for (int column = AddDevColumn; column < columnCount(); ++column) {
+            QString* cell = EditableCell(row, column);
+            const QString* text = Cell(word, column, direction_);
+            if (!cell || !text || *cell == *text)
+                continue;
+            *cell = *text;
+            Q_EMIT dataChanged(index(row, column), index(row, column));
+        }
     }
-    Q_EMIT dataChanged(index(0, AddDevColumn), index(PdoWordCount - 1, columnCount() - 1));
 }
 
 void PdoTableModel::ApplyEdits(const GridCellEdits& edits)

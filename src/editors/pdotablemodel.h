@@ -45,7 +45,8 @@ public:
     PdoDirection Direction() const { return direction_; }
     int MnemonicColumn() const { return direction_ == PdoDirection::Transmit ? 5 : 4; }
 
-    // The editable cells of the four words; the fixed columns do not change.
+    // The editable cells of the four words (a receive PDO's Delta Send is
+    // always empty); the fixed columns do not change.
     const Words& WordCells() const { return words_; }
     void SetWordCells(const Words& words);
     QString Text(int row, int column) const;

@@ -1,5 +1,6 @@
 #include "editors/pdosettingdialog.h"
 #include "editors/pdocelldelegate.h"
+#include "editors/pdotablemodel.h"
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
 #include "workspace/workspace.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QPushButton>
@@ -667,6 +669,28 @@ private Q_SLOTS:
         QCOMPARE(messages->questions, QStringList());
         QVERIFY(!p.dialog.isVisible());
         QVERIFY(!QFile::exists(p.workspace.PdoPath));
+    }
+
+    // A new reading tells only the cells whose text it changes, so that a
+    // watch stops only their words; a receive PDO keeps no Delta Send.
+    void Model_SetWordCells_TellsChangedCellsOnly()
+    {
+        PdoTableModel model(PdoDirection::Receive, 3);
+        PdoTableModel::Words words = model.WordCells();
+        words[1].Mnemonic = QStringLiteral("Valve");
+        words[2].DeltaSend = QStringLiteral("5");
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        model.SetWordCells(words);
+        model.SetWordCells(words);
+
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toModelIndex(), model.index(1, 4));
+        QCOMPARE(changed[0][1].toModelIndex(), model.index(1, 4));
+        QCOMPARE(model.Text(1, 4), QStringLiteral("Valve"));
+        QCOMPARE(model.WordCells()[2].DeltaSend, QString());
+        QCOMPARE(model.Text(3, 0), QStringLiteral("6123"));
+        QCOMPARE(model.Text(3, 1), QStringLiteral("RPDO4_W4"));
     }
 
     // A save that fails tells why and keeps the dialog and its edits.
