@@ -362,14 +362,16 @@ int RunProbeCommand(const QStringList& arguments)
     if (!port || !timeout) {
         const ProbeConnectionValues values = ReadProbeConnectionValues(paths.GeneralParameters);
         for (const Finding& problem : values.Problems) {
-            const QString& field = problem.Place.Field;
-            const bool matters = field.isEmpty() || (field == u"Port" ? !port : !timeout);
+            // pargen.xml's port, its time-out, or the document itself.
+            const bool portOnly = problem.Rule == FindingRule::ProbePort;
+            const bool timeoutOnly = problem.Rule == FindingRule::ProbeTimeout;
+            const bool matters = portOnly ? !port : timeoutOnly ? !timeout : true;
             if (matters) {
                 Print(stderr, QStringLiteral("%1: %2; give %3\n")
                                   .arg(command.Name(), MessageBoxText(problem),
-                                       field == u"Port"       ? QStringLiteral("--port")
-                                       : field == u"Time_Out" ? QStringLiteral("--timeout")
-                                                                      : QStringLiteral("--port and --timeout")));
+                                       portOnly      ? QStringLiteral("--port")
+                                       : timeoutOnly ? QStringLiteral("--timeout")
+                                                     : QStringLiteral("--port and --timeout")));
                 return 1;
             }
         }
