@@ -9,10 +9,14 @@ namespace {
 QString FieldKindText(FieldKind kind)
 {
     switch (kind) {
-    case FieldKind::Column: return QStringLiteral("column");
-    case FieldKind::Element: return QStringLiteral("element");
-    case FieldKind::Attribute: return QStringLiteral("attribute");
-    case FieldKind::None: break;
+    case FieldKind::Column:
+        return QStringLiteral("column");
+    case FieldKind::Element:
+        return QStringLiteral("element");
+    case FieldKind::Attribute:
+        return QStringLiteral("attribute");
+    case FieldKind::None:
+        break;
     }
     return {};
 }
