@@ -33,6 +33,7 @@ struct PdoDescription {
 };
 
 // Transmit PDOs 1 to 4, then receive PDOs 1 to 4: the order of pdo.xml.
+// clang-format off
 inline constexpr std::array<PdoDescription, 8> PdoTable{{
     {PdoDirection::Transmit, 1, "Transmit PDO 1", "TPDO1_W", "Trasmite_PDO1", "TP1", "TPDO1_W", 0x1800, 0x1A00, 0x6000, 0x180},
     {PdoDirection::Transmit, 2, "Transmit PDO 2", "TPDO2_W", "Trasmite_PDO2", "TP2", "TPDO2_W", 0x1801, 0x1A01, 0x6010, 0x280},
@@ -43,6 +44,7 @@ inline constexpr std::array<PdoDescription, 8> PdoTable{{
     {PdoDirection::Receive, 3, "Receive PDO 4", "RPDO4_W", "Recive_PDO3", "RP3", "RPDO3_W", 0x1402, 0x1602, 0x6120, 0x400},
     {PdoDirection::Receive, 4, "Receive PDO 5", "RPDO5_W", "Recive_PDO4", "RP4", "RPDO4_W", 0x1403, 0x1603, 0x6130, 0x500},
 }};
+// clang-format on
 
 // The entry of a PDO; pdo 1..PdoCount.
 constexpr const PdoDescription& PdoOf(PdoDirection direction, int pdo)
@@ -50,8 +52,9 @@ constexpr const PdoDescription& PdoOf(PdoDirection direction, int pdo)
     return PdoTable[static_cast<std::size_t>((direction == PdoDirection::Transmit ? 0 : PdoCount) + pdo - 1)];
 }
 
-static_assert(PdoTable.size() == 2 * PdoCount);
-static_assert([] {
+// Whether PdoOf finds every PDO at its place in the table.
+constexpr bool PdoTableInOrder()
+{
     for (int pdo = 1; pdo <= PdoCount; ++pdo) {
         for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
             if (PdoOf(direction, pdo).Direction != direction || PdoOf(direction, pdo).Number != pdo)
@@ -59,7 +62,9 @@ static_assert([] {
         }
     }
     return true;
-}(), "PdoOf finds each PDO at its place in the table");
+}
+
+static_assert(PdoTable.size() == 2 * PdoCount && PdoTableInOrder());
 
 // How every surface (report, problems, watch) names a PDO: its dialog
 // caption, "Transmit PDO 3", "Receive PDO 4" for receive PDO 3.
