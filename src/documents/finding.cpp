@@ -50,6 +50,14 @@ QString FindingRuleCode(FindingRule rule)
     case FindingRule::CsvIndexEmpty: return QStringLiteral("csv.index-empty");
     case FindingRule::CsvMnemonic: return QStringLiteral("csv.mnemonic");
     case FindingRule::CsvTooLarge: return QStringLiteral("csv.too-large");
+    case FindingRule::ValuesUnknownType: return QStringLiteral("values.unknown-type");
+    case FindingRule::ValuesBadOrder: return QStringLiteral("values.bad-order");
+    case FindingRule::ValuesBadScale: return QStringLiteral("values.bad-scale");
+    case FindingRule::ValuesWideTypeOneRegister: return QStringLiteral("values.wide-type-one-register");
+    case FindingRule::ValuesWideTypeOddCount: return QStringLiteral("values.wide-type-odd-count");
+    case FindingRule::ValuesRowGone: return QStringLiteral("values.row-gone");
+    case FindingRule::ValuesBadEntry: return QStringLiteral("values.bad-entry");
+    case FindingRule::ValuesDuplicateEntry: return QStringLiteral("values.duplicate-entry");
     case FindingRule::ProbeDeviceAddress: return QStringLiteral("probe.device-address");
     case FindingRule::ProbeQuantity: return QStringLiteral("probe.quantity");
     case FindingRule::ProbeRegisterAddress: return QStringLiteral("probe.register-address");

@@ -96,6 +96,15 @@ enum class FindingRule {
     CsvIndexEmpty,         // csv.index-empty: a line without CANOpen Index
     CsvMnemonic,           // csv.mnemonic: a mnemonic var.xml cannot store
     CsvTooLarge,           // csv.too-large: the rows would make var.xml too large to read back
+    // Engineering values (decoding.xml)
+    ValuesUnknownType,     // values.unknown-type: a Type that is no known type name
+    ValuesBadOrder,        // values.bad-order: an Order that is unknown or does not go with the type
+    ValuesBadScale,        // values.bad-scale: a Scale or Offset that is no number, or that cannot apply
+    ValuesWideTypeOneRegister, // values.wide-type-one-register: a 32-bit type on one register
+    ValuesWideTypeOddCount, // values.wide-type-odd-count: a 32-bit type on an odd number of registers
+    ValuesRowGone,         // values.row-gone: an entry whose SDO row or PDO word is gone
+    ValuesBadEntry,        // values.bad-entry: an element that is no entry, or whose key is unreadable
+    ValuesDuplicateEntry,  // values.duplicate-entry: a second entry for the same row or word
     // Modbus probe
     ProbeDeviceAddress,    // probe.device-address: no usable device address
     ProbeQuantity,         // probe.quantity: Quantity is not 0..255

@@ -120,8 +120,8 @@ QString FloatText(float value)
 QString ScaledText(double value)
 {
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 12);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 12);
     return Chars(buffer.data(), result.ptr);
 }
 
@@ -211,13 +211,16 @@ int RegistersPerValue(ValueType type)
 bool OrderFitsType(ValueType type, ValueOrder order)
 {
     switch (order) {
-    case ValueOrder::Default: return true;
+    case ValueOrder::Default:
+        return true;
     case ValueOrder::AB:
-    case ValueOrder::BA: return !IsWideType(type);
+    case ValueOrder::BA:
+        return !IsWideType(type);
     case ValueOrder::ABCD:
     case ValueOrder::CDAB:
     case ValueOrder::BADC:
-    case ValueOrder::DCBA: return IsWideType(type);
+    case ValueOrder::DCBA:
+        return IsWideType(type);
     }
     return false;
 }
@@ -225,10 +228,14 @@ bool OrderFitsType(ValueType type, ValueOrder order)
 QString ValueFormatFieldTitle(ValueFormatField field)
 {
     switch (field) {
-    case ValueFormatField::Type: return QStringLiteral("Type");
-    case ValueFormatField::Order: return QStringLiteral("Order");
-    case ValueFormatField::Scale: return QStringLiteral("Scale");
-    case ValueFormatField::Offset: return QStringLiteral("Offset");
+    case ValueFormatField::Type:
+        return QStringLiteral("Type");
+    case ValueFormatField::Order:
+        return QStringLiteral("Order");
+    case ValueFormatField::Scale:
+        return QStringLiteral("Scale");
+    case ValueFormatField::Offset:
+        return QStringLiteral("Offset");
     }
     return {};
 }
@@ -262,10 +269,10 @@ ValueFormatResolution ResolveValueFormat(const ValueFormatTexts& texts)
     if (!scale)
         resolution.Faults.append({ValueFormatField::Scale, NumberFault(QStringLiteral("Scale"), texts.Scale)});
     else if (*scale == 0)
-        resolution.Faults.append({ValueFormatField::Scale,
-                                  QStringLiteral("Scale '%1' would show every value as the Offset; use a number "
-                                                 "other than 0, or leave it empty for 1.")
-                                      .arg(texts.Scale)});
+        resolution.Faults.append(
+            {ValueFormatField::Scale, QStringLiteral("Scale '%1' would show every value as the Offset; use a number "
+                                                     "other than 0, or leave it empty for 1.")
+                                          .arg(texts.Scale)});
     else
         format.Scale = *scale;
 
@@ -291,8 +298,7 @@ ValueFormatTexts CanonicalValueFormatTexts(const ValueFormatTexts& texts)
     return canonical;
 }
 
-void DecodeValuesInto(const std::uint16_t* words, qsizetype count, const ValueFormat& format,
-                      QList<DecodedValue>& out)
+void DecodeValuesInto(const std::uint16_t* words, qsizetype count, const ValueFormat& format, QList<DecodedValue>& out)
 {
     out.clear();
     const bool scaled = format.Scaled();
@@ -302,9 +308,15 @@ void DecodeValuesInto(const std::uint16_t* words, qsizetype count, const ValueFo
             DecodedValue value;
             value.Bits = Join(words[i], words[i + 1], format.Order);
             switch (format.Type) {
-            case ValueType::Int32: value.Number = static_cast<std::int32_t>(value.Bits); break;
-            case ValueType::Float32: value.Number = std::bit_cast<float>(value.Bits); break;
-            default: value.Number = value.Bits; break;
+            case ValueType::Int32:
+                value.Number = static_cast<std::int32_t>(value.Bits);
+                break;
+            case ValueType::Float32:
+                value.Number = std::bit_cast<float>(value.Bits);
+                break;
+            default:
+                value.Number = value.Bits;
+                break;
             }
             if (scaled)
                 value.Number = value.Number * format.Scale + format.Offset;

@@ -26,9 +26,9 @@ enum class ValueOrder { Default, AB, BA, ABCD, CDAB, BADC, DCBA };
 struct ValueFormat {
     ValueType Type = ValueType::UInt16;
     ValueOrder Order = ValueOrder::Default;
-    double Scale = 1;   // the shown value is decoded * Scale + Offset
+    double Scale = 1; // the shown value is decoded * Scale + Offset
     double Offset = 0;
-    QString Unit;       // free text, shown after the value; may be empty
+    QString Unit; // free text, shown after the value; may be empty
 
     // True when Scale or Offset change a value (never for hex and bits).
     bool Scaled() const;
@@ -83,7 +83,7 @@ inline const QString ValueUnitTitle = QStringLiteral("Unit");
 
 struct ValueFormatFault {
     ValueFormatField Field;
-    QString Message;  // a sentence that names the cell's text
+    QString Message; // a sentence that names the cell's text
 
     bool operator==(const ValueFormatFault&) const = default;
 };
@@ -95,7 +95,7 @@ struct ValueFormatFault {
 // around them ignored, empty for 1 and 0, finite, Scale not 0.
 struct ValueFormatResolution {
     std::optional<ValueFormat> Format;
-    QList<ValueFormatFault> Faults;  // in cell order; empty when Format is set
+    QList<ValueFormatFault> Faults; // in cell order; empty when Format is set
 };
 ValueFormatResolution ResolveValueFormat(const ValueFormatTexts& texts);
 
@@ -123,8 +123,7 @@ QList<DecodedValue> DecodeValues(const std::uint16_t* words, qsizetype count, co
 QList<DecodedValue> DecodeValues(const QList<std::uint16_t>& words, const ValueFormat& format);
 // As DecodeValues, into out (cleared first), so that a caller that decodes
 // every round can keep its list's storage.
-void DecodeValuesInto(const std::uint16_t* words, qsizetype count, const ValueFormat& format,
-                      QList<DecodedValue>& out);
+void DecodeValuesInto(const std::uint16_t* words, qsizetype count, const ValueFormat& format, QList<DecodedValue>& out);
 
 // The value as text, without unit:
 // - float32 NaN and infinities as "NaN", "inf", "-inf", whatever Scale and Offset are;

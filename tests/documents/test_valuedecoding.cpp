@@ -43,6 +43,7 @@ private slots:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("shown");
 
+        // clang-format off
         // 230.5 as float32 (0x43668000) laid out in each order.
         QTest::newRow("float32 ABCD") << "4366 8000" << "float32" << "ABCD" << "" << "" << "V" << "230.5 V";
         QTest::newRow("float32 default order") << "4366 8000" << "float32" << "" << "" << "" << "V" << "230.5 V";
@@ -116,6 +117,7 @@ private slots:
         QTest::newRow("no register") << "" << "int16" << "" << "" << "" << "" << "";
         QTest::newRow("three 16-bit words") << "0001 FFFF 8000" << "int16" << "" << "" << "" << "" << "1, -1, -32768";
         QTest::newRow("names in any case") << "8000 4366" << "FLOAT32" << "cdab" << " 1 " << "" << "" << "230.5";
+        // clang-format on
     }
 
     void Decode()
@@ -216,6 +218,7 @@ private slots:
         const QStringList order{QStringLiteral("Order")};
         const QStringList scale{QStringLiteral("Scale")};
         const QStringList offset{QStringLiteral("Offset")};
+        // clang-format off
         QTest::newRow("unknown type") << "float" << "" << "" << "" << type
                                       << "Type 'float' is not known; use uint16, int16, uint32, int32, float32, hex or bits.";
         QTest::newRow("unknown order") << "uint32" << "ABDC" << "" << "" << order
@@ -238,6 +241,7 @@ private slots:
                                           << "Offset '5 V' is not a number; write it with a point, as 0.1 or -40.";
         QTest::newRow("every cell") << "double" << "XY" << "x" << "y" << QStringList{"Type", "Order", "Scale", "Offset"}
                                     << "Type 'double' is not known; use uint16, int16, uint32, int32, float32, hex or bits.";
+        // clang-format on
     }
 
     void Refused()
@@ -266,9 +270,9 @@ private slots:
         const ValueFormatTexts unknown{QStringLiteral("Float"), QStringLiteral("abdc"), {}, {}, {}};
         const ValueFormatTexts blank{QStringLiteral("  "), QStringLiteral(" "), {}, {}, {}};
 
-        QCOMPARE(CanonicalValueFormatTexts(typed), (ValueFormatTexts{QStringLiteral("float32"), QStringLiteral("CDAB"),
-                                                                     QStringLiteral(" 0.1"), QStringLiteral("-40"),
-                                                                     QStringLiteral("°C")}));
+        QCOMPARE(CanonicalValueFormatTexts(typed),
+                 (ValueFormatTexts{QStringLiteral("float32"), QStringLiteral("CDAB"), QStringLiteral(" 0.1"),
+                                   QStringLiteral("-40"), QStringLiteral("°C")}));
         QCOMPARE(CanonicalValueFormatTexts(unknown), unknown);
         QCOMPARE(CanonicalValueFormatTexts(blank), ValueFormatTexts{});
     }
