@@ -26,4 +26,9 @@ QList<GeneralParameterFallback> GeneralParameterFallbacks(const XmlDocument& doc
 // text (1 used); no Port element (502 used)"; empty when there are none.
 QString GeneralParameterFallbackLine(const QList<GeneralParameterFallback>& fallbacks);
 
+// ReadGeneralParameters, also giving the fallbacks of the values read (none when there is no
+// file or a Stop).
+GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParameters& values,
+                                            QList<GeneralParameterFallback>& fallbacks);
+
 } // namespace trellim

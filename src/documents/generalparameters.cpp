@@ -1,6 +1,7 @@
 #include "generalparameters.h"
 
 #include "documentnames.h"
+#include "generalparameterfallbacks.h"
 #include "error.h"
 #include "fileaccess.h"
 #include "integertext.h"
@@ -112,6 +113,14 @@ GeneralParameters GeneralParametersFromDocument(const XmlDocument& document)
 
 GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParameters& values)
 {
+    QList<GeneralParameterFallback> fallbacks;
+    return ReadGeneralParameters(path, values, fallbacks);
+}
+
+GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParameters& values,
+                                            QList<GeneralParameterFallback>& fallbacks)
+{
+    fallbacks.clear();
     GeneralParametersRead read;
     read.FileFound = !NothingAt(path);
     if (!read.FileFound)
@@ -124,6 +133,7 @@ GeneralParametersRead ReadGeneralParameters(const QString& path, GeneralParamete
         return read;
     }
     values = GeneralParametersFromDocument(document);
+    fallbacks = GeneralParameterFallbacks(document);
     return read;
 }
 

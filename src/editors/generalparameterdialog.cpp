@@ -4,8 +4,10 @@
 
 #include "documents/error.h"
 #include "documents/generalparameterchecks.h"
+#include "documents/generalparameterfallbacks.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
+#include "watch/elidinglabel.h"
 #include "workspace/workspace.h"
 
 #include <QCheckBox>
@@ -222,7 +224,12 @@ void GeneralParameterDialog::BuildLayout()
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(8, 8, 8, 8);
+    fallbackLine_ = new ElidingLabel(this);
+    fallbackLine_->setObjectName(QStringLiteral("FallbackLine"));
+    fallbackLine_->hide();
+
     main->addWidget(OutsideChangeLine());
+    main->addWidget(fallbackLine_);
     main->addWidget(canopen);
     main->addWidget(ethernet);
     main->addStretch();
@@ -234,7 +241,9 @@ void GeneralParameterDialog::ReadDocument()
     syncRuleArmed_ = false;
     SetGeneralParameterDefaults();
     GeneralParameters values = Values();
-    const GeneralParametersRead read = ReadGeneralParameters(workspace_->GeneralParametersPath, values);
+    QList<GeneralParameterFallback> fallbacks;
+    const GeneralParametersRead read = ReadGeneralParameters(workspace_->GeneralParametersPath, values, fallbacks);
+    ShowFallbackLine(GeneralParameterFallbackLine(fallbacks));
     if (read.Stop) {
         // The defaults stay; OK would replace the unreadable file. The Sync rule stays off
         // for this showing.
@@ -366,7 +375,22 @@ bool GeneralParameterDialog::WriteDocument()
         Messages::Error(error.message());
         return false;
     }
+    // The file now holds the values shown.
+    ShowFallbackLine(QString());
     return true;
+}
+
+void GeneralParameterDialog::ShowFallbackLine(const QString& line)
+{
+    const QString text = line.isEmpty() ? QString() : QStringLiteral("pargen.xml: ") + line;
+    fallbackLine_->setText(text);
+    fallbackLine_->setToolTip(text.isEmpty() ? QString() : text + QStringLiteral("\nOK writes the values shown."));
+    if (text.isEmpty() == fallbackLine_->isHidden())
+        return;
+    // The dialog has a fixed size: it grows by the line rather than crush its fields.
+    const int lineHeight = fallbackLine_->sizeHint().height() + (layout() ? layout()->spacing() : 0);
+    fallbackLine_->setVisible(!text.isEmpty());
+    setFixedHeight(height() + (text.isEmpty() ? -lineHeight : lineHeight));
 }
 
 } // namespace trellim

@@ -14,6 +14,7 @@ class QWidget;
 namespace trellim {
 
 class ClampingSpinBox;
+class ElidingLabel;
 struct Workspace;
 
 // "General Parameter": edits pargen.xml of the current project. Each showing starts from the
@@ -47,7 +48,7 @@ public Q_SLOTS:
 protected:
     void BuildContents() override;
     // The defaults, then pargen.xml over them; a document that cannot be read leaves the
-    // defaults and says why.
+    // defaults and says why. Values the reading rules replaced are named in the FallbackLine.
     void ReadDocument() override;
     // The first fault of the typed values, a spin box's text first brought into its range.
     std::optional<Finding> CheckValues() override;
@@ -60,6 +61,9 @@ private:
     // Makes each change of a field's value outside ShowValues a step (RecordEdit).
     void FollowEdits();
     void RecordEdit();
+    // Shows line (prefixed with the document's name) under the outside-change line, or hides
+    // the line when it is empty.
+    void ShowFallbackLine(const QString& line);
 
     const Workspace* workspace_;
     bool syncRuleArmed_ = false;
@@ -83,6 +87,9 @@ private:
     QLineEdit* tpdoModbusDelay_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    // Which shown values are not what pargen.xml holds (one line, whole in its tooltip);
+    // hidden when every value was read.
+    ElidingLabel* fallbackLine_ = nullptr;
 };
 
 } // namespace trellim

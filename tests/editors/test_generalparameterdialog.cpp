@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -146,6 +147,28 @@ private Q_SLOTS:
         QCOMPARE(f.Edit("E_IP1")->text(), QStringLiteral("$0A"));
         QVERIFY(f.Tick("CB_Sync")->isChecked());
         QCOMPARE(f.Spin("SE_TT")->value(), 5);
+        QCOMPARE(messages->Texts(), QStringList());
+    }
+
+    void FallbackLine_NamesReplacedValues_GoneOnceSaved()
+    {
+        Fixture f;
+        WriteFile(f.Path(), "<General_Parameter><CAN_Dev_ID><b>7</b></CAN_Dev_ID><CAN_Baud>2</CAN_Baud></General_Parameter>");
+        ScopedMessageRecorder messages;
+
+        f.Show();
+
+        auto* line = Child<QLabel>(*f.dialog, "FallbackLine");
+        QVERIFY(line->isVisible());
+        QVERIFY2(line->text().startsWith(QStringLiteral("pargen.xml: ")), qPrintable(line->text()));
+        QVERIFY2(line->text().contains(QStringLiteral("CAN_Dev_ID holds elements")), qPrintable(line->text()));
+        QVERIFY2(line->text().contains(QStringLiteral("no Port element")), qPrintable(line->text()));
+
+        QTest::keyClick(f.dialog.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!line->isVisible());
+        f.Click("bitbtn2");
+        f.Show();
+        QVERIFY(!line->isVisible());
         QCOMPARE(messages->Texts(), QStringList());
     }
 
