@@ -263,6 +263,18 @@ void ValueFormats::SetPdoWord(const PdoWordKey& key, const ValueFormatTexts& tex
         PdoWords.insert(key, texts);
 }
 
+std::optional<ValueFormat> UsableSdoFormat(const ValueFormats& formats, std::uint16_t index)
+{
+    const ValueFormatTexts* texts = formats.ForSdo(index);
+    return texts ? ResolveValueFormat(*texts).Format : std::nullopt;
+}
+
+std::optional<ValueFormat> UsablePdoWordFormat(const ValueFormats& formats, const PdoWordKey& key)
+{
+    const ValueFormatTexts* texts = formats.ForPdoWord(key);
+    return texts ? ResolveValueFormat(*texts).Format : std::nullopt;
+}
+
 ValueFormatsRead ValueFormatsFromBytes(const QByteArray& bytes)
 {
     ValueFormatsRead read;

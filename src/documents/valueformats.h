@@ -11,6 +11,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 
 namespace trellim {
 
@@ -66,6 +67,11 @@ struct ValueFormats {
 
     bool operator==(const ValueFormats&) const = default;
 };
+
+// The format a row or word is decoded with; nullopt when it has no entry or
+// ResolveValueFormat refuses its entry: its registers are then shown raw.
+std::optional<ValueFormat> UsableSdoFormat(const ValueFormats& formats, std::uint16_t index);
+std::optional<ValueFormat> UsablePdoWordFormat(const ValueFormats& formats, const PdoWordKey& key);
 
 struct ValueFormatsRead {
     ValueFormats Formats;

@@ -209,6 +209,41 @@ private slots:
         QVERIFY(!read.Whole);
     }
 
+    // Every cut of a document reads without a crash: a finding, or every entry
+    // when only the last line end is cut.
+    void Read_EveryPrefix()
+    {
+        ValueFormats formats;
+        formats.SetSdo(0x2000, Cells("float32", "CDAB", "0.1", "-40", "°C & <V>"));
+        formats.SetPdoWord({R, 4, 4}, Cells("bits"));
+        const QByteArray bytes = ValueFormatsBytes(formats);
+
+        for (qsizetype length = 0; length < bytes.size(); ++length) {
+            const ValueFormatsRead read = ValueFormatsFromBytes(bytes.left(length));
+            QVERIFY2(!read.Problems.isEmpty() || read.Formats == formats, qPrintable(QString::number(length)));
+        }
+        QCOMPARE(ValueFormatsFromBytes(bytes).Formats, formats);
+    }
+
+    // What the watch asks for a row: a usable format, or none to show it raw.
+    void UsableFormat_NoneWhenMissingOrRefused()
+    {
+        ValueFormats formats;
+        formats.SetSdo(0x2000, Cells("Float32", "cdab", "", "", "V"));
+        formats.SetSdo(0x2001, Cells("double"));
+        formats.SetPdoWord({T, 2, 3}, Cells("int16", "", "0,1"));
+
+        const auto usable = UsableSdoFormat(formats, 0x2000);
+
+        QVERIFY(usable);
+        QCOMPARE(usable->Type, ValueType::Float32);
+        QCOMPARE(usable->Order, ValueOrder::CDAB);
+        QCOMPARE(usable->Unit, QStringLiteral("V"));
+        QCOMPARE(UsableSdoFormat(formats, 0x2001), std::nullopt);
+        QCOMPARE(UsableSdoFormat(formats, 0x2002), std::nullopt);
+        QCOMPARE(UsablePdoWordFormat(formats, {T, 2, 3}), std::nullopt);
+    }
+
     void ReadFile_MissingUnreadableOrTooLarge()
     {
         QTemporaryDir dir;
