@@ -142,7 +142,7 @@ void ProblemsPanel::BuildLayout()
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->horizontalHeader()->setHighlightSections(false);
     list_->setColumnWidth(ProblemsModel::PlaceColumn, list_->fontMetrics().horizontalAdvance(
-                                                          QStringLiteral("pdo.xml transmit PDO 4 word 4, Delta Send"))
+                                                          QStringLiteral("pdo.xml Transmit PDO 4 word 4, Delta Send"))
                                                           + 28);
     list_->setMinimumHeight(list_->horizontalHeader()->sizeHint().height() + kMinimumListRows * rowHeight
                             + 2 * list_->frameWidth());

@@ -1,4 +1,5 @@
 #include "finding.h"
+#include "pdotable.h"
 
 #include "xmlparseerror.h"
 
@@ -153,11 +154,10 @@ QString PlaceWords(const FindingPlace& place)
     QString words = place.Document;
     if (place.Row > 0)
         words += QStringLiteral(" row ") + QString::number(place.Row);
-    if (place.Pdo > 0) {
-        words += (place.Direction == PdoDirection::Transmit ? QStringLiteral(" transmit PDO ") : QStringLiteral(" receive PDO "))
-                 + QString::number(place.Pdo);
-        if (place.Word > 0)
-            words += QStringLiteral(" word ") + QString::number(place.Word);
+    if (place.Pdo > 0 && place.Pdo <= PdoCount) {
+        // The PDO as the PDO Setting dialog captions it.
+        words += u' ' + (place.Word > 0 ? PdoWordName(place.Direction, place.Pdo, place.Word)
+                                        : PdoName(place.Direction, place.Pdo));
     }
     return words;
 }

@@ -143,8 +143,8 @@ using Findings = QList<Finding>;
 // "pdo.xml:RP3" for a PDO without word, the document alone for neither.
 QString PlaceText(const FindingPlace& place);
 
-// The place in words: "var.xml row 3", "pdo.xml transmit PDO 2 word 3",
-// "pargen.xml".
+// The place in words, a PDO named by its dialog caption: "var.xml row 3", "pdo.xml Transmit
+// PDO 2 word 3", "pdo.xml Receive PDO 4" (receive PDO 3), "pargen.xml".
 QString PlaceWords(const FindingPlace& place);
 
 // One line of text from a message that spans several (a parser's reason,

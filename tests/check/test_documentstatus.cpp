@@ -99,7 +99,7 @@ private Q_SLOTS:
         QTest::newRow("pdo.xml missing") << p << 2 << "missing: open PDO Setting and press OK once" << X;
         p.pdo = PdoXml({{"RP2_W3_Add_Data", std::nullopt}});
         QTest::newRow("pdo.xml stops")
-            << p << 2 << "loading stops at receive PDO 2 word 3: PDO Setting shows the cells read before" << X;
+            << p << 2 << "loading stops at Receive PDO 2 word 3: PDO Setting shows the cells read before" << X;
         p.pdo = PdoXml({{"PDO_Setting", std::nullopt}});
         QTest::newRow("pdo.xml without its element") << p << 2 << "cannot be read: PDO Setting shows empty PDOs" << X;
         p = {};

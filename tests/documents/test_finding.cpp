@@ -33,9 +33,9 @@ private Q_SLOTS:
         QTest::newRow("row") << var.AtRow(3).AtColumn(QStringLiteral("Quantity")) << "var.xml:3: error: m"
                              << "var.xml row 3: m";
         QTest::newRow("transmit word") << pdo.AtPdo(PdoDirection::Transmit, 2, 3) << "pdo.xml:TP2_W3: error: m"
-                                       << "pdo.xml transmit PDO 2 word 3: m";
+                                       << "pdo.xml Transmit PDO 2 word 3: m";
         QTest::newRow("receive PDO") << pdo.AtPdo(PdoDirection::Receive, 4) << "pdo.xml:RP4: error: m"
-                                     << "pdo.xml receive PDO 4: m";
+                                     << "pdo.xml Receive PDO 5: m";
     }
 
     void Formatters_EveryKindOfPlace()

@@ -117,7 +117,7 @@ void ImageCliTest::Compose_Failure_WritesNothing_data()
         << "var.xml row 3: attribute Quantity is missing; the image stops at byte 44";
     QTest::newRow("transmit cell abc")
         << "pdo.xml" << PdoXml({{"TP1_W2_Add_Data", "abc"}})
-        << "pdo.xml transmit PDO 1 word 2: element TP1_W2_Add_Data holds 'abc', which is not a valid integer "
+        << "pdo.xml Transmit PDO 1 word 2: element TP1_W2_Add_Data holds 'abc', which is not a valid integer "
            "value; the image stops at byte 46";
     QTest::newRow("pargen.xml not well-formed")
         << "pargen.xml" << QByteArray("<General_Parameter><CAN_Dev_ID>1</CAN_Dev_ID>")

@@ -327,18 +327,18 @@ void ConfigurationImageTest::ComposeImage_Failure_CutsImage_data()
         << "pdo.xml: top-level element PDO_Setting is missing; the image stops at byte 46";
     QTest::newRow("transmit cell abc")
         << rows3 << Doc(PdoXml({{"TP2_W3_Add_Data", "abc"}})) << pargen << 46
-        << "pdo.xml transmit PDO 2 word 3: element TP2_W3_Add_Data holds 'abc', which is not a valid "
+        << "pdo.xml Transmit PDO 2 word 3: element TP2_W3_Add_Data holds 'abc', which is not a valid "
            "integer value; the image stops at byte 46";
     QTest::newRow("transmit cell missing")
         << rows3 << Doc(PdoXml({{"TP4_W4_Delta_Send", std::nullopt}})) << pargen << 46
-        << "pdo.xml transmit PDO 4 word 4: element TP4_W4_Delta_Send is missing; the image stops at byte 46";
+        << "pdo.xml Transmit PDO 4 word 4: element TP4_W4_Delta_Send is missing; the image stops at byte 46";
     QTest::newRow("Recive_PDO3 missing")
         << rows3 << Doc(PdoXml({{"Recive_PDO3", std::nullopt}})) << pargen << 174
-        << "pdo.xml receive PDO 3: element Recive_PDO3 is missing from PDO_Setting; the image stops at byte 174";
+        << "pdo.xml Receive PDO 4: element Recive_PDO3 is missing from PDO_Setting; the image stops at byte 174";
     QTest::newRow("receive cell holds elements")
         << rows3 << Doc(PdoXml().replace("<RP4_W4_Add_Data></RP4_W4_Add_Data>", "<RP4_W4_Add_Data><x/></RP4_W4_Add_Data>"))
         << pargen << 174
-        << "pdo.xml receive PDO 4 word 4: element RP4_W4_Add_Data holds elements instead of a text; "
+        << "pdo.xml Receive PDO 5 word 4: element RP4_W4_Add_Data holds elements instead of a text; "
            "the image stops at byte 174";
     QTest::newRow("pargen.xml missing") << rows3 << pdo << Doc() << 270 << "pargen.xml: Cannot open file";
     QTest::newRow("General_Parameter missing")

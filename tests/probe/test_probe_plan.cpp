@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(PlaceText(plan.Requests[1].Place), QStringLiteral("pdo.xml:RP2_W2"));
         QCOMPARE(plan.Requests[1].Device, QStringLiteral("10.0.0.6"));
         QCOMPARE(plan.Problems.size(), 1);
-        QCOMPARE(PlaceWords(plan.Problems[0].Place), QStringLiteral("pdo.xml receive PDO 4 word 4"));
+        QCOMPARE(PlaceWords(plan.Problems[0].Place), QStringLiteral("pdo.xml Receive PDO 5 word 4"));
         QCOMPARE(plan.Problems[0].Message, QStringLiteral("Add Data '70000' is not a register address from 0 to 65535"));
     }
 
