@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (the checks in .clang-tidy) over the widget-free core, using
-# the compile commands of a configured build (default build/). Prints every
+# Checks that every source is formatted as .clang-format says, then runs
+# clang-tidy (the checks in .clang-tidy) over the widget-free core, using the
+# compile commands of a configured build (default build/). Prints every
 # finding and exits 1 if there is any.
 # Usage: scripts/lint.sh [--all] [BUILD_DIR]
+#        scripts/lint.sh --format   (formats every source in place, then stops)
 # By default it lints the libraries that read the documents, compose the image
 # and the EDS, check projects and talk to devices: about three minutes on two
 # cores. --all adds the CLI and the report (about a third longer).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=packages.sh
+source "$ROOT/scripts/packages.sh"
+install_missing_packages clang-format clang-tidy python3
+
+# Every C++ source and header of the tree, as git knows them.
+mapfile -t SOURCES < <(git -C "$ROOT" ls-files '*.cpp' '*.h' 2>/dev/null || true)
+if [ "${#SOURCES[@]}" -eq 0 ]; then
+  echo "lint.sh: not in a git checkout: the format check needs git's list of sources" >&2
+  exit 2
+fi
+if [ "${1:-}" = --format ]; then
+  (cd "$ROOT" && clang-format -i "${SOURCES[@]}")
+  exit 0
+fi
+if ! (cd "$ROOT" && clang-format --dry-run -Werror "${SOURCES[@]}" 2>&1 | head -n 40; exit "${PIPESTATUS[0]}"); then
+  echo "lint.sh: sources differ from .clang-format's style (scripts/lint.sh --format formats them)" >&2
+  exit 1
+fi
+echo "lint.sh: ${#SOURCES[@]} sources formatted"
 # The folders linted.
 FOLDERS=(documents image eds check workspace probe)
 if [ "${1:-}" = --all ]; then
@@ -16,10 +37,6 @@ if [ "${1:-}" = --all ]; then
   shift
 fi
 BUILD_DIR="${1:-${BUILD_DIR:-$ROOT/build}}"
-
-# shellcheck source=packages.sh
-source "$ROOT/scripts/packages.sh"
-install_missing_packages clang-tidy python3
 
 if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then
   echo "lint.sh: $BUILD_DIR/compile_commands.json is missing; configure the build first" >&2

@@ -53,7 +53,7 @@ public:
     // Shows the values read in hexadecimal (SdoTableModel::SetValuesInHex).
     QCheckBox* HexToggle() const { return hex_; }
 
-signals:
+Q_SIGNALS:
     void Finished(bool cancelled);
 
 private:

@@ -47,13 +47,13 @@ void ModbusProbe::Start(const QList<ProbeRequest>& requests, const ProbeSettings
         }
     }
 
-    emit Progress(0, static_cast<int>(requests_.size()));
+    Q_EMIT Progress(0, static_cast<int>(requests_.size()));
     if (requests_.isEmpty()) {
         const quint64 run = run_;
         QMetaObject::invokeMethod(this, [this, run] {
             if (run == run_ && running_) {
                 running_ = false;
-                emit Finished(false);
+                Q_EMIT Finished(false);
             }
         }, Qt::QueuedConnection);
         return;
@@ -74,7 +74,7 @@ void ModbusProbe::Cancel()
     readers_.clear();
     active_ = 0;
     QMetaObject::invokeMethod(this, [this] { DisposeReaders(); }, Qt::QueuedConnection);
-    emit Finished(true);
+    Q_EMIT Finished(true);
 }
 
 void ModbusProbe::StartReaders()
@@ -95,9 +95,9 @@ void ModbusProbe::RowDone(int index, const ProbeResult& result)
     if (!running_)
         return;
     ++done_;
-    emit RowProbed(index, result);
+    Q_EMIT RowProbed(index, result);
     if (running_)
-        emit Progress(done_, static_cast<int>(requests_.size()));
+        Q_EMIT Progress(done_, static_cast<int>(requests_.size()));
 }
 
 void ModbusProbe::DeviceDone()
@@ -118,7 +118,7 @@ void ModbusProbe::DeviceDone()
 
     if (active_ == 0 && waitingDevices_.empty()) {
         running_ = false;
-        emit Finished(false);
+        Q_EMIT Finished(false);
         return;
     }
     StartReaders();

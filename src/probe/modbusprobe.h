@@ -43,7 +43,7 @@ public:
     // a position in this list.
     const QList<ProbeRequest>& Requests() const { return requests_; }
 
-signals:
+Q_SIGNALS:
     void RowProbed(int index, const trellim::ProbeResult& result);
     void Progress(int done, int total);
     void Finished(bool cancelled);

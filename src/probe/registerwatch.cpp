@@ -123,7 +123,7 @@ void RegisterWatch::StartRound()
         return;
     }
     ++round_;
-    emit RoundStarted(round_);
+    Q_EMIT RoundStarted(round_);
     for (const auto& device : devices_) {
         if (!running_)
             return;
@@ -179,7 +179,7 @@ void RegisterWatch::RowDone(Device& device, int index, const ProbeResult& result
     device.Tally.Retries += result.Retries;
     reading.DeviceSilent = device.Tally.Silent;
     last_[index] = reading;
-    emit RowRead(index, reading);
+    Q_EMIT RowRead(index, reading);
 }
 
 void RegisterWatch::PassDone(Device& device, bool heard)
@@ -202,7 +202,7 @@ void RegisterWatch::PassDone(Device& device, bool heard)
             reading.StateChanged = false;
             reading.ValuesChanged = false;
             last_[index] = reading;
-            emit RowRead(index, reading);
+            Q_EMIT RowRead(index, reading);
             if (!running_)
                 return;
         }
@@ -213,7 +213,7 @@ void RegisterWatch::PassDone(Device& device, bool heard)
         return each->Reader->Busy() || each->Owed;
     });
     if (caughtUp) {
-        emit RoundsDone(round_);
+        Q_EMIT RoundsDone(round_);
         if (!running_)
             return;
     }
@@ -247,7 +247,7 @@ void RegisterWatch::Finish()
         if (!running_)
             disposed_.clear();
     }, Qt::QueuedConnection);
-    emit Finished();
+    Q_EMIT Finished();
 }
 
 QString WatchTimeText(const QDateTime& at)

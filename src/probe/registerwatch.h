@@ -100,7 +100,7 @@ public:
     // The last read of a row, if any.
     std::optional<WatchReading> LastReading(int index) const;
 
-signals:
+Q_SIGNALS:
     void RowRead(int index, const trellim::WatchReading& reading);
     void RoundStarted(int round);
     // Every device has read its rows of the rounds started so far.

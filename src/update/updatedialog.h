@@ -78,7 +78,7 @@ public:
     // The image the main window has just written, named on both pages.
     void SetWrittenImage(const QString& path, qint64 bytes);
 
-public slots:
+public Q_SLOTS:
     void FormShow() override;
     void FormClose();
     // The refresh button beside the port list.

@@ -9,10 +9,10 @@
 
 using namespace trellim;
 
-class TestFileAccess : public QObject {
+class FileAccessTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The read asks for the size it saw, not for the limit: a limit far above
     // the memory of the machine reads a small file all the same.
     void ReadRegularFile_HugeLimit_ReadsSmallFile()
@@ -45,5 +45,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileAccess)
+QTEST_GUILESS_MAIN(FileAccessTest)
 #include "test_fileaccess.moc"

@@ -16,10 +16,10 @@ QStringList Fields(const Findings& findings)
 
 } // namespace
 
-class TestGeneralParameterChecks : public QObject {
+class GeneralParameterChecksTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Defaults_Pass()
     {
         QCOMPARE(CheckGeneralParameters(GeneralParameterDefaults()), Findings());
@@ -117,5 +117,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGeneralParameterChecks)
+QTEST_GUILESS_MAIN(GeneralParameterChecksTest)
 #include "test_generalparameterchecks.moc"

@@ -37,10 +37,10 @@ QString WrittenText(const GeneralParameters& values, const QString& element)
 
 } // namespace
 
-class TestGeneralParameters : public QObject {
+class GeneralParametersTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The one table of pargen.xml agrees with the model's defaults and lays
     // the image's general block out without gaps.
     void Table_DefaultsOffsetsAndWidgets()
@@ -209,5 +209,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGeneralParameters)
+QTEST_GUILESS_MAIN(GeneralParametersTest)
 #include "test_generalparameters.moc"

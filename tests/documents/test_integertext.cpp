@@ -10,10 +10,10 @@ using namespace trellim;
 
 Q_DECLARE_METATYPE(std::optional<std::int32_t>)
 
-class TestIntegerText : public QObject {
+class IntegerTextTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void ParseIntegerText_Cases_data()
     {
         QTest::addColumn<QString>("text");
@@ -144,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIntegerText)
+QTEST_GUILESS_MAIN(IntegerTextTest)
 #include "test_integertext.moc"

@@ -35,10 +35,10 @@ QString& Cell(PdoSettings& settings, PdoDirection direction, int pdo, int word, 
 
 Q_DECLARE_METATYPE(trellim::PdoDirection)
 
-class TestPdoChecks : public QObject {
+class PdoChecksTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void OneCell_data()
     {
         QTest::addColumn<PdoDirection>("direction");
@@ -136,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPdoChecks)
+QTEST_GUILESS_MAIN(PdoChecksTest)
 #include "test_pdochecks.moc"

@@ -63,10 +63,10 @@ struct WordCell {
 
 Q_DECLARE_METATYPE(WordCell)
 
-class TestPdoSettings : public QObject {
+class PdoSettingsTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Names()
     {
         QCOMPARE(PdoWordElementName(T, 3, 2, PdoWordField::DeltaSend), QStringLiteral("TP3_W2_Delta_Send"));
@@ -307,5 +307,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPdoSettings)
+QTEST_GUILESS_MAIN(PdoSettingsTest)
 #include "test_pdosettings.moc"

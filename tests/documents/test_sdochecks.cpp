@@ -22,7 +22,7 @@ QStringList Brief(const Findings& findings)
 
 } // namespace
 
-class TestSdoChecks : public QObject {
+class SdoChecksTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -74,5 +74,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSdoChecks)
+QTEST_GUILESS_MAIN(SdoChecksTest)
 #include "test_sdochecks.moc"

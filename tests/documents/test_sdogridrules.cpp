@@ -23,7 +23,7 @@ SdoGridRow MnemonicOnly(const QString& mnemonic)
 
 } // namespace
 
-class TestSdoGridRules : public QObject {
+class SdoGridRulesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -145,5 +145,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSdoGridRules)
+QTEST_GUILESS_MAIN(SdoGridRulesTest)
 #include "test_sdogridrules.moc"

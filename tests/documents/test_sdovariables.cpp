@@ -35,10 +35,10 @@ SdoGridRow Grid(const char* index, const char* address, const char* word, const 
 
 } // namespace
 
-class TestSdoVariables : public QObject {
+class SdoVariablesTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Write_TwoVariables_ExactBytes()
     {
         const QList<SdoRecord> rows = {
@@ -344,5 +344,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSdoVariables)
+QTEST_GUILESS_MAIN(SdoVariablesTest)
 #include "test_sdovariables.moc"

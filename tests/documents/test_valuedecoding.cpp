@@ -28,10 +28,10 @@ ValueFormat Resolved(const ValueFormatTexts& texts)
 
 } // namespace
 
-class TestValueDecoding : public QObject {
+class ValueDecodingTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The registers as read, the format's cells, and the values shown.
     void Decode_data()
     {
@@ -278,5 +278,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestValueDecoding)
+QTEST_GUILESS_MAIN(ValueDecodingTest)
 #include "test_valuedecoding.moc"

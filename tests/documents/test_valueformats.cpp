@@ -61,10 +61,10 @@ QStringList Described(const Findings& findings)
 
 } // namespace
 
-class TestValueFormats : public QObject {
+class ValueFormatsTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The document as written, read back to the same entries and written
     // again to the same bytes.
     void RoundTrip_ByteStable()
@@ -376,5 +376,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestValueFormats)
+QTEST_GUILESS_MAIN(ValueFormatsTest)
 #include "test_valueformats.moc"

@@ -74,10 +74,10 @@ QByteArray Utf16WithMark(const QString& text)
 
 } // namespace
 
-class TestXmlDocument : public QObject {
+class XmlDocumentTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Load_NotWellFormed_GivesReasonLineAndSource()
     {
         const QByteArray bytes = "<r>\n<a>" + QByteArray(50, 'x') + "</b>\n</r>\n";
@@ -519,5 +519,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestXmlDocument)
+QTEST_GUILESS_MAIN(XmlDocumentTest)
 #include "test_xmldocument.moc"

@@ -22,10 +22,10 @@ using trellim::clitest::RunCli;
 
 } // namespace
 
-class TestEdsCli : public QObject {
+class EdsCliTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         dir_ = std::make_unique<QTemporaryDir>();
@@ -129,5 +129,5 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-QTEST_GUILESS_MAIN(TestEdsCli)
+QTEST_GUILESS_MAIN(EdsCliTest)
 #include "test_eds_cli.moc"

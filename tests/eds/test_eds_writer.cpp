@@ -73,10 +73,10 @@ QStringList SectionLines(const QByteArray& text)
 
 } // namespace
 
-class TestEdsWriter : public QObject {
+class EdsWriterTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void WholeFile_MatchesHandWrittenEds();
@@ -103,13 +103,13 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-void TestEdsWriter::init()
+void EdsWriterTest::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
 }
 
-QByteArray TestEdsWriter::WriteFor(const QByteArray& varXml)
+QByteArray EdsWriterTest::WriteFor(const QByteArray& varXml)
 {
     const QString variables = dir_->filePath(QStringLiteral("var.xml"));
     const QString output = dir_->filePath(QStringLiteral("out.eds"));
@@ -120,7 +120,7 @@ QByteArray TestEdsWriter::WriteFor(const QByteArray& varXml)
     return ReadFile(output);
 }
 
-void TestEdsWriter::WholeFile_MatchesHandWrittenEds()
+void EdsWriterTest::WholeFile_MatchesHandWrittenEds()
 {
     const QString output = dir_->filePath(QStringLiteral("project.eds"));
 
@@ -141,7 +141,7 @@ void TestEdsWriter::WholeFile_MatchesHandWrittenEds()
     QCOMPARE(writer.Variables(), rows);
 }
 
-void TestEdsWriter::WholeFile_RepeatedWriteReplacesAndIsIdentical()
+void EdsWriterTest::WholeFile_RepeatedWriteReplacesAndIsIdentical()
 {
     const QString variables = kDataFolder + QStringLiteral("/project/var.xml");
     const QString output = dir_->filePath(QStringLiteral("again.eds"));
@@ -158,7 +158,7 @@ void TestEdsWriter::WholeFile_RepeatedWriteReplacesAndIsIdentical()
     QCOMPARE(ReadFile(output), expected);
 }
 
-void TestEdsWriter::VariableObjects_data()
+void EdsWriterTest::VariableObjects_data()
 {
     QTest::addColumn<QByteArray>("varXml"); // null: no var.xml at all
     QTest::addColumn<QByteArray>("list");
@@ -207,7 +207,7 @@ void TestEdsWriter::VariableObjects_data()
                 "AccessType=rw\nDefaultValue=0x0000\nPDOMapping=0\n\n");
 }
 
-void TestEdsWriter::VariableObjects()
+void EdsWriterTest::VariableObjects()
 {
     QFETCH(QByteArray, varXml);
     QFETCH(QByteArray, list);
@@ -220,7 +220,7 @@ void TestEdsWriter::VariableObjects()
     QVERIFY(eds.endsWith("PDOMapping=1\r\n\r\n"));
 }
 
-void TestEdsWriter::VariableObjects_QuantityTwelveUsesHexSubIndexes()
+void EdsWriterTest::VariableObjects_QuantityTwelveUsesHexSubIndexes()
 {
     const QByteArray objects = VariableRun(
         WriteFor(Table(R"(<row Index="8192" Quantity="1" Read_Write="0"/>)"
@@ -241,7 +241,7 @@ void TestEdsWriter::VariableObjects_QuantityTwelveUsesHexSubIndexes()
                              "PDOMapping=0\r\n\r\n"));
 }
 
-void TestEdsWriter::VariableObjects_LargestVariable()
+void EdsWriterTest::VariableObjects_LargestVariable()
 {
     const QByteArray objects =
         VariableRun(WriteFor(Table(R"(<row Index="24575" Quantity="255" Read_Write="1"/>)")));
@@ -255,7 +255,7 @@ void TestEdsWriter::VariableObjects_LargestVariable()
     QVERIFY(objects.contains("[5FFFsubFF]\r\nParameterName=SDO_1_Word_255\r\n"));
 }
 
-void TestEdsWriter::LoadEdsVariables_KeepsLowBitsAndOrder()
+void EdsWriterTest::LoadEdsVariables_KeepsLowBitsAndOrder()
 {
     const QString variables = dir_->filePath(QStringLiteral("var.xml"));
     // Quantity and access wider than their fields keep their low bits; a second load starts afresh.
@@ -275,7 +275,7 @@ void TestEdsWriter::LoadEdsVariables_KeepsLowBitsAndOrder()
 
 // The EDS takes var.xml as read once; it refuses a comment among the rows,
 // which the image passes over, and names the file it is given.
-void TestEdsWriter::LoadEdsVariables_FromARead_OwnStopRule()
+void EdsWriterTest::LoadEdsVariables_FromARead_OwnStopRule()
 {
     const QByteArray row = R"(<row Index="8192" Quantity="1" Read_Write="1"/>)";
     EdsWriter writer;
@@ -299,7 +299,7 @@ void TestEdsWriter::LoadEdsVariables_FromARead_OwnStopRule()
     }
 }
 
-void TestEdsWriter::Errors_data()
+void EdsWriterTest::Errors_data()
 {
     QTest::addColumn<QByteArray>("varXml");
     QTest::addColumn<QString>("message");
@@ -362,7 +362,7 @@ void TestEdsWriter::Errors_data()
     QTest::newRow("not well-formed") << broken << parseError;
 }
 
-void TestEdsWriter::Errors()
+void EdsWriterTest::Errors()
 {
     QFETCH(QByteArray, varXml);
     QFETCH(QString, message);
@@ -388,14 +388,14 @@ void TestEdsWriter::Errors()
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-void TestEdsWriter::Errors_OutputCannotBeCreated_data()
+void EdsWriterTest::Errors_OutputCannotBeCreated_data()
 {
     QTest::addColumn<QString>("output");
     QTest::newRow("missing folder") << QStringLiteral("no/such/folder/out.eds");
     QTest::newRow("a folder in the way") << QStringLiteral("folder.eds");
 }
 
-void TestEdsWriter::Errors_OutputCannotBeCreated()
+void EdsWriterTest::Errors_OutputCannotBeCreated()
 {
     QFETCH(QString, output);
     const QString path = dir_->filePath(output);
@@ -413,7 +413,7 @@ void TestEdsWriter::Errors_OutputCannotBeCreated()
     QVERIFY(QDir(dir_->filePath(QStringLiteral("folder.eds"))).isEmpty());
 }
 
-void TestEdsWriter::Warnings_data()
+void EdsWriterTest::Warnings_data()
 {
     QTest::addColumn<QByteArray>("varXml");
     QTest::addColumn<QStringList>("warnings");
@@ -437,7 +437,7 @@ void TestEdsWriter::Warnings_data()
 
 // The file is written as asked (the device serves every row); the warnings
 // say what a CANopen tool will make of it.
-void TestEdsWriter::Warnings()
+void EdsWriterTest::Warnings()
 {
     QFETCH(QByteArray, varXml);
     QFETCH(QStringList, warnings);
@@ -456,5 +456,5 @@ void TestEdsWriter::Warnings()
     QVERIFY(QFile::exists(output));
 }
 
-QTEST_GUILESS_MAIN(TestEdsWriter)
+QTEST_GUILESS_MAIN(EdsWriterTest)
 #include "test_eds_writer.moc"

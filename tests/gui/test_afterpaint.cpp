@@ -11,10 +11,10 @@
 
 using namespace trellim;
 
-class TestAfterPaint : public QObject {
+class AfterPaintTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void RunsAfterThePainting_NotBefore()
     {
         QWidget widget;
@@ -68,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAfterPaint)
+QTEST_MAIN(AfterPaintTest)
 #include "test_afterpaint.moc"

@@ -52,7 +52,7 @@ struct FixtureProject {
 class ImageCliTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void Compose_FixtureProject_WritesBankBin();
     void Compose_OutputOption_WritesThatFile();

@@ -59,7 +59,7 @@ int GeneralStart(int rows)
 class ConfigurationImageTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void ComposeImage_EmptyTable_Gives277ByteImage();
     void ComposeImage_ThreeRows_HeaderAndLength();
     void ComposeSdoTable_RecordBytes_data();

@@ -66,10 +66,10 @@ QByteArray Pargen(const QByteArray& port, const QByteArray& timeout = "1000")
 
 } // namespace
 
-class TestCliProbe : public QObject {
+class CliProbeTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(QFile::exists(kCli));
@@ -252,5 +252,5 @@ private:
     QString project_;
 };
 
-QTEST_GUILESS_MAIN(TestCliProbe)
+QTEST_GUILESS_MAIN(CliProbeTest)
 #include "test_cli_probe.moc"

@@ -77,10 +77,10 @@ QByteArray VarRow(int word, int quantity)
 
 } // namespace
 
-class TestCliProbeWatch : public QObject {
+class CliProbeWatchTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(QFile::exists(kCli));
@@ -312,5 +312,5 @@ private:
     QString project_;
 };
 
-QTEST_GUILESS_MAIN(TestCliProbeWatch)
+QTEST_GUILESS_MAIN(CliProbeWatchTest)
 #include "test_cli_probe_watch.moc"

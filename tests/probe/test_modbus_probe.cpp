@@ -63,10 +63,10 @@ Outcome RunProbe(const QList<ProbeRequest>& requests, ProbeSettings settings = {
 
 } // namespace
 
-class TestModbusProbe : public QObject {
+class ModbusProbeTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Probe_ReadsBothFunctionsOverOneConnection()
     {
         ModbusTestServer server;
@@ -364,5 +364,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModbusProbe)
+QTEST_GUILESS_MAIN(ModbusProbeTest)
 #include "test_modbus_probe.moc"

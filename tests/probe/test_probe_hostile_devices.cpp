@@ -28,10 +28,10 @@ constexpr int TimeoutMs = 300;
 
 } // namespace
 
-class TestProbeHostileDevices : public QObject {
+class ProbeHostileDevicesTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Probe_HostileDevice_data()
     {
         // Two rows against one device: words 0 and 1 (holding 100 and 101),
@@ -203,5 +203,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProbeHostileDevices)
+QTEST_GUILESS_MAIN(ProbeHostileDevicesTest)
 #include "test_probe_hostile_devices.moc"

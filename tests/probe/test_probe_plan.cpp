@@ -38,10 +38,10 @@ QByteArray VarRow(const char* b1, int word, int quantity, int access)
 
 Q_DECLARE_METATYPE(trellim::SdoGridRow)
 
-class TestProbePlan : public QObject {
+class ProbePlanTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void AddSdoRow_RequestsSkipsAndProblems_data()
     {
         QTest::addColumn<SdoGridRow>("row");
@@ -166,5 +166,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProbePlan)
+QTEST_GUILESS_MAIN(ProbePlanTest)
 #include "test_probe_plan.moc"

@@ -102,10 +102,10 @@ private:
 
 } // namespace
 
-class TestRegisterWatch : public QObject {
+class RegisterWatchTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(server_.Listen()); }
 
     void Watch_ReportsEachChangeOnce()
@@ -385,5 +385,5 @@ private:
     ModbusTestServer server_;
 };
 
-QTEST_GUILESS_MAIN(TestRegisterWatch)
+QTEST_GUILESS_MAIN(RegisterWatchTest)
 #include "test_register_watch.moc"

@@ -54,10 +54,10 @@ bool IsRunning(pid_t pid)
 
 } // namespace
 
-class TestRunAndWait : public QObject {
+class RunAndWaitTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void RunAndWait_PassesArgumentsAndWaitsForTheEnd();
     void RunAndWait_ReportsHowTheUpdaterEnded_data();
     void RunAndWait_ReportsHowTheUpdaterEnded();
@@ -68,7 +68,7 @@ private slots:
     void RunAndWait_ApplicationQuits_StopsWaitingAndLeavesTheUpdaterRunning();
 };
 
-void TestRunAndWait::RunAndWait_PassesArgumentsAndWaitsForTheEnd()
+void RunAndWaitTest::RunAndWait_PassesArgumentsAndWaitsForTheEnd()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -91,7 +91,7 @@ void TestRunAndWait::RunAndWait_PassesArgumentsAndWaitsForTheEnd()
                           "/opt/my tool/PROJECTS/P 1/bin/"}));
 }
 
-void TestRunAndWait::RunAndWait_ReportsHowTheUpdaterEnded_data()
+void RunAndWaitTest::RunAndWait_ReportsHowTheUpdaterEnded_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<RunOutcome::Kind>("kind");
@@ -101,7 +101,7 @@ void TestRunAndWait::RunAndWait_ReportsHowTheUpdaterEnded_data()
     QTest::newRow("killed") << QByteArray("kill -TERM $$\nsleep 5\n") << RunOutcome::Kind::Signalled << int(SIGTERM);
 }
 
-void TestRunAndWait::RunAndWait_ReportsHowTheUpdaterEnded()
+void RunAndWaitTest::RunAndWait_ReportsHowTheUpdaterEnded()
 {
     QFETCH(QByteArray, body);
     QFETCH(RunOutcome::Kind, kind);
@@ -117,7 +117,7 @@ void TestRunAndWait::RunAndWait_ReportsHowTheUpdaterEnded()
     QVERIFY(outcome.error.isEmpty());
 }
 
-void TestRunAndWait::RunAndWait_UpdaterOutlivesTheLimit_IsLeftRunning()
+void RunAndWaitTest::RunAndWait_UpdaterOutlivesTheLimit_IsLeftRunning()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -144,7 +144,7 @@ void TestRunAndWait::RunAndWait_UpdaterOutlivesTheLimit_IsLeftRunning()
     ::waitpid(pid, nullptr, 0);
 }
 
-void TestRunAndWait::RunAndWait_UpdaterCannotStart_ReturnsAtOnce_data()
+void RunAndWaitTest::RunAndWait_UpdaterCannotStart_ReturnsAtOnce_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("reason");
@@ -153,7 +153,7 @@ void TestRunAndWait::RunAndWait_UpdaterCannotStart_ReturnsAtOnce_data()
     QTest::newRow("folder") << "folder" << EACCES;
 }
 
-void TestRunAndWait::RunAndWait_UpdaterCannotStart_ReturnsAtOnce()
+void RunAndWaitTest::RunAndWait_UpdaterCannotStart_ReturnsAtOnce()
 {
     QFETCH(QString, kind);
     QFETCH(int, reason);
@@ -178,7 +178,7 @@ void TestRunAndWait::RunAndWait_UpdaterCannotStart_ReturnsAtOnce()
     QCOMPARE(outcome.error, qt_error_string(reason));
 }
 
-void TestRunAndWait::RunAndWait_ApplicationQuits_StopsWaitingAndLeavesTheUpdaterRunning()
+void RunAndWaitTest::RunAndWait_ApplicationQuits_StopsWaitingAndLeavesTheUpdaterRunning()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -201,5 +201,5 @@ void TestRunAndWait::RunAndWait_ApplicationQuits_StopsWaitingAndLeavesTheUpdater
     ::waitpid(pid, nullptr, 0);
 }
 
-QTEST_GUILESS_MAIN(TestRunAndWait)
+QTEST_GUILESS_MAIN(RunAndWaitTest)
 #include "test_runandwait.moc"

@@ -50,7 +50,7 @@ struct PortOnTerminal {
 class SerialPortTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Defaults_AreTheUpdateDialogsSettings();
     void Open_RefusedDevices_data();
     void Open_RefusedDevices();

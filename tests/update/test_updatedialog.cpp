@@ -162,7 +162,7 @@ Q_DECLARE_METATYPE(trellim::SerialPortEntry)
 class UpdateDialogTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void Layout_TextsNamesAndSize_data();
     void Layout_TextsNamesAndSize();
     void FormShow_StartsOnPageOneWithAFreshPortList();
