@@ -35,9 +35,8 @@ QByteArray LargestTable(int rows, int quantity)
         xml += "<row Index=\"" + QByteArray::number(0x2000 + row)
                + "\" IP_Add_B1=\"192\" IP_Add_B2=\"168\" IP_Add_B3=\"1\" IP_Add_B4=\"125\""
                  " Address_Word=\""
-               + QByteArray::number(row) + "\" Quantity=\"" + QByteArray::number(quantity)
-               + "\" Read_Write=\"" + QByteArray::number(row % 3) + "\" Mnemonic=\"Var"
-               + QByteArray::number(row) + "\"/>";
+               + QByteArray::number(row) + "\" Quantity=\"" + QByteArray::number(quantity) + "\" Read_Write=\""
+               + QByteArray::number(row % 3) + "\" Mnemonic=\"Var" + QByteArray::number(row) + "\"/>";
     }
     return xml + "</C_TO_Customer_Protocol>";
 }
@@ -98,23 +97,23 @@ int main(int argc, char* argv[])
         // The save syncs its file before it replaces the old one; cp does not.
         QFile::remove(copy);
         timer.restart();
-        QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), output, copy});
+        QProcess::execute(QStringLiteral("sh"),
+                          {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), output, copy});
         copySyncMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 
     const double megabytes = double(QFileInfo(output).size()) / 1e6;
     const double write = trellim::bench::SpreadOf(writeMs).Median;
     const double cp = trellim::bench::SpreadOf(copyMs).Median;
-    std::printf("rows %d, quantity %d, EDS %.1f MB, %d runs (medians)\n", rows, quantity,
-                megabytes, runs);
+    std::printf("rows %d, quantity %d, EDS %.1f MB, %d runs (medians)\n", rows, quantity, megabytes, runs);
     std::printf("WriteEdsFile: %.1f ms, %.0f MB/s\n", write, megabytes / (write / 1000.0));
     std::printf("  of which load var.xml %.1f ms, build %.1f ms, save through QSaveFile %.1f ms\n",
-                trellim::bench::SpreadOf(loadMs).Median, trellim::bench::SpreadOf(buildMs).Median, trellim::bench::SpreadOf(saveMs).Median);
-    std::printf("cp of the same file: %.1f ms (process start included), %.0f MB/s\n", cp,
-                megabytes / (cp / 1000.0));
+                trellim::bench::SpreadOf(loadMs).Median, trellim::bench::SpreadOf(buildMs).Median,
+                trellim::bench::SpreadOf(saveMs).Median);
+    std::printf("cp of the same file: %.1f ms (process start included), %.0f MB/s\n", cp, megabytes / (cp / 1000.0));
     std::printf("ratio write/cp: %.2f\n", write / cp);
-    std::printf("cp + sync of the same file: %.1f ms, ratio write/(cp + sync): %.2f\n", trellim::bench::SpreadOf(copySyncMs).Median,
-                write / trellim::bench::SpreadOf(copySyncMs).Median);
+    std::printf("cp + sync of the same file: %.1f ms, ratio write/(cp + sync): %.2f\n",
+                trellim::bench::SpreadOf(copySyncMs).Median, write / trellim::bench::SpreadOf(copySyncMs).Median);
     std::printf("peak resident memory (VmHWM): %s\n", PeakResident().constData());
     return 0;
 }

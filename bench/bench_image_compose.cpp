@@ -57,7 +57,7 @@ int main(int argc, char* argv[])
                 static_cast<long long>(QFileInfo(var).size()), SdoGridRowCount,
                 static_cast<long long>(QFileInfo(pdo).size()), static_cast<long long>(QFileInfo(pargen).size()));
     std::printf("image: %d bytes\n", outcome.Length);
-    std::printf("compositions: %d, per composition: min %.3f ms, median %.3f ms, max %.3f ms\n", iterations,
-                spread.Min, spread.Median, spread.Max);
+    std::printf("compositions: %d, per composition: min %.3f ms, median %.3f ms, max %.3f ms\n", iterations, spread.Min,
+                spread.Median, spread.Max);
     return 0;
 }

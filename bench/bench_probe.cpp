@@ -203,7 +203,8 @@ int main(int argc, char* argv[])
 
     std::printf("%d rows x %d words (%d read%s per row) over %d devices on 127.0.0.1, %s\n", rows, quantity,
                 requestsPerRow, requestsPerRow == 1 ? "" : "s", deviceCount,
-                closing ? "each closing after every reply" : qPrintable(QStringLiteral("%1 ms per request").arg(serviceMs)));
+                closing ? "each closing after every reply"
+                        : qPrintable(QStringLiteral("%1 ms per request").arg(serviceMs)));
     std::printf("%-18s %10s %12s %10s %10s\n", "devices at once", "seconds", "rows/s", "answered", "sent again");
     int failures = 0;
     for (const int parallel : {1, 4, 8, ProbeSettings{}.ParallelDevices, 20}) {

@@ -97,7 +97,8 @@ private:
 void Touch(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime))
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime))
         std::abort();
 }
 

@@ -98,8 +98,8 @@ void TallFirstRow()
         BuildReportOutline(GatherReportContent(WriteProject(dir, LargestProject(), QStringLiteral("Plain")),
                                                QDateTime::currentDateTime())),
         ReportPageSize::A4);
-    const RenderedPdf tall = RenderReportPdf(BuildReportOutline(GatherReportContent(folder, QDateTime::currentDateTime())),
-                                             ReportPageSize::A4);
+    const RenderedPdf tall = RenderReportPdf(
+        BuildReportOutline(GatherReportContent(folder, QDateTime::currentDateTime())), ReportPageSize::A4);
     std::printf("SDO table pages (A4): %d; with a 600-character first mnemonic: %d\n", SdoTablePages(plain),
                 SdoTablePages(tall));
 }
@@ -125,16 +125,18 @@ int main(int argc, char* argv[])
     const ReportContent content = GatherReportContent(folder, QDateTime::currentDateTime());
     const ReportOutline outline = BuildReportOutline(content);
     if (content.SdoRows.size() != SdoGridRowCount || !content.Check.isEmpty()) {
-        std::fprintf(stderr, "unexpected project: %lld rows, %lld findings\n", static_cast<long long>(content.SdoRows.size()),
-                     static_cast<long long>(content.Check.size()));
+        std::fprintf(stderr, "unexpected project: %lld rows, %lld findings\n",
+                     static_cast<long long>(content.SdoRows.size()), static_cast<long long>(content.Check.size()));
         return 1;
     }
 
     qsizetype htmlBytes = 0;
     RenderedPdf pdf;
     const bench::Spread gather = Time(iterations, [&] { GatherReportContent(folder, QDateTime::currentDateTime()); });
-    const bench::Spread html = Time(iterations, [&] { htmlBytes = RenderReportHtml(BuildReportOutline(content)).size(); });
-    const bench::Spread pdfA4 = Time(iterations, [&] { pdf = RenderReportPdf(BuildReportOutline(content), ReportPageSize::A4); });
+    const bench::Spread html =
+        Time(iterations, [&] { htmlBytes = RenderReportHtml(BuildReportOutline(content)).size(); });
+    const bench::Spread pdfA4 =
+        Time(iterations, [&] { pdf = RenderReportPdf(BuildReportOutline(content), ReportPageSize::A4); });
     const int a4Pages = pdf.PageCount();
     const int a4SdoPages = SdoTablePages(pdf);
     const bench::Spread pdfLetter = Time(iterations, [&] { pdf = RenderReportPdf(outline, ReportPageSize::Letter); });
@@ -142,7 +144,8 @@ int main(int argc, char* argv[])
         RenderReportHtml(BuildReportOutline(GatherReportContent(folder, QDateTime::currentDateTime())));
     });
     const bench::Spread wholePdf = Time(iterations, [&] {
-        RenderReportPdf(BuildReportOutline(GatherReportContent(folder, QDateTime::currentDateTime())), ReportPageSize::A4);
+        RenderReportPdf(BuildReportOutline(GatherReportContent(folder, QDateTime::currentDateTime())),
+                        ReportPageSize::A4);
     });
 
     std::printf("project: %d SDO rows, %d PDO words, %lld devices\n", SdoGridRowCount, 32,

@@ -9,8 +9,8 @@
 
 #include "documents/sdovariables.h"
 #include "editors/gridclipboard.h"
-#include "editors/sdotablemodel.h"
 #include "editors/sdosettingdialog.h"
+#include "editors/sdotablemodel.h"
 #include "gui/cellblock.h"
 #include "gui/messages.h"
 #include "workspace/workspace.h"
@@ -24,8 +24,8 @@
 #include <QUndoStack>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -108,8 +108,10 @@ int main(int argc, char* argv[])
 
     std::printf("var.xml: %lld bytes, %d rows; %d runs each\n", static_cast<long long>(table.size()), SdoGridRowCount,
                 runs);
-    Report("show (clear + load)", runs, [] {}, [&] { dialog.FormShow(); });
-    Report("OK (check + collect + save)", runs, [&] { dialog.show(); }, [&] { dialog.Accept(); });
+    Report(
+        "show (clear + load)", runs, [] {}, [&] { dialog.FormShow(); });
+    Report(
+        "OK (check + collect + save)", runs, [&] { dialog.show(); }, [&] { dialog.Accept(); });
     if (dialog.SdoRows().size() != SdoGridRowCount)
         qFatal("OK collected %lld rows", static_cast<long long>(dialog.SdoRows().size()));
 
@@ -122,8 +124,13 @@ int main(int argc, char* argv[])
     QApplication::clipboard()->setText(CellBlockText(block));
     dialog.Grid()->setCurrentIndex(dialog.Model()->index(0, 0));
     // Each paste changes every cell: the previous one is undone first.
-    Report("paste 1400 x 6 cells", runs, [&] { dialog.UndoStack()->clear(); dialog.FormShow(); },
-           [&] { dialog.Clipboard()->Paste(); });
+    Report(
+        "paste 1400 x 6 cells", runs,
+        [&] {
+            dialog.UndoStack()->clear();
+            dialog.FormShow();
+        },
+        [&] { dialog.Clipboard()->Paste(); });
     if (dialog.Model()->Text(SdoGridRowCount - 1, 5) != QStringLiteral("Pasted 1399"))
         qFatal("the paste did not reach the last row");
     return 0;

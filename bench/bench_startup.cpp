@@ -30,8 +30,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -57,8 +57,7 @@ bool WatchRootWindow(xcb_connection_t* connection)
 {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_void_cookie_t cookie =
-        xcb_change_window_attributes_checked(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_void_cookie_t cookie = xcb_change_window_attributes_checked(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
     std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(connection, cookie), &std::free);
     return !error;
 }
@@ -111,11 +110,11 @@ QPoint ScreenMiddle(xcb_connection_t* connection)
 // The pixel at point of window.
 std::optional<std::uint32_t> Pixel(xcb_connection_t* connection, xcb_window_t window, QPoint point)
 {
-    xcb_get_image_cookie_t cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
-                                                  static_cast<int16_t>(point.x()), static_cast<int16_t>(point.y()), 1,
-                                                  1, ~std::uint32_t{0});
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-        xcb_get_image_reply(connection, cookie, nullptr), &std::free);
+    xcb_get_image_cookie_t cookie =
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(point.x()),
+                      static_cast<int16_t>(point.y()), 1, 1, ~std::uint32_t{0});
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(xcb_get_image_reply(connection, cookie, nullptr),
+                                                                       &std::free);
     if (!reply || xcb_get_image_data_length(reply.get()) < 4)
         return std::nullopt;
     std::uint32_t pixel = 0;
@@ -126,16 +125,16 @@ std::optional<std::uint32_t> Pixel(xcb_connection_t* connection, xcb_window_t wi
 // Waits for the first paint of window: its pixel at the middle of the
 // screen differs from the empty screen's there. The elapsed time of clock
 // then, or nothing after the time-out.
-std::optional<double> WaitForFirstPaint(xcb_connection_t* connection, xcb_window_t window,
-                                        std::uint32_t unpainted, const QElapsedTimer& clock)
+std::optional<double> WaitForFirstPaint(xcb_connection_t* connection, xcb_window_t window, std::uint32_t unpainted,
+                                        const QElapsedTimer& clock)
 {
     const QPoint middle = ScreenMiddle(connection);
     std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> inWindow(
-        xcb_translate_coordinates_reply(
-            connection,
-            xcb_translate_coordinates(connection, RootWindow(connection), window, static_cast<int16_t>(middle.x()),
-                                      static_cast<int16_t>(middle.y())),
-            nullptr),
+        xcb_translate_coordinates_reply(connection,
+                                        xcb_translate_coordinates(connection, RootWindow(connection), window,
+                                                                  static_cast<int16_t>(middle.x()),
+                                                                  static_cast<int16_t>(middle.y())),
+                                        nullptr),
         &std::free);
     if (!inWindow)
         return std::nullopt;
@@ -168,8 +167,8 @@ double CpuMs(qint64 process)
 void Print(const char* what, std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
-    std::printf("  %-10s min %6.1f ms, median %6.1f ms, max %6.1f ms\n", what, times.front(),
-                times[times.size() / 2], times.back());
+    std::printf("  %-10s min %6.1f ms, median %6.1f ms, max %6.1f ms\n", what, times.front(), times[times.size() / 2],
+                times.back());
 }
 
 } // namespace
@@ -217,9 +216,8 @@ int main(int argc, char* argv[])
         tool.start(copy, arguments);
         const std::optional<Mapped> mapped = WaitForMap(x.connection, clock);
         const double cpu = CpuMs(tool.processId());
-        const std::optional<double> painted = mapped && unpainted
-                                                  ? WaitForFirstPaint(x.connection, mapped->Window, *unpainted, clock)
-                                                  : std::nullopt;
+        const std::optional<double> painted =
+            mapped && unpainted ? WaitForFirstPaint(x.connection, mapped->Window, *unpainted, clock) : std::nullopt;
         const double paintCpu = CpuMs(tool.processId());
         tool.terminate();
         if (!tool.waitForFinished(10000))

@@ -5,7 +5,8 @@
 // window draws its frames. Figures: the time of a frame (the new points put
 // on the lines, then the chart painted), min / median / 95th percentile /
 // max in milliseconds (wall time, and the CPU time to trust on a busy
-// machine), and the process's CPU time over the run as a share of one core. Run it on a real X server (xvfb-run) or offscreen.
+// machine), and the process's CPU time over the run as a share of one core. Run it on a real X server (xvfb-run) or
+// offscreen.
 //
 //   bench_trend [SECONDS [SPAN_SECONDS: 60, 120, 300 or 600]]
 
@@ -119,7 +120,8 @@ int main(int argc, char* argv[])
                 *std::min_element(frames.begin(), frames.end()), Percentile(frames, 0.5), Percentile(frames, 0.95),
                 *std::max_element(frames.begin(), frames.end()), frames.size());
     std::printf("frame as CPU time: median %.2f  p95 %.2f ms\n", Percentile(frameCpu, 0.5), Percentile(frameCpu, 0.95));
-    std::printf("of which the new points: median %.2f  p95 %.2f ms\n", Percentile(points, 0.5), Percentile(points, 0.95));
+    std::printf("of which the new points: median %.2f  p95 %.2f ms\n", Percentile(points, 0.5),
+                Percentile(points, 0.95));
     std::printf("CPU: %.1f%% of one core (%.2f s CPU in %.2f s)\n", 100.0 * cpuSeconds / wallSeconds, cpuSeconds,
                 wallSeconds);
     return 0;

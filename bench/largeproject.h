@@ -13,7 +13,8 @@ inline QByteArray LargeVarXml()
     QList<fixtures::Row> rows = fixtures::StandardRows(18000);
     const QString padding(1550, u'x');
     for (qsizetype i = 0; i < rows.size(); ++i)
-        rows[i] = fixtures::WithAttribute(rows[i], QStringLiteral("Mnemonic"), QStringLiteral("Var%1 ").arg(i) + padding);
+        rows[i] =
+            fixtures::WithAttribute(rows[i], QStringLiteral("Mnemonic"), QStringLiteral("Var%1 ").arg(i) + padding);
     return fixtures::VarXml(rows);
 }
 

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || image.size() != outcome.Length)
         fuzz::Fail("the image length is out of bounds", QByteArray::number(outcome.Length));
     if (!outcome.Complete()) {
-        if (!outcome.Stop->Message.contains(QStringLiteral("the image stops at byte ") + QString::number(outcome.Length)))
+        if (!outcome.Stop->Message.contains(QStringLiteral("the image stops at byte ")
+                                            + QString::number(outcome.Length)))
             fuzz::Fail("a stopped composition does not name its last byte", outcome.Stop->Message.toUtf8());
         return 0;
     }

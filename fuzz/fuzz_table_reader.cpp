@@ -39,14 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (streamError || domError) {
         if (streamError != domError)
             fuzz::Fail("the table reader and the DOM load disagree on refusing",
-                       ("stream: " + streamError.value_or(QStringLiteral("(loaded)")) + "\ndom: "
-                        + domError.value_or(QStringLiteral("(loaded)")))
+                       ("stream: " + streamError.value_or(QStringLiteral("(loaded)"))
+                        + "\ndom: " + domError.value_or(QStringLiteral("(loaded)")))
                            .toUtf8());
         return 0;
     }
 
     const QDomNode first = document.FirstTopLevelNode();
-    if (head.firstNodeName != (first.isNull() ? QString() : first.nodeName()) || head.firstNodeIsElement != first.isElement())
+    if (head.firstNodeName != (first.isNull() ? QString() : first.nodeName())
+        || head.firstNodeIsElement != first.isElement())
         fuzz::Fail("the table reader and the DOM load disagree on the first node",
                    (head.firstNodeName + " / " + first.nodeName()).toUtf8());
 

@@ -20,8 +20,8 @@ void Describe(const QDomNode& node, int depth, QString& out)
 {
     if (node.isDocumentType() || (node.isProcessingInstruction() && node.nodeName() == u"xml"))
         return;
-    out += QString(depth, u' ') + QString::number(node.nodeType()) + u' ' + node.nodeName() + u'='
-           + node.nodeValue() + u'\n';
+    out += QString(depth, u' ') + QString::number(node.nodeType()) + u' ' + node.nodeName() + u'=' + node.nodeValue()
+           + u'\n';
     if (node.isElement()) {
         const QDomNamedNodeMap map = node.attributes();
         QStringList attributes;
@@ -63,10 +63,11 @@ void CheckWrittenValue(const QByteArray& input)
     try {
         reader.LoadFromBytes(written);
     } catch (const Error& error) {
-        fuzz::Fail("a value the writer accepted does not load", error.message().toUtf8() + "\n--- written:\n" + written);
+        fuzz::Fail("a value the writer accepted does not load",
+                   error.message().toUtf8() + "\n--- written:\n" + written);
     }
-    const QDomElement readElement = XmlDocument::FirstChildElement(reader.FirstTopLevelElement(QStringLiteral("R")),
-                                                                   QStringLiteral("T"));
+    const QDomElement readElement =
+        XmlDocument::FirstChildElement(reader.FirstTopLevelElement(QStringLiteral("R")), QStringLiteral("T"));
     QString expectedText = value;
     if (value.trimmed().isEmpty())
         expectedText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');

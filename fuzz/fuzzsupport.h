@@ -35,8 +35,8 @@ inline QByteArray InputBytes(const uint8_t* data, size_t size)
 inline const QString& ScratchFolder()
 {
     static const QString* const folder = [] {
-        const auto* path =
-            new QString(QDir::tempPath() + QStringLiteral("/trellim-fuzz-") + QString::number(QCoreApplication::applicationPid()));
+        const auto* path = new QString(QDir::tempPath() + QStringLiteral("/trellim-fuzz-")
+                                       + QString::number(QCoreApplication::applicationPid()));
         QDir().mkpath(*path);
         std::atexit([] { QDir(ScratchFolder()).removeRecursively(); });
         return path;

@@ -88,9 +88,8 @@ void AboutBox::BuildContents()
         link->setToolTip(QDir::toNativeSeparators(documentationPath_));
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         link->setOpenExternalLinks(false);
-        connect(link, &QLabel::linkActivated, this, [](const QString& target) {
-            QDesktopServices::openUrl(QUrl(target));
-        });
+        connect(link, &QLabel::linkActivated, this,
+                [](const QString& target) { QDesktopServices::openUrl(QUrl(target)); });
     }
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -35,8 +35,7 @@ QString ProcessOptions(const QCoreApplication& app)
     parser.addVersionOption();
     const QCommandLineOption workspaceOption(
         QStringLiteral("workspace"),
-        QStringLiteral("Keep MASTER, PROJECTS and Trellim.ini in DIR (created when missing)."),
-        QStringLiteral("DIR"));
+        QStringLiteral("Keep MASTER, PROJECTS and Trellim.ini in DIR (created when missing)."), QStringLiteral("DIR"));
     parser.addOption(workspaceOption);
     parser.process(app);
     return parser.value(workspaceOption);
@@ -47,8 +46,8 @@ bool AsksForHelpOrVersion(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-v" ||
-            argument == "--version")
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-v"
+            || argument == "--version")
             return true;
     }
     return false;
@@ -111,9 +110,8 @@ int main(int argc, char* argv[])
     const trellim::WorkspaceLocation location =
         trellim::ChooseWorkspaceLocation(exeFolder, ProcessOptions(app), trellim::UserDataFolder());
     if (const auto reason = trellim::ForceFoldersOrReason(location.Folder)) {
-        ShowStartupMessage(trellim::MessageKind::Error,
-                           QStringLiteral("The workspace folder %1 cannot be created: %2.")
-                               .arg(QDir::toNativeSeparators(location.Folder), *reason));
+        ShowStartupMessage(trellim::MessageKind::Error, QStringLiteral("The workspace folder %1 cannot be created: %2.")
+                                                            .arg(QDir::toNativeSeparators(location.Folder), *reason));
         return 1;
     }
 

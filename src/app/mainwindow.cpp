@@ -2,42 +2,42 @@
 
 #include "aboutbox.h"
 #include "findinglist.h"
-#include "problemspanel.h"
 #include "problemsmodel.h"
+#include "problemspanel.h"
 
 #include "check/projectcheck.h"
 #include "documents/documentnames.h"
 
+#include "app/reportrun.h"
 #include "documents/error.h"
 #include "documents/fileaccess.h"
+#include "editors/generalparameterdialog.h"
+#include "editors/newprojectdialog.h"
 #include "editors/pdosettingdialog.h"
+#include "editors/sdosettingdialog.h"
 #include "gui/dialogframe.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
 #include "gui/windowplacement.h"
-#include "editors/sdosettingdialog.h"
+#include "report/reportwriter.h"
 #include "update/updatedialog.h"
 #include "workspace/folders.h"
 #include "workspace/settingsfile.h"
-#include "editors/generalparameterdialog.h"
-#include "editors/newprojectdialog.h"
-#include "app/reportrun.h"
-#include "report/reportwriter.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QFileInfo>
-#include <QLocale>
-#include <QUrl>
 #include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -106,13 +106,12 @@ MainWindow::MainWindow(const QString& exeFolder, const QString& workspaceFolder,
     AddStepButton(QStringLiteral("open"), QStringLiteral("Open project"), 1, 1, &MainWindow::OpenProject);
     AddStepButton(QStringLiteral("btn_Prm_Gen"), QStringLiteral("General Parameter"), 2, 0,
                   &MainWindow::OpenGeneralParameters);
-    AddStepButton(QStringLiteral("btn_Translate"), QStringLiteral("SDO Setting"), 3, 0,
-                  &MainWindow::OpenSdoSetting);
+    AddStepButton(QStringLiteral("btn_Translate"), QStringLiteral("SDO Setting"), 3, 0, &MainWindow::OpenSdoSetting);
     AddStepButton(QStringLiteral("btn_Pdo"), QStringLiteral("PDO Setting"), 4, 0, &MainWindow::OpenPdoSetting);
-    edsButton_ = AddStepButton(QStringLiteral("Btn_EDS"), QStringLiteral("Create EDS File"), 5, 0,
-                               &MainWindow::CreateEdsFile);
-    updateButton_ = AddStepButton(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 6, 0,
-                                  &MainWindow::UpdateDevice);
+    edsButton_ =
+        AddStepButton(QStringLiteral("Btn_EDS"), QStringLiteral("Create EDS File"), 5, 0, &MainWindow::CreateEdsFile);
+    updateButton_ =
+        AddStepButton(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 6, 0, &MainWindow::UpdateDevice);
     AddStepHint(QStringLiteral("CANopen node and Ethernet settings"), 2);
     AddStepHint(QStringLiteral("CANopen objects read by SDO"), 3);
     AddStepHint(QStringLiteral("Words carried by the PDOs"), 4);
@@ -253,8 +252,8 @@ void MainWindow::LayOutToSize()
     projectLine_->setGeometry(20, kProjectLineTop, right - 40, 22);
     projectLine_->setText(
         projectLine_->fontMetrics().elidedText(projectLine_->toolTip(), Qt::ElideMiddle, projectLine_->width()));
-    const int panelHeight = problems_->IsExpanded() ? height() - kProblemsTop - kBottomMargin
-                                                    : problems_->sizeHint().height();
+    const int panelHeight =
+        problems_->IsExpanded() ? height() - kProblemsTop - kBottomMargin : problems_->sizeHint().height();
     problems_->setGeometry(20, kProblemsTop, right - 40, panelHeight);
 }
 
@@ -364,7 +363,8 @@ void MainWindow::SetEdsPathAsker(std::unique_ptr<EdsPathAsker> asker)
 void MainWindow::FormCreate(const QString& exeFolder, const QString& workspaceFolder)
 {
     const QString folder = QDir::cleanPath(exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : exeFolder);
-    ShowCaption(StartWorkspace(workspace_, folder, workspaceFolder.isEmpty() ? folder : QDir::cleanPath(workspaceFolder)));
+    ShowCaption(
+        StartWorkspace(workspace_, folder, workspaceFolder.isEmpty() ? folder : QDir::cleanPath(workspaceFolder)));
 }
 
 void MainWindow::FormClose()
@@ -394,8 +394,8 @@ void MainWindow::NewProject()
 
 void MainWindow::OpenProject()
 {
-    BrowseForFolder(*folderChooser_, this, QStringLiteral("Select directory of project"),
-                    workspace_.ProjectsFolder, workspace_.ProjectFolder);
+    BrowseForFolder(*folderChooser_, this, QStringLiteral("Select directory of project"), workspace_.ProjectsFolder,
+                    workspace_.ProjectFolder);
     ShowCaption(ApplyOpenedProject(workspace_));
 }
 
@@ -496,7 +496,8 @@ void MainWindow::UpdateDevice()
     const CompositionOutcome outcome =
         composer_.ComposeImage(workspace_.VariablesPath, workspace_.PdoPath, workspace_.GeneralParametersPath);
     if (outcome.Stop) {
-        QString text = QStringLiteral("The configuration image cannot be composed: %1.").arg(MessageBoxText(*outcome.Stop));
+        QString text =
+            QStringLiteral("The configuration image cannot be composed: %1.").arg(MessageBoxText(*outcome.Stop));
         const QString noProject =
             NoProjectHint({workspace_.VariablesPath, workspace_.PdoPath, workspace_.GeneralParametersPath});
         if (!noProject.isEmpty())
@@ -508,12 +509,12 @@ void MainWindow::UpdateDevice()
     // byte cut from 300, a shared index): the device gets none of it.
     const Findings errors = ErrorsOf(CheckProject(workspace_.ProjectFolder));
     if (!errors.isEmpty()) {
-        Messages::Error(QStringLiteral("The project has %1 that the device must not get:\n\n%2\n\n"
-                                       "Fix them (double-click one in the problems list to open it) and press "
-                                       "\"Update Device\" again.\n\n"
-                                       "bank.bin was not written and the device was not updated.")
-                            .arg(ProblemsSummary(static_cast<int>(errors.size()), 0),
-                                 FindingLines(errors, kListedErrors)));
+        Messages::Error(
+            QStringLiteral("The project has %1 that the device must not get:\n\n%2\n\n"
+                           "Fix them (double-click one in the problems list to open it) and press "
+                           "\"Update Device\" again.\n\n"
+                           "bank.bin was not written and the device was not updated.")
+                .arg(ProblemsSummary(static_cast<int>(errors.size()), 0), FindingLines(errors, kListedErrors)));
         problems_->ScheduleRefresh();
         return;
     }

@@ -2,9 +2,9 @@
 
 #include "app/edspathasker.h"
 #include "app/reportpathasker.h"
+#include "editors/folderchooser.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
-#include "editors/folderchooser.h"
 #include "workspace/workspace.h"
 
 #include <QWidget>

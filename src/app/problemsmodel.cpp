@@ -78,9 +78,12 @@ QVariant ProblemsModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case PlaceColumn: return QStringLiteral("Place");
-    case MessageColumn: return QStringLiteral("Problem");
-    default: return {};
+    case PlaceColumn:
+        return QStringLiteral("Place");
+    case MessageColumn:
+        return QStringLiteral("Problem");
+    default:
+        return {};
     }
 }
 

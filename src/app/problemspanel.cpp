@@ -36,9 +36,12 @@ constexpr int kShowCheckingAfterMs = 300;
 QColor ToneColour(StatusTone tone)
 {
     switch (tone) {
-    case StatusTone::Fault: return QColor(176, 0, 0);
-    case StatusTone::Attention: return QColor(150, 90, 0);
-    case StatusTone::Fine: break;
+    case StatusTone::Fault:
+        return QColor(176, 0, 0);
+    case StatusTone::Attention:
+        return QColor(150, 90, 0);
+    case StatusTone::Fine:
+        break;
     }
     return QColor(51, 51, 51);
 }
@@ -61,8 +64,7 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     busyTimer_->setSingleShot(true);
     busyTimer_->setInterval(kShowCheckingAfterMs);
     // Before the first result the summary says so itself.
-    connect(busyTimer_, &QTimer::timeout, this,
-            [this] { checking_->setVisible(reviewer_->IsBusy() && checkShown_); });
+    connect(busyTimer_, &QTimer::timeout, this, [this] { checking_->setVisible(reviewer_->IsBusy() && checkShown_); });
     // Editors and version control replace a file by renaming another over it,
     // which ends the watch on it: every refresh watches the paths anew.
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, &ProblemsPanel::ScheduleRefresh);
@@ -96,7 +98,8 @@ void ProblemsPanel::BuildLayout()
 
     toggle_ = new QPushButton(QStringLiteral("Hide problems"), this);
     toggle_->setObjectName(QStringLiteral("ProblemsToggle"));
-    toggle_->setToolTip(QStringLiteral("Show or hide the documents' status and the list of problems (F8: next problem)"));
+    toggle_->setToolTip(
+        QStringLiteral("Show or hide the documents' status and the list of problems (F8: next problem)"));
     connect(toggle_, &QPushButton::clicked, this, [this] { SetExpanded(!expanded_); });
 
     auto* header = new QHBoxLayout;
@@ -141,9 +144,9 @@ void ProblemsPanel::BuildLayout()
     list_->verticalHeader()->setDefaultSectionSize(rowHeight);
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->horizontalHeader()->setHighlightSections(false);
-    list_->setColumnWidth(ProblemsModel::PlaceColumn, list_->fontMetrics().horizontalAdvance(
-                                                          QStringLiteral("pdo.xml Transmit PDO 4 word 4, Delta Send"))
-                                                          + 28);
+    list_->setColumnWidth(
+        ProblemsModel::PlaceColumn,
+        list_->fontMetrics().horizontalAdvance(QStringLiteral("pdo.xml Transmit PDO 4 word 4, Delta Send")) + 28);
     list_->setMinimumHeight(list_->horizontalHeader()->sizeHint().height() + kMinimumListRows * rowHeight
                             + 2 * list_->frameWidth());
     list_->setToolTip(QStringLiteral("Double-click or Enter opens the dialog at the problem; F8 and Shift+F8 step "
@@ -191,7 +194,8 @@ void ProblemsPanel::ShowNoCheckYet(const QString& folder)
     model_->SetFindings({});
     statuses_.clear();
     ShowStatuses();
-    summary_->setText(folder_.isEmpty() ? QStringLiteral("No project chosen") : QStringLiteral("Checking the project..."));
+    summary_->setText(folder_.isEmpty() ? QStringLiteral("No project chosen")
+                                        : QStringLiteral("Checking the project..."));
 }
 
 void ProblemsPanel::ScheduleRefresh()
@@ -313,8 +317,8 @@ void ProblemsPanel::WatchProjectFiles()
         holder = QFileInfo(holder).absolutePath();
     QStringList watched;
     const ProjectPaths paths(folder_);
-    for (const QString& path : {holder, paths.Folder, paths.GeneralParameters, paths.Variables, paths.Pdo,
-                                paths.BinFolder, paths.Bank}) {
+    for (const QString& path :
+         {holder, paths.Folder, paths.GeneralParameters, paths.Variables, paths.Pdo, paths.BinFolder, paths.Bank}) {
         // A watch on what cannot be read fails (with a warning); the watch of
         // its folder tells when it can be read again.
         const QFileInfo info(path);
@@ -375,7 +379,8 @@ bool ProblemsPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             ActivateCurrent();
             return true;
         }

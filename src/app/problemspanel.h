@@ -97,7 +97,7 @@ private:
     bool severityIconsSet_ = false;
     bool refreshAfterPaint_ = false;
     bool checkShown_ = false; // a check of folder_ is shown
-    int stepAfterCheck_ = 0; // F8 (1) or Shift+F8 (-1) pressed before the first result
+    int stepAfterCheck_ = 0;  // F8 (1) or Shift+F8 (-1) pressed before the first result
 
     QLabel* summary_ = nullptr;
     QLabel* checking_ = nullptr;

@@ -25,7 +25,7 @@ std::optional<ReportRequest> ReportSaveDialogAsker::Ask(QWidget* parent, const Q
         grid->addWidget(open, grid->rowCount(), 0, 1, grid->columnCount());
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
         dialog.setDefaultSuffix(filter.startsWith(QStringLiteral("HTML")) ? QStringLiteral("html")
-                                                                           : QStringLiteral("pdf"));
+                                                                          : QStringLiteral("pdf"));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

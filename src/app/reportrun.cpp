@@ -7,9 +7,9 @@
 #include "report/reportoutline.h"
 #include "report/reportpdf.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
@@ -43,7 +43,8 @@ void MakeReport(ReportWork& work, const QString& folder, ReportFormat format, Re
         if (work.Cancelled)
             return;
         const ReportOutline outline = BuildReportOutline(content);
-        work.Bytes = format == ReportFormat::Html ? RenderReportHtml(outline) : RenderReportPdf(outline, pageSize).Bytes;
+        work.Bytes =
+            format == ReportFormat::Html ? RenderReportHtml(outline) : RenderReportPdf(outline, pageSize).Bytes;
         stepDone(2);
     } catch (const Error& error) {
         work.Failure = error.message();
@@ -79,9 +80,8 @@ ReportRunOutcome RunReport(QWidget* parent, const QString& folder, const QString
                                           : QStringLiteral("Writing %1...").arg(QDir::toNativeSeparators(path)));
         });
     };
-    QThread* worker = QThread::create([work, folder, format, pageSize, stepDone] {
-        MakeReport(*work, folder, format, pageSize, stepDone);
-    });
+    QThread* worker = QThread::create(
+        [work, folder, format, pageSize, stepDone] { MakeReport(*work, folder, format, pageSize, stepDone); });
     // A cancelled worker runs on to its end: the application waits for it
     // when it quits rather than destroy a running thread.
     worker->setObjectName(QStringLiteral("ReportWorker"));

@@ -40,7 +40,8 @@ BankComparison CompareBank(const QString& bankPath, const QByteArray& composed)
         return comparison;
     comparison.Match = BankMatch::Unreadable;
     if (!info.isFile()) {
-        comparison.Reason = info.isDir() ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+        comparison.Reason =
+            info.isDir() ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
         return comparison;
     }
     QFile file(bankPath);
@@ -59,8 +60,7 @@ BankComparison CompareBank(const QString& bankPath, const QByteArray& composed)
         return comparison;
     }
     comparison.Match = BankMatch::Differs;
-    const auto [bankEnd, composedEnd] =
-        std::mismatch(bytes.cbegin(), bytes.cend(), composed.cbegin(), composed.cend());
+    const auto [bankEnd, composedEnd] = std::mismatch(bytes.cbegin(), bytes.cend(), composed.cbegin(), composed.cend());
     comparison.FirstDifference = bankEnd - bytes.cbegin();
     return comparison;
 }

@@ -66,7 +66,8 @@ DocumentStatus VariablesStatus(const QString& path)
         if (read.Stop->Place.Row <= 0)
             return Fault(document, QStringLiteral("cannot be read: SDO Setting shows an empty table"));
         const qsizetype used = read.Stop->Place.Row - 1;
-        return Fault(document, QStringLiteral("reading stops at row %1: %2 used").arg(read.Stop->Place.Row).arg(RowCount(used)));
+        return Fault(document,
+                     QStringLiteral("reading stops at row %1: %2 used").arg(read.Stop->Place.Row).arg(RowCount(used)));
     }
     const qsizetype rows = read.Rows.size();
     if (rows > SdoGridRowCount)
@@ -117,7 +118,8 @@ DocumentStatus PdoStatus(const QString& path)
         return {document, mapped};
     return {document,
             QStringLiteral("%1; %2 filled in past %3 PDO's length, not sent")
-                .arg(mapped, words.Past == 1 ? QStringLiteral("1 more word") : QStringLiteral("%1 more words").arg(words.Past),
+                .arg(mapped,
+                     words.Past == 1 ? QStringLiteral("1 more word") : QStringLiteral("%1 more words").arg(words.Past),
                      words.Past == 1 ? QStringLiteral("its") : QStringLiteral("their")),
             StatusTone::Attention};
 }
@@ -145,8 +147,8 @@ DocumentStatus BankStatusByTimes(const ProjectPaths& paths, const QString& docum
             newer << name;
     }
     if (!newer.isEmpty())
-        return {document, QStringLiteral("older than %1 (written %2): \"Update Device\" writes it anew")
-                              .arg(Listed(newer), when),
+        return {document,
+                QStringLiteral("older than %1 (written %2): \"Update Device\" writes it anew").arg(Listed(newer), when),
                 StatusTone::Attention};
     return {document, QStringLiteral("up to date (written %1)").arg(when)};
 }
@@ -172,13 +174,15 @@ DocumentStatus BankStatus(const ProjectPaths& paths, const std::optional<BankCom
     case BankMatch::Same:
         return {document, QStringLiteral("up to date (written %1)").arg(when)};
     case BankMatch::Differs:
-        return {document, QStringLiteral("differs from what the documents compose now: %1").arg(BankDifferenceWords(*comparison)),
+        return {document,
+                QStringLiteral("differs from what the documents compose now: %1").arg(BankDifferenceWords(*comparison)),
                 StatusTone::Attention};
     case BankMatch::Unreadable:
         return {document,
                 QStringLiteral("cannot be read (%1): \"Update Device\" writes it anew").arg(comparison->Reason),
                 StatusTone::Attention};
-    case BankMatch::NotWritten: break;
+    case BankMatch::NotWritten:
+        break;
     }
     return {document, QStringLiteral("not written yet: \"Update Device\" writes it")};
 }
@@ -204,15 +208,15 @@ QList<DocumentStatus> ProjectDocumentStatus(const QString& folder, const std::op
 {
     if (const std::optional<QString> unreadable = ProjectFolderUnreadable(folder)) {
         QList<DocumentStatus> statuses;
-        for (const QString& document : {GeneralParametersFileName, VariablesFileName, PdoFileName,
-                                        BinFolderName + u'/' + BankFileName})
+        for (const QString& document :
+             {GeneralParametersFileName, VariablesFileName, PdoFileName, BinFolderName + u'/' + BankFileName})
             statuses << Fault(document, *unreadable);
         statuses.last().StopsUpdateDevice = true;
         return statuses;
     }
     const ProjectPaths paths(folder);
-    return {GeneralParametersStatus(paths.GeneralParameters), VariablesStatus(paths.Variables),
-            PdoStatus(paths.Pdo), BankStatus(paths, bank)};
+    return {GeneralParametersStatus(paths.GeneralParameters), VariablesStatus(paths.Variables), PdoStatus(paths.Pdo),
+            BankStatus(paths, bank)};
 }
 
 } // namespace trellim

@@ -200,9 +200,12 @@ std::optional<ProjectStep> StepStoppedBy(const Finding& finding)
     if (finding.Level != Severity::Error)
         return std::nullopt;
     switch (finding.Rule) {
-    case FindingRule::ImageStop: return ProjectStep::UpdateDevice;
-    case FindingRule::EdsStop: return ProjectStep::CreateEdsFile;
-    default: return std::nullopt;
+    case FindingRule::ImageStop:
+        return ProjectStep::UpdateDevice;
+    case FindingRule::EdsStop:
+        return ProjectStep::CreateEdsFile;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -14,7 +14,10 @@ namespace {
 
 QString Counted(qsizetype count, const char* noun)
 {
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("%1 %2%3")
+        .arg(count)
+        .arg(QLatin1String(noun))
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
@@ -59,7 +62,8 @@ int RunCheckCommand(const QStringList& arguments)
     } else {
         for (const Finding& finding : findings)
             Print(stdout, line(finding) + u'\n');
-        Print(stdout, QStringLiteral("%1, %2\n").arg(Counted(errors, "error"), Counted(findings.size() - errors, "warning")));
+        Print(stdout,
+              QStringLiteral("%1, %2\n").arg(Counted(errors, "error"), Counted(findings.size() - errors, "warning")));
     }
     return errors > 0 ? 1 : 0;
 }

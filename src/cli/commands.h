@@ -25,16 +25,17 @@ int RunSdoCommand(const QStringList& arguments);
 // One line of the usage text and the command it runs: a command with several
 // forms ("sdo export", "sdo import") has a line for each.
 struct CommandForm {
-    const char* Name;      // what follows "trellim-cli": "sdo"
-    const char* Synopsis;  // the form as typed: "sdo export PROJECT_FOLDER [--output FILE.csv]"
-    const char* Summary;   // what it does; a line break continues it on the next line
+    const char* Name;     // what follows "trellim-cli": "sdo"
+    const char* Synopsis; // the form as typed: "sdo export PROJECT_FOLDER [--output FILE.csv]"
+    const char* Summary;  // what it does; a line break continues it on the next line
     int (*Run)(const QStringList& arguments);
 };
 
 // Every command, in the order the usage text lists them.
 inline constexpr std::array<CommandForm, 9> CommandForms{{
     {"check", "check PROJECT_FOLDER [--json]", "list every fault of a project", RunCheckCommand},
-    {"compose", "compose PROJECT_FOLDER [--output FILE] [--allow-errors]", "write bin/bank.bin (or FILE)", RunComposeCommand},
+    {"compose", "compose PROJECT_FOLDER [--output FILE] [--allow-errors]", "write bin/bank.bin (or FILE)",
+     RunComposeCommand},
     {"dump", "dump FILE [--json]", "list an image's contents", RunDumpCommand},
     {"eds", "eds PROJECT_FOLDER --output FILE.eds", "write the EDS file", RunEdsCommand},
     {"new", "new PROJECT_FOLDER", "create a project with default documents", RunNewCommand},

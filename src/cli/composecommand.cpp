@@ -38,9 +38,7 @@ int RunComposeCommand(const QStringList& arguments)
     if (!projectFolder)
         return 1;
     const QString& folder = *projectFolder;
-    const QString bankPath = parser.isSet(output)
-                                 ? PathArgument(parser.value(output))
-                                 : ProjectPaths(folder).Bank;
+    const QString bankPath = parser.isSet(output) ? PathArgument(parser.value(output)) : ProjectPaths(folder).Bank;
 
     const auto composer = std::make_unique<ImageComposer>();
     const ProjectPaths paths(folder);
@@ -48,7 +46,8 @@ int RunComposeCommand(const QStringList& arguments)
     for (const Finding& warning : outcome.Warnings)
         Print(stderr, QStringLiteral("%1: warning: %2\n").arg(command.Name(), MessageBoxText(warning)));
     if (outcome.Stop) {
-        Print(stderr, QStringLiteral("%1: the composition failed, nothing was written: %2\n").arg(command.Name(), MessageBoxText(*outcome.Stop)));
+        Print(stderr, QStringLiteral("%1: the composition failed, nothing was written: %2\n")
+                          .arg(command.Name(), MessageBoxText(*outcome.Stop)));
         return 1;
     }
     // An image that composes can still carry what the checks call wrong:
@@ -68,17 +67,16 @@ int RunComposeCommand(const QStringList& arguments)
         return 1;
     }
     if (errors > 0)
-        Print(stderr, QStringLiteral("%1: --allow-errors: writing the image with %2\n").arg(command.Name(), errorCount));
+        Print(stderr,
+              QStringLiteral("%1: --allow-errors: writing the image with %2\n").arg(command.Name(), errorCount));
     try {
         composer->WriteImageFile(bankPath);
     } catch (const Error& error) {
         Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), error.message()));
         return 1;
     }
-    Print(stdout, QStringLiteral("Wrote %1: %2 bytes, %3 SDO rows\n")
-                      .arg(bankPath)
-                      .arg(outcome.Length)
-                      .arg(outcome.SdoRows));
+    Print(stdout,
+          QStringLiteral("Wrote %1: %2 bytes, %3 SDO rows\n").arg(bankPath).arg(outcome.Length).arg(outcome.SdoRows));
     return 0;
 }
 

@@ -143,10 +143,8 @@ QJsonDocument JsonListing(const QString& path, const DecodedImage& image)
         QJsonArray words;
         for (const DecodedPdoWord& word : transmit ? image.transmitWords : image.receiveWords) {
             QJsonObject entry{
-                {QStringLiteral("pdo"), word.pdo},
-                {QStringLiteral("word"), word.word},
-                {QStringLiteral("offset"), word.offset},
-                {QStringLiteral("device"), DottedAddress(word.device)},
+                {QStringLiteral("pdo"), word.pdo},         {QStringLiteral("word"), word.word},
+                {QStringLiteral("offset"), word.offset},   {QStringLiteral("device"), DottedAddress(word.device)},
                 {QStringLiteral("addData"), word.addData},
             };
             if (word.deltaSend)

@@ -10,16 +10,15 @@ namespace trellim::cli {
 
 namespace {
 
-const char* const kEdsUsage =
-    "Usage: trellim-cli eds PROJECT_FOLDER --output FILE.eds\n"
-    "\n"
-    "Writes the CANopen EDS file for the SDO variables of the project's var.xml.\n"
-    "A project without var.xml gives an EDS without manufacturer objects.\n"
-    "On any error FILE is left as it was.\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output FILE   the EDS file to write (required)\n"
-    "  -h, --help          show this help\n";
+const char* const kEdsUsage = "Usage: trellim-cli eds PROJECT_FOLDER --output FILE.eds\n"
+                              "\n"
+                              "Writes the CANopen EDS file for the SDO variables of the project's var.xml.\n"
+                              "A project without var.xml gives an EDS without manufacturer objects.\n"
+                              "On any error FILE is left as it was.\n"
+                              "\n"
+                              "Options:\n"
+                              "  -o, --output FILE   the EDS file to write (required)\n"
+                              "  -h, --help          show this help\n";
 
 } // namespace
 
@@ -30,11 +29,10 @@ int RunEdsCommand(const QStringList& arguments)
     QCommandLineParser& parser = command.parser();
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
-                                          QStringLiteral("The EDS file to write."),
-                                          QStringLiteral("FILE"));
+                                          QStringLiteral("The EDS file to write."), QStringLiteral("FILE"));
     parser.addOption(outputOption);
-    if (const auto exitCode = command.Parse(QStringLiteral("PROJECT_FOLDER"),
-                                            QStringLiteral("The project folder holding var.xml.")))
+    if (const auto exitCode =
+            command.Parse(QStringLiteral("PROJECT_FOLDER"), QStringLiteral("The project folder holding var.xml.")))
         return *exitCode;
     if (!parser.isSet(outputOption) || parser.value(outputOption).isEmpty())
         return command.UsageError(QStringLiteral("missing --output FILE"));

@@ -21,15 +21,14 @@ constexpr std::size_t kSummaryColumn = 43;
 
 std::string Usage()
 {
-    std::string usage =
-        "Usage: trellim-cli <command> [arguments]\n"
-        "\n"
-        "Creates, checks and fills projects, composes the gateway's configuration\n"
-        "image and EDS file from a project folder, without the desktop tool, and\n"
-        "reads the mapped registers from the devices to check the mapping before\n"
-        "the gateway is programmed.\n"
-        "\n"
-        "Commands:\n";
+    std::string usage = "Usage: trellim-cli <command> [arguments]\n"
+                        "\n"
+                        "Creates, checks and fills projects, composes the gateway's configuration\n"
+                        "image and EDS file from a project folder, without the desktop tool, and\n"
+                        "reads the mapped registers from the devices to check the mapping before\n"
+                        "the gateway is programmed.\n"
+                        "\n"
+                        "Commands:\n";
     for (const trellim::cli::CommandForm& form : trellim::cli::CommandForms) {
         std::string line = std::string("  ") + form.Synopsis;
         if (line.size() + 1 > kSummaryColumn) {
@@ -45,13 +44,12 @@ std::string Usage()
             part = end ? end + 1 : nullptr;
         }
     }
-    usage +=
-        "\n"
-        "Options:\n"
-        "  -h, --help       show this help (also after a command)\n"
-        "  -v, --version    show the version\n"
-        "\n"
-        "Exit codes: 0 success, 1 bad input or failed work, 2 usage error.\n";
+    usage += "\n"
+             "Options:\n"
+             "  -h, --help       show this help (also after a command)\n"
+             "  -v, --version    show the version\n"
+             "\n"
+             "Exit codes: 0 success, 1 bad input or failed work, 2 usage error.\n";
     return usage;
 }
 
@@ -77,7 +75,9 @@ std::string Escaped(const char* argument)
 bool ArgumentsRepresentable(int argc, char* argv[], const QStringList& arguments)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(argc) Q_UNUSED(argv) Q_UNUSED(arguments)
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    Q_UNUSED(arguments)
 #else
     for (int i = 1; i < argc && i < arguments.size(); ++i) {
         if (QFile::encodeName(arguments.at(i)) != QByteArray(argv[i])) {
@@ -141,8 +141,9 @@ int Run(int argc, char* argv[])
         return 0;
     }
 
-    const auto found = std::find_if(trellim::cli::CommandForms.begin(), trellim::cli::CommandForms.end(),
-                                    [&](const trellim::cli::CommandForm& form) { return command == QLatin1String(form.Name); });
+    const auto found =
+        std::find_if(trellim::cli::CommandForms.begin(), trellim::cli::CommandForms.end(),
+                     [&](const trellim::cli::CommandForm& form) { return command == QLatin1String(form.Name); });
     if (found == trellim::cli::CommandForms.end()) {
         std::fprintf(stderr, "trellim-cli: unknown command '%s'\n\n%s", qPrintable(command), Usage().c_str());
         return 2;

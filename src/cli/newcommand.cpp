@@ -35,8 +35,9 @@ int RunNewCommand(const QStringList& arguments)
                           .arg(command.Name(), folder));
         return 1;
     case NewProjectFolder::NotCreated:
-        Print(stderr, QStringLiteral("%1: cannot create folder \"%2\": %3\n")
-                          .arg(command.Name(), folder, outcome.FolderReason));
+        Print(
+            stderr,
+            QStringLiteral("%1: cannot create folder \"%2\": %3\n").arg(command.Name(), folder, outcome.FolderReason));
         return 1;
     case NewProjectFolder::Created:
         break;
@@ -48,7 +49,9 @@ int RunNewCommand(const QStringList& arguments)
                           .arg(command.Name(), folder));
         return 1;
     }
-    Print(stdout, QStringLiteral("Created project %1: bin, pargen.xml (defaults), var.xml (empty SDO table), pdo.xml (defaults)\n").arg(folder));
+    Print(stdout, QStringLiteral(
+                      "Created project %1: bin, pargen.xml (defaults), var.xml (empty SDO table), pdo.xml (defaults)\n")
+                      .arg(folder));
     return 0;
 }
 

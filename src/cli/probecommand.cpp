@@ -36,7 +36,7 @@ constexpr int kMaxTimeoutMs = 3600 * 1000;
 // be probed at all. Lines go out in document order.
 struct Line {
     FindingPlace Place;
-    int Request = -1;                 // index into the probe's requests; -1 for a problem
+    int Request = -1; // index into the probe's requests; -1 for a problem
     std::optional<ProbeResult> Result;
     QString Problem;
     FindingRule Rule = FindingRule::None; // the problem's
@@ -45,7 +45,8 @@ struct Line {
 auto DocumentOrder(const FindingPlace& place)
 {
     const int document = place.Pdo > 0 || place.Document == u"pdo.xml" ? 1 : 0;
-    return std::make_tuple(document, place.Row, place.Direction == PdoDirection::Transmit ? 0 : 1, place.Pdo, place.Word);
+    return std::make_tuple(document, place.Row, place.Direction == PdoDirection::Transmit ? 0 : 1, place.Pdo,
+                           place.Word);
 }
 
 std::optional<int> IntegerOption(const QString& text, int low, int high)
@@ -178,8 +179,9 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
         if (!reading.StateChanged && !reading.ValuesChanged && !silentNews)
             return;
         silentShown[index] = reading.DeviceSilent;
-        QString line = QStringLiteral("%1 %2: %3").arg(WatchTimeText(reading.At), PlaceText(request.Place),
-                                                       ProbeResultText(request, reading.Result));
+        QString line =
+            QStringLiteral("%1 %2: %3")
+                .arg(WatchTimeText(reading.At), PlaceText(request.Place), ProbeResultText(request, reading.Result));
         if (reading.DeviceSilent)
             line += QStringLiteral(" (device silent, tried again every %1 s)").arg(watchSettings.SilentRetryMs / 1000);
         Print(stdout, line + u'\n');
@@ -223,9 +225,10 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
                       .arg(seconds, 0, 'f', 2)
                       .arg(interrupted ? QStringLiteral(" (interrupted)") : QString()));
     for (const WatchDeviceTally& tally : watch.Tallies()) {
-        QString line = QStringLiteral("%1: %2, %3, %4").arg(tally.Device, Counted(tally.Passes, "round", "rounds"),
-                                                             Counted(tally.Answers, "answer", "answers"),
-                                                             Counted(tally.TimeOuts, "time-out", "time-outs"));
+        QString line =
+            QStringLiteral("%1: %2, %3, %4")
+                .arg(tally.Device, Counted(tally.Passes, "round", "rounds"),
+                     Counted(tally.Answers, "answer", "answers"), Counted(tally.TimeOuts, "time-out", "time-outs"));
         if (tally.Failures > 0)
             line += QStringLiteral(", ") + Counted(tally.Failures, "other failure", "other failures");
         if (tally.Retries > 0)
@@ -286,14 +289,17 @@ int RunProbeCommand(const QStringList& arguments)
                                          QStringLiteral("Read the rows again and again, printing each change."));
     const QCommandLineOption intervalOption(
         QStringLiteral("interval"),
-        QStringLiteral("With --watch: ms between rounds, at least %1 (default: %2).").arg(WatchMinimumIntervalMs).arg(WatchDefaultIntervalMs),
+        QStringLiteral("With --watch: ms between rounds, at least %1 (default: %2).")
+            .arg(WatchMinimumIntervalMs)
+            .arg(WatchDefaultIntervalMs),
         QStringLiteral("MS"));
     const QCommandLineOption countOption(QStringLiteral("count"),
                                          QStringLiteral("With --watch: stop after N rounds (default: at Ctrl+C)."),
                                          QStringLiteral("N"));
     const QCommandLineOption recordOption(
-        QStringLiteral("record"), QStringLiteral("With --watch: write every answer and every failed read to FILE.csv as they come\n"
-                                          "(time,row,word,value,state,error)."),
+        QStringLiteral("record"),
+        QStringLiteral("With --watch: write every answer and every failed read to FILE.csv as they come\n"
+                       "(time,row,word,value,state,error)."),
         QStringLiteral("FILE.csv"));
     parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, jsonOption, watchOption, intervalOption,
                        countOption, recordOption});
@@ -310,7 +316,8 @@ int RunProbeCommand(const QStringList& arguments)
     }
     std::optional<int> port;
     if (parser.isSet(portOption) && !(port = IntegerOption(parser.value(portOption), 1, 65535)))
-        return command.UsageError(QStringLiteral("--port takes a TCP port from 1 to 65535, not '%1'").arg(parser.value(portOption)));
+        return command.UsageError(
+            QStringLiteral("--port takes a TCP port from 1 to 65535, not '%1'").arg(parser.value(portOption)));
     std::optional<int> timeout;
     if (parser.isSet(timeoutOption) && !(timeout = IntegerOption(parser.value(timeoutOption), 1, kMaxTimeoutMs)))
         return command.UsageError(QStringLiteral("--timeout takes milliseconds from 1 to %1, not '%2'")
@@ -318,7 +325,8 @@ int RunProbeCommand(const QStringList& arguments)
                                       .arg(parser.value(timeoutOption)));
     std::optional<int> unit;
     if (parser.isSet(unitOption) && !(unit = IntegerOption(parser.value(unitOption), 0, 255)))
-        return command.UsageError(QStringLiteral("--unit takes a unit identifier from 0 to 255, not '%1'").arg(parser.value(unitOption)));
+        return command.UsageError(
+            QStringLiteral("--unit takes a unit identifier from 0 to 255, not '%1'").arg(parser.value(unitOption)));
     const bool json = parser.isSet(jsonOption);
     const bool watching = parser.isSet(watchOption);
     WatchOptions watchOptions;
@@ -340,8 +348,8 @@ int RunProbeCommand(const QStringList& arguments)
     if (parser.isSet(countOption)) {
         const auto count = IntegerOption(parser.value(countOption), 1, std::numeric_limits<int>::max());
         if (!count)
-            return command.UsageError(QStringLiteral("--count takes a number of rounds from 1, not '%1'")
-                                          .arg(parser.value(countOption)));
+            return command.UsageError(
+                QStringLiteral("--count takes a number of rounds from 1, not '%1'").arg(parser.value(countOption)));
         watchOptions.Rounds = *count;
     }
     if (parser.isSet(recordOption)) {
@@ -409,9 +417,8 @@ int RunProbeCommand(const QStringList& arguments)
             if (line.Request >= 0 && !line.Result)
                 break;
             if (!json) {
-                const QString text = line.Request >= 0
-                                         ? ProbeResultText(plan.Requests.at(line.Request), *line.Result)
-                                         : QStringLiteral("error: %1").arg(line.Problem);
+                const QString text = line.Request >= 0 ? ProbeResultText(plan.Requests.at(line.Request), *line.Result)
+                                                       : QStringLiteral("error: %1").arg(line.Problem);
                 Print(stdout, QStringLiteral("%1: %2\n").arg(PlaceText(line.Place), text));
                 std::fflush(stdout);
             }
@@ -458,23 +465,23 @@ int RunProbeCommand(const QStringList& arguments)
             {QStringLiteral("timeoutMs"), settings.TimeoutMs},
             {QStringLiteral("unit"), settings.Unit},
             {QStringLiteral("rows"), entries},
-            {QStringLiteral("summary"),
-             QJsonObject{{QStringLiteral("probed"), probed},
-                         {QStringLiteral("answered"), answered},
-                         {QStringLiteral("failed"), probed - answered},
-                         {QStringLiteral("notProbed"), notProbed},
-                         {QStringLiteral("skipped"), plan.SkippedRows},
-                         {QStringLiteral("retried"), retried},
-                         {QStringLiteral("devices"), devices.size()},
-                         {QStringLiteral("seconds"), seconds}}},
+            {QStringLiteral("summary"), QJsonObject{{QStringLiteral("probed"), probed},
+                                                    {QStringLiteral("answered"), answered},
+                                                    {QStringLiteral("failed"), probed - answered},
+                                                    {QStringLiteral("notProbed"), notProbed},
+                                                    {QStringLiteral("skipped"), plan.SkippedRows},
+                                                    {QStringLiteral("retried"), retried},
+                                                    {QStringLiteral("devices"), devices.size()},
+                                                    {QStringLiteral("seconds"), seconds}}},
         };
         Print(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
     } else if (probed == 0 && notProbed == 0) {
-        Print(stdout, QStringLiteral("Nothing to probe: no var.xml row with a Quantity above 0%1.%2\n")
-                          .arg(rows ? QStringLiteral(" in rows %1-%2").arg(rows->First).arg(rows->Last)
-                                    : QStringLiteral(" and no pdo.xml word with a device address and Add Data"))
-                          .arg(plan.SkippedRows > 0 ? QStringLiteral(" %1 skipped (Quantity 0).").arg(Rows(plan.SkippedRows))
-                                                    : QString()));
+        Print(stdout,
+              QStringLiteral("Nothing to probe: no var.xml row with a Quantity above 0%1.%2\n")
+                  .arg(rows ? QStringLiteral(" in rows %1-%2").arg(rows->First).arg(rows->Last)
+                            : QStringLiteral(" and no pdo.xml word with a device address and Add Data"))
+                  .arg(plan.SkippedRows > 0 ? QStringLiteral(" %1 skipped (Quantity 0).").arg(Rows(plan.SkippedRows))
+                                            : QString()));
     } else {
         QString summary = QStringLiteral("%1 of %2 answered").arg(answered).arg(Rows(probed));
         if (probed > answered)

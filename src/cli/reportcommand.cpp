@@ -36,7 +36,10 @@ std::optional<ReportPageSize> PageNamed(const QString& name)
 
 QString Counted(qsizetype count, const char* noun)
 {
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("%1 %2%3")
+        .arg(count)
+        .arg(QLatin1String(noun))
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
@@ -66,8 +69,8 @@ int RunReportCommand(const QStringList& arguments)
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the report to FILE (required)."), QStringLiteral("FILE"));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("html or pdf."), QStringLiteral("FORMAT"));
-    const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("The PDF's page size: a4 (default) or letter."),
-                                  QStringLiteral("SIZE"));
+    const QCommandLineOption page(
+        QStringLiteral("page"), QStringLiteral("The PDF's page size: a4 (default) or letter."), QStringLiteral("SIZE"));
     parser.addOption(output);
     parser.addOption(format);
     parser.addOption(page);
@@ -90,7 +93,8 @@ int RunReportCommand(const QStringList& arguments)
     if (parser.isSet(page)) {
         const std::optional<ReportPageSize> named = PageNamed(parser.value(page));
         if (!named)
-            return command.UsageError(QStringLiteral("unknown page size '%1': use a4 or letter").arg(parser.value(page)));
+            return command.UsageError(
+                QStringLiteral("unknown page size '%1': use a4 or letter").arg(parser.value(page)));
         pageSize = *named;
     }
 

@@ -17,21 +17,20 @@ namespace trellim::cli {
 
 namespace {
 
-const char* const kSdoUsage =
-    "Usage: trellim-cli sdo export PROJECT_FOLDER [--output FILE.csv]\n"
-    "       trellim-cli sdo import PROJECT_FOLDER FILE.csv\n"
-    "\n"
-    "Exchanges the SDO table (var.xml) with spreadsheets as CSV: a header line\n"
-    "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic, then one line per row\n"
-    "with the cells as the SDO Setting dialog shows them.\n"
-    "\n"
-    "  export   writes the table as CSV (comma separated, UTF-8, CR LF line ends)\n"
-    "           to standard output, or to FILE.csv with --output\n"
-    "  import   replaces var.xml with the rows of FILE.csv (comma, semicolon or tab\n"
-    "           separated) when every row passes the SDO Setting dialog's checks;\n"
-    "           otherwise lists every failing row and leaves var.xml untouched\n"
-    "\n"
-    "`trellim-cli sdo export --help` and `trellim-cli sdo import --help` explain each.\n";
+const char* const kSdoUsage = "Usage: trellim-cli sdo export PROJECT_FOLDER [--output FILE.csv]\n"
+                              "       trellim-cli sdo import PROJECT_FOLDER FILE.csv\n"
+                              "\n"
+                              "Exchanges the SDO table (var.xml) with spreadsheets as CSV: a header line\n"
+                              "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic, then one line per row\n"
+                              "with the cells as the SDO Setting dialog shows them.\n"
+                              "\n"
+                              "  export   writes the table as CSV (comma separated, UTF-8, CR LF line ends)\n"
+                              "           to standard output, or to FILE.csv with --output\n"
+                              "  import   replaces var.xml with the rows of FILE.csv (comma, semicolon or tab\n"
+                              "           separated) when every row passes the SDO Setting dialog's checks;\n"
+                              "           otherwise lists every failing row and leaves var.xml untouched\n"
+                              "\n"
+                              "`trellim-cli sdo export --help` and `trellim-cli sdo import --help` explain each.\n";
 
 // Names the project folder's var.xml, or says why there is none to use.
 std::optional<QString> VariablesPathOf(const Subcommand& command, const QString& folderArgument)

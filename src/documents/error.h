@@ -10,8 +10,7 @@ namespace trellim {
 // is always a complete sentence a person can act on.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
 
     const QString& message() const noexcept { return message_; }
 

@@ -36,7 +36,8 @@ QByteArray ReadRegularFile(const QString& path, qint64 maxBytes)
     if (info.isDir())
         throw Error(QStringLiteral("Cannot open file \"%1\": it is a folder.").arg(path));
     if (!info.isFile())
-        throw Error(QStringLiteral("Cannot open file \"%1\": it is not a regular file (a device, FIFO or socket).").arg(path));
+        throw Error(
+            QStringLiteral("Cannot open file \"%1\": it is not a regular file (a device, FIFO or socket).").arg(path));
     const auto tooLarge = [&](qint64 size) {
         return Error(QStringLiteral("The file \"%1\" is too large for this tool: it holds %2, more than %3.")
                          .arg(path, SizeText(size), SizeText(maxBytes)));
@@ -50,7 +51,9 @@ QByteArray ReadRegularFile(const QString& path, qint64 maxBytes)
     // QIODevice::read(n) reserves n bytes up front, so ask for the size seen
     // plus one: the extra byte tells a file that grew since it was looked at,
     // which is then read on in pieces, still bounded by maxBytes.
-    const auto fail = [&] { return Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString())); };
+    const auto fail = [&] {
+        return Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    };
     QByteArray bytes = file.read(info.size() + 1);
     if (file.error() != QFileDevice::NoError)
         throw fail();

@@ -10,63 +10,120 @@ namespace trellim {
 QString FindingRuleCode(FindingRule rule)
 {
     switch (rule) {
-    case FindingRule::None: return {};
-    case FindingRule::FileRead: return QStringLiteral("file.read");
-    case FindingRule::FileWrite: return QStringLiteral("file.write");
-    case FindingRule::XmlParse: return QStringLiteral("xml.parse");
-    case FindingRule::XmlElementMissing: return QStringLiteral("xml.element-missing");
-    case FindingRule::XmlElementNotText: return QStringLiteral("xml.element-not-text");
-    case FindingRule::XmlAttributeMissing: return QStringLiteral("xml.attribute-missing");
-    case FindingRule::XmlValueEmpty: return QStringLiteral("xml.value-empty");
-    case FindingRule::XmlValueNotInteger: return QStringLiteral("xml.value-not-integer");
-    case FindingRule::XmlNotElement: return QStringLiteral("xml.not-element");
-    case FindingRule::SdoTableStart: return QStringLiteral("sdo.table-start");
-    case FindingRule::SdoRowLimit: return QStringLiteral("sdo.row-limit");
-    case FindingRule::ProjectFolder: return QStringLiteral("project.folder");
-    case FindingRule::DocumentMissing: return QStringLiteral("project.document-missing");
-    case FindingRule::ImageStop: return QStringLiteral("image.stop");
-    case FindingRule::BankDiffers: return QStringLiteral("image.bank-differs");
-    case FindingRule::EdsStop: return QStringLiteral("eds.stop");
-    case FindingRule::EdsSharedIndex: return QStringLiteral("eds.shared-index");
-    case FindingRule::EdsSubIndexFF: return QStringLiteral("eds.sub-index-ff");
-    case FindingRule::GeneralRange: return QStringLiteral("pargen.range");
-    case FindingRule::GeneralTransmissionType: return QStringLiteral("pargen.trans-type");
-    case FindingRule::SdoIndexRange: return QStringLiteral("sdo.index-range");
-    case FindingRule::SdoAddress: return QStringLiteral("sdo.address");
-    case FindingRule::SdoAddressWord: return QStringLiteral("sdo.address-word");
-    case FindingRule::SdoQuantity: return QStringLiteral("sdo.quantity");
-    case FindingRule::SdoAccess: return QStringLiteral("sdo.access");
-    case FindingRule::SdoDuplicateIndex: return QStringLiteral("sdo.duplicate-index");
-    case FindingRule::SdoRowsAfterEnd: return QStringLiteral("sdo.rows-after-end");
-    case FindingRule::SdoRegisterRange: return QStringLiteral("sdo.register-range");
-    case FindingRule::PdoAddress: return QStringLiteral("pdo.address");
-    case FindingRule::PdoDataAddress: return QStringLiteral("pdo.data-address");
-    case FindingRule::PdoDeltaSend: return QStringLiteral("pdo.delta-send");
-    case FindingRule::CsvEncoding: return QStringLiteral("csv.encoding");
-    case FindingRule::CsvQuote: return QStringLiteral("csv.quote");
-    case FindingRule::CsvEmpty: return QStringLiteral("csv.empty");
-    case FindingRule::CsvHeader: return QStringLiteral("csv.header");
-    case FindingRule::CsvRowLimit: return QStringLiteral("csv.row-limit");
-    case FindingRule::CsvCellCount: return QStringLiteral("csv.cell-count");
-    case FindingRule::CsvIndexEmpty: return QStringLiteral("csv.index-empty");
-    case FindingRule::CsvMnemonic: return QStringLiteral("csv.mnemonic");
-    case FindingRule::CsvTooLarge: return QStringLiteral("csv.too-large");
-    case FindingRule::ValuesUnknownType: return QStringLiteral("values.unknown-type");
-    case FindingRule::ValuesBadOrder: return QStringLiteral("values.bad-order");
-    case FindingRule::ValuesBadScale: return QStringLiteral("values.bad-scale");
-    case FindingRule::ValuesWideTypeOneRegister: return QStringLiteral("values.wide-type-one-register");
-    case FindingRule::ValuesWideTypeOddCount: return QStringLiteral("values.wide-type-odd-count");
-    case FindingRule::ValuesRowGone: return QStringLiteral("values.row-gone");
-    case FindingRule::ValuesBadEntry: return QStringLiteral("values.bad-entry");
-    case FindingRule::ValuesDuplicateEntry: return QStringLiteral("values.duplicate-entry");
-    case FindingRule::ProbeDeviceAddress: return QStringLiteral("probe.device-address");
-    case FindingRule::ProbeQuantity: return QStringLiteral("probe.quantity");
-    case FindingRule::ProbeRegisterAddress: return QStringLiteral("probe.register-address");
-    case FindingRule::ProbeRegisterRange: return QStringLiteral("probe.register-range");
-    case FindingRule::ProbeAccess: return QStringLiteral("probe.access");
-    case FindingRule::ProbePort: return QStringLiteral("probe.port");
-    case FindingRule::ProbeTimeout: return QStringLiteral("probe.timeout");
-    case FindingRule::ProbeRead: return QStringLiteral("probe.read");
+    case FindingRule::None:
+        return {};
+    case FindingRule::FileRead:
+        return QStringLiteral("file.read");
+    case FindingRule::FileWrite:
+        return QStringLiteral("file.write");
+    case FindingRule::XmlParse:
+        return QStringLiteral("xml.parse");
+    case FindingRule::XmlElementMissing:
+        return QStringLiteral("xml.element-missing");
+    case FindingRule::XmlElementNotText:
+        return QStringLiteral("xml.element-not-text");
+    case FindingRule::XmlAttributeMissing:
+        return QStringLiteral("xml.attribute-missing");
+    case FindingRule::XmlValueEmpty:
+        return QStringLiteral("xml.value-empty");
+    case FindingRule::XmlValueNotInteger:
+        return QStringLiteral("xml.value-not-integer");
+    case FindingRule::XmlNotElement:
+        return QStringLiteral("xml.not-element");
+    case FindingRule::SdoTableStart:
+        return QStringLiteral("sdo.table-start");
+    case FindingRule::SdoRowLimit:
+        return QStringLiteral("sdo.row-limit");
+    case FindingRule::ProjectFolder:
+        return QStringLiteral("project.folder");
+    case FindingRule::DocumentMissing:
+        return QStringLiteral("project.document-missing");
+    case FindingRule::ImageStop:
+        return QStringLiteral("image.stop");
+    case FindingRule::BankDiffers:
+        return QStringLiteral("image.bank-differs");
+    case FindingRule::EdsStop:
+        return QStringLiteral("eds.stop");
+    case FindingRule::EdsSharedIndex:
+        return QStringLiteral("eds.shared-index");
+    case FindingRule::EdsSubIndexFF:
+        return QStringLiteral("eds.sub-index-ff");
+    case FindingRule::GeneralRange:
+        return QStringLiteral("pargen.range");
+    case FindingRule::GeneralTransmissionType:
+        return QStringLiteral("pargen.trans-type");
+    case FindingRule::SdoIndexRange:
+        return QStringLiteral("sdo.index-range");
+    case FindingRule::SdoAddress:
+        return QStringLiteral("sdo.address");
+    case FindingRule::SdoAddressWord:
+        return QStringLiteral("sdo.address-word");
+    case FindingRule::SdoQuantity:
+        return QStringLiteral("sdo.quantity");
+    case FindingRule::SdoAccess:
+        return QStringLiteral("sdo.access");
+    case FindingRule::SdoDuplicateIndex:
+        return QStringLiteral("sdo.duplicate-index");
+    case FindingRule::SdoRowsAfterEnd:
+        return QStringLiteral("sdo.rows-after-end");
+    case FindingRule::SdoRegisterRange:
+        return QStringLiteral("sdo.register-range");
+    case FindingRule::PdoAddress:
+        return QStringLiteral("pdo.address");
+    case FindingRule::PdoDataAddress:
+        return QStringLiteral("pdo.data-address");
+    case FindingRule::PdoDeltaSend:
+        return QStringLiteral("pdo.delta-send");
+    case FindingRule::CsvEncoding:
+        return QStringLiteral("csv.encoding");
+    case FindingRule::CsvQuote:
+        return QStringLiteral("csv.quote");
+    case FindingRule::CsvEmpty:
+        return QStringLiteral("csv.empty");
+    case FindingRule::CsvHeader:
+        return QStringLiteral("csv.header");
+    case FindingRule::CsvRowLimit:
+        return QStringLiteral("csv.row-limit");
+    case FindingRule::CsvCellCount:
+        return QStringLiteral("csv.cell-count");
+    case FindingRule::CsvIndexEmpty:
+        return QStringLiteral("csv.index-empty");
+    case FindingRule::CsvMnemonic:
+        return QStringLiteral("csv.mnemonic");
+    case FindingRule::CsvTooLarge:
+        return QStringLiteral("csv.too-large");
+    case FindingRule::ValuesUnknownType:
+        return QStringLiteral("values.unknown-type");
+    case FindingRule::ValuesBadOrder:
+        return QStringLiteral("values.bad-order");
+    case FindingRule::ValuesBadScale:
+        return QStringLiteral("values.bad-scale");
+    case FindingRule::ValuesWideTypeOneRegister:
+        return QStringLiteral("values.wide-type-one-register");
+    case FindingRule::ValuesWideTypeOddCount:
+        return QStringLiteral("values.wide-type-odd-count");
+    case FindingRule::ValuesRowGone:
+        return QStringLiteral("values.row-gone");
+    case FindingRule::ValuesBadEntry:
+        return QStringLiteral("values.bad-entry");
+    case FindingRule::ValuesDuplicateEntry:
+        return QStringLiteral("values.duplicate-entry");
+    case FindingRule::ProbeDeviceAddress:
+        return QStringLiteral("probe.device-address");
+    case FindingRule::ProbeQuantity:
+        return QStringLiteral("probe.quantity");
+    case FindingRule::ProbeRegisterAddress:
+        return QStringLiteral("probe.register-address");
+    case FindingRule::ProbeRegisterRange:
+        return QStringLiteral("probe.register-range");
+    case FindingRule::ProbeAccess:
+        return QStringLiteral("probe.access");
+    case FindingRule::ProbePort:
+        return QStringLiteral("probe.port");
+    case FindingRule::ProbeTimeout:
+        return QStringLiteral("probe.timeout");
+    case FindingRule::ProbeRead:
+        return QStringLiteral("probe.read");
     }
     return {};
 }
@@ -137,8 +194,8 @@ QString PlaceText(const FindingPlace& place)
 {
     if (place.Pdo > 0) {
         QString text = QStringLiteral("%1:%2P%3")
-                           .arg(place.Document, place.Direction == PdoDirection::Transmit ? QStringLiteral("T")
-                                                                                           : QStringLiteral("R"))
+                           .arg(place.Document,
+                                place.Direction == PdoDirection::Transmit ? QStringLiteral("T") : QStringLiteral("R"))
                            .arg(place.Pdo);
         if (place.Word > 0)
             text += QStringLiteral("_W%1").arg(place.Word);
@@ -156,8 +213,9 @@ QString PlaceWords(const FindingPlace& place)
         words += QStringLiteral(" row ") + QString::number(place.Row);
     if (place.Pdo > 0 && place.Pdo <= PdoCount) {
         // The PDO as the PDO Setting dialog captions it.
-        words += u' ' + (place.Word > 0 ? PdoWordName(place.Direction, place.Pdo, place.Word)
-                                        : PdoName(place.Direction, place.Pdo));
+        words += u' '
+                 + (place.Word > 0 ? PdoWordName(place.Direction, place.Pdo, place.Word)
+                                   : PdoName(place.Direction, place.Pdo));
     }
     return words;
 }

@@ -20,13 +20,13 @@ enum class FieldKind { None, Column, Element, Attribute };
 // Where in a project a finding is: the document, in it a table row (a line
 // of a CSV file) or a PDO and one of its words, and the field.
 struct FindingPlace {
-    QString Document;  // "pargen.xml", "var.xml", "pdo.xml" or a file name
-    int Row = 0;       // 1-based table row or file line; 0 when none
+    QString Document; // "pargen.xml", "var.xml", "pdo.xml" or a file name
+    int Row = 0;      // 1-based table row or file line; 0 when none
     PdoDirection Direction = PdoDirection::Transmit;
-    int Pdo = 0;       // 1-based PDO of Direction; 0 when none
-    int Word = 0;      // 1-based word of the PDO; 0 when none
+    int Pdo = 0;  // 1-based PDO of Direction; 0 when none
+    int Word = 0; // 1-based word of the PDO; 0 when none
     FieldKind Kind = FieldKind::None;
-    QString Field;     // the column title, element or attribute name; empty when none
+    QString Field; // the column title, element or attribute name; empty when none
     // Where in the document's text a parse error is: 1-based line and
     // column; 0 when none or not known.
     int Line = 0;
@@ -49,71 +49,71 @@ struct FindingPlace {
 // release to release (FindingRuleCode), for tools that read the findings:
 // code decides by the rule, never by the message, which is for people.
 enum class FindingRule {
-    None,                  // a finding made without a check (a default-made one)
+    None, // a finding made without a check (a default-made one)
     // Reading a document
-    FileRead,              // file.read: the file cannot be opened or read, or is too large
-    FileWrite,             // file.write: a file or folder cannot be written
-    XmlParse,              // xml.parse: not well-formed XML, or refused by the loader's limits; Place has its line
-    XmlElementMissing,     // xml.element-missing: a required element is missing
-    XmlElementNotText,     // xml.element-not-text: an element holds elements where a text was expected
-    XmlAttributeMissing,   // xml.attribute-missing: a row lacks one of its attributes
-    XmlValueEmpty,         // xml.value-empty: a number element or attribute is empty
-    XmlValueNotInteger,    // xml.value-not-integer: a number element or attribute holds no integer
-    XmlNotElement,         // xml.not-element: a comment or text stands where a row element was expected
-    SdoTableStart,         // sdo.table-start: something precedes the SDO table in var.xml
-    SdoRowLimit,           // sdo.row-limit: more rows than the SDO table takes
+    FileRead,            // file.read: the file cannot be opened or read, or is too large
+    FileWrite,           // file.write: a file or folder cannot be written
+    XmlParse,            // xml.parse: not well-formed XML, or refused by the loader's limits; Place has its line
+    XmlElementMissing,   // xml.element-missing: a required element is missing
+    XmlElementNotText,   // xml.element-not-text: an element holds elements where a text was expected
+    XmlAttributeMissing, // xml.attribute-missing: a row lacks one of its attributes
+    XmlValueEmpty,       // xml.value-empty: a number element or attribute is empty
+    XmlValueNotInteger,  // xml.value-not-integer: a number element or attribute holds no integer
+    XmlNotElement,       // xml.not-element: a comment or text stands where a row element was expected
+    SdoTableStart,       // sdo.table-start: something precedes the SDO table in var.xml
+    SdoRowLimit,         // sdo.row-limit: more rows than the SDO table takes
     // The project as a whole
-    ProjectFolder,         // project.folder: the project folder cannot be read
-    DocumentMissing,       // project.document-missing: one of the three documents is missing
-    ImageStop,             // image.stop: "Update Device" would stop composing the image
-    BankDiffers,           // image.bank-differs: bin/bank.bin is not what the documents compose
-    EdsStop,               // eds.stop: "Create EDS File" would stop
-    EdsSharedIndex,        // eds.shared-index: several rows share a CANopen index
-    EdsSubIndexFF,         // eds.sub-index-ff: Quantity 255 puts a word at the reserved sub-index FFh
+    ProjectFolder,   // project.folder: the project folder cannot be read
+    DocumentMissing, // project.document-missing: one of the three documents is missing
+    ImageStop,       // image.stop: "Update Device" would stop composing the image
+    BankDiffers,     // image.bank-differs: bin/bank.bin is not what the documents compose
+    EdsStop,         // eds.stop: "Create EDS File" would stop
+    EdsSharedIndex,  // eds.shared-index: several rows share a CANopen index
+    EdsSubIndexFF,   // eds.sub-index-ff: Quantity 255 puts a word at the reserved sub-index FFh
     // The general parameter dialog's checks
-    GeneralRange,          // pargen.range: a value outside its field's range
+    GeneralRange,            // pargen.range: a value outside its field's range
     GeneralTransmissionType, // pargen.trans-type: a transmission type that does not go with Sync
     // The SDO setting dialog's checks
-    SdoIndexRange,         // sdo.index-range: CANopen index outside 0x2000..0x5FFF
-    SdoAddress,            // sdo.address: not a device address
-    SdoAddressWord,        // sdo.address-word: Address Word outside 0..65535
-    SdoQuantity,           // sdo.quantity: Quantity outside 0..255
-    SdoAccess,             // sdo.access: not one of the access texts
-    SdoDuplicateIndex,     // sdo.duplicate-index: an index used by an earlier row
-    SdoRowsAfterEnd,       // sdo.rows-after-end: filled rows below the table's end
-    SdoRegisterRange,      // sdo.register-range: registers past 65535
+    SdoIndexRange,     // sdo.index-range: CANopen index outside 0x2000..0x5FFF
+    SdoAddress,        // sdo.address: not a device address
+    SdoAddressWord,    // sdo.address-word: Address Word outside 0..65535
+    SdoQuantity,       // sdo.quantity: Quantity outside 0..255
+    SdoAccess,         // sdo.access: not one of the access texts
+    SdoDuplicateIndex, // sdo.duplicate-index: an index used by an earlier row
+    SdoRowsAfterEnd,   // sdo.rows-after-end: filled rows below the table's end
+    SdoRegisterRange,  // sdo.register-range: registers past 65535
     // The PDO setting dialog's checks
-    PdoAddress,            // pdo.address: not a device address
-    PdoDataAddress,        // pdo.data-address: Add Data outside 0..$FFFF
-    PdoDeltaSend,          // pdo.delta-send: Delta Send outside 0..$FFFF
+    PdoAddress,     // pdo.address: not a device address
+    PdoDataAddress, // pdo.data-address: Add Data outside 0..$FFFF
+    PdoDeltaSend,   // pdo.delta-send: Delta Send outside 0..$FFFF
     // SDO table import from CSV
-    CsvEncoding,           // csv.encoding: not UTF-8
-    CsvQuote,              // csv.quote: a quoted cell is never closed
-    CsvEmpty,              // csv.empty: no header line
-    CsvHeader,             // csv.header: the header does not name the columns
-    CsvRowLimit,           // csv.row-limit: more rows than the SDO table takes
-    CsvCellCount,          // csv.cell-count: a line with another number of cells than the header
-    CsvIndexEmpty,         // csv.index-empty: a line without CANOpen Index
-    CsvMnemonic,           // csv.mnemonic: a mnemonic var.xml cannot store
-    CsvTooLarge,           // csv.too-large: the rows would make var.xml too large to read back
+    CsvEncoding,   // csv.encoding: not UTF-8
+    CsvQuote,      // csv.quote: a quoted cell is never closed
+    CsvEmpty,      // csv.empty: no header line
+    CsvHeader,     // csv.header: the header does not name the columns
+    CsvRowLimit,   // csv.row-limit: more rows than the SDO table takes
+    CsvCellCount,  // csv.cell-count: a line with another number of cells than the header
+    CsvIndexEmpty, // csv.index-empty: a line without CANOpen Index
+    CsvMnemonic,   // csv.mnemonic: a mnemonic var.xml cannot store
+    CsvTooLarge,   // csv.too-large: the rows would make var.xml too large to read back
     // Engineering values (decoding.xml)
-    ValuesUnknownType,     // values.unknown-type: a Type that is no known type name
-    ValuesBadOrder,        // values.bad-order: an Order that is unknown or does not go with the type
-    ValuesBadScale,        // values.bad-scale: a Scale or Offset that is no number, or that cannot apply
+    ValuesUnknownType,         // values.unknown-type: a Type that is no known type name
+    ValuesBadOrder,            // values.bad-order: an Order that is unknown or does not go with the type
+    ValuesBadScale,            // values.bad-scale: a Scale or Offset that is no number, or that cannot apply
     ValuesWideTypeOneRegister, // values.wide-type-one-register: a 32-bit type on one register
-    ValuesWideTypeOddCount, // values.wide-type-odd-count: a 32-bit type on an odd number of registers
-    ValuesRowGone,         // values.row-gone: an entry whose SDO row or PDO word is gone
-    ValuesBadEntry,        // values.bad-entry: an element that is no entry, or whose key is unreadable
-    ValuesDuplicateEntry,  // values.duplicate-entry: a second entry for the same row or word
+    ValuesWideTypeOddCount,    // values.wide-type-odd-count: a 32-bit type on an odd number of registers
+    ValuesRowGone,             // values.row-gone: an entry whose SDO row or PDO word is gone
+    ValuesBadEntry,            // values.bad-entry: an element that is no entry, or whose key is unreadable
+    ValuesDuplicateEntry,      // values.duplicate-entry: a second entry for the same row or word
     // Modbus probe
-    ProbeDeviceAddress,    // probe.device-address: no usable device address
-    ProbeQuantity,         // probe.quantity: Quantity is not 0..255
-    ProbeRegisterAddress,  // probe.register-address: not a register address 0..65535
-    ProbeRegisterRange,    // probe.register-range: the registers go past 65535
-    ProbeAccess,           // probe.access: the access type is unknown
-    ProbePort,             // probe.port: pargen.xml's Port is not a TCP port
-    ProbeTimeout,          // probe.timeout: pargen.xml's time-out is not above 0
-    ProbeRead,             // probe.read: the device did not answer the read
+    ProbeDeviceAddress,   // probe.device-address: no usable device address
+    ProbeQuantity,        // probe.quantity: Quantity is not 0..255
+    ProbeRegisterAddress, // probe.register-address: not a register address 0..65535
+    ProbeRegisterRange,   // probe.register-range: the registers go past 65535
+    ProbeAccess,          // probe.access: the access type is unknown
+    ProbePort,            // probe.port: pargen.xml's Port is not a TCP port
+    ProbeTimeout,         // probe.timeout: pargen.xml's time-out is not above 0
+    ProbeRead,            // probe.read: the device did not answer the read
 };
 
 // The rule's stable code: "sdo.index-range", "xml.parse"; empty for None.
@@ -132,7 +132,11 @@ struct Finding {
 
     Finding() = default;
     Finding(Severity level, FindingRule rule, FindingPlace place, QString message)
-        : Level(level), Rule(rule), Place(std::move(place)), Message(std::move(message)) {}
+        : Level(level),
+          Rule(rule),
+          Place(std::move(place)),
+          Message(std::move(message))
+    {}
 
     bool operator==(const Finding&) const = default;
 };

@@ -39,8 +39,9 @@ Findings CheckGeneralParameters(const GeneralParameters& values)
         if (field.CheckStep > 0)
             checked.push_back(&field);
     }
-    std::sort(checked.begin(), checked.end(),
-              [](const GeneralParameterField* a, const GeneralParameterField* b) { return a->CheckStep < b->CheckStep; });
+    std::sort(checked.begin(), checked.end(), [](const GeneralParameterField* a, const GeneralParameterField* b) {
+        return a->CheckStep < b->CheckStep;
+    });
 
     Checker check;
     for (const GeneralParameterField* field : checked) {

@@ -52,9 +52,10 @@ QString GeneralParameterFallbackLine(const QList<GeneralParameterFallback>& fall
         return {};
     QStringList parts;
     for (const GeneralParameterFallback& fallback : fallbacks) {
-        const QString holds = fallback.Holds.startsWith(QStringLiteral("no "))
-                                  ? fallback.Holds
-                                  : QStringLiteral("%1 holds %2").arg(QLatin1String(fallback.Field->Element), fallback.Holds);
+        const QString holds =
+            fallback.Holds.startsWith(QStringLiteral("no "))
+                ? fallback.Holds
+                : QStringLiteral("%1 holds %2").arg(QLatin1String(fallback.Field->Element), fallback.Holds);
         parts << QStringLiteral("%1 (%2 used)").arg(holds, fallback.Used);
     }
     return QStringLiteral("%1 replaced: %2")

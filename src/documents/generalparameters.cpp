@@ -1,9 +1,9 @@
 #include "generalparameters.h"
 
 #include "documentnames.h"
-#include "generalparameterfallbacks.h"
 #include "error.h"
 #include "fileaccess.h"
+#include "generalparameterfallbacks.h"
 #include "integertext.h"
 #include "xmldocument.h"
 

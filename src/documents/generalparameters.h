@@ -22,21 +22,24 @@ inline constexpr std::array<const char*, 8> BaudRateTable = {"20", "50", "100", 
 // raw text (checked only on OK); tick boxes are bool; list and spin box values are ints.
 // A default-made value holds the defaults, the texts GeneralParameterFields gives.
 struct GeneralParameters {
-    int CanDevId = 1;              // CAN_Dev_ID, 1..127
-    int CanBaud = 0;               // CAN_Baud: position in BaudRateTable, -1 = no selection
-    bool CanStart = false;         // CAN_Start
-    bool CanNetStart = false;      // CAN_Net_Start
-    QString CanNsDelay = QStringLiteral("10");   // CAN_NS_Delay, as typed
-    bool CanTpdoSync = false;      // CAN_TPDO_Sync
-    bool CanTpdoOnChange = false;  // CAN_TPDO_On_Change
-    int CanTpdoTransType = 255;    // CAN_TPDO_TransType, 0..255
-    std::array<QString, 4> TcpIp{QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"), QStringLiteral("10")};      // TCP_IP_1..4
-    std::array<QString, 4> TcpSub{QStringLiteral("255"), QStringLiteral("255"), QStringLiteral("255"), QStringLiteral("0")};    // TCP_SUB_1..4
-    QString TimeOut = QStringLiteral("1000");    // Time_Out
-    QString Port = QStringLiteral("502");        // Port
-    bool EnableGat = false;        // Enable_Gat
-    std::array<QString, 4> TcpGat{QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"), QStringLiteral("1")};      // TCP_GAT_1..4
-    QString DelayTcpMr = QStringLiteral("100");  // Delay_TCP_MR
+    int CanDevId = 1;                          // CAN_Dev_ID, 1..127
+    int CanBaud = 0;                           // CAN_Baud: position in BaudRateTable, -1 = no selection
+    bool CanStart = false;                     // CAN_Start
+    bool CanNetStart = false;                  // CAN_Net_Start
+    QString CanNsDelay = QStringLiteral("10"); // CAN_NS_Delay, as typed
+    bool CanTpdoSync = false;                  // CAN_TPDO_Sync
+    bool CanTpdoOnChange = false;              // CAN_TPDO_On_Change
+    int CanTpdoTransType = 255;                // CAN_TPDO_TransType, 0..255
+    std::array<QString, 4> TcpIp{QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"),
+                                 QStringLiteral("10")}; // TCP_IP_1..4
+    std::array<QString, 4> TcpSub{QStringLiteral("255"), QStringLiteral("255"), QStringLiteral("255"),
+                                  QStringLiteral("0")}; // TCP_SUB_1..4
+    QString TimeOut = QStringLiteral("1000");           // Time_Out
+    QString Port = QStringLiteral("502");               // Port
+    bool EnableGat = false;                             // Enable_Gat
+    std::array<QString, 4> TcpGat{QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"),
+                                  QStringLiteral("1")}; // TCP_GAT_1..4
+    QString DelayTcpMr = QStringLiteral("100");         // Delay_TCP_MR
 
     bool operator==(const GeneralParameters&) const = default;
 };
@@ -46,10 +49,10 @@ inline constexpr const char* GeneralParameterRoot = "General_Parameter";
 
 // What a field of pargen.xml holds and how the general parameter dialog shows it.
 enum class GeneralFieldKind {
-    Spin,   // a spin box value: read into Low..High
-    List,   // a list position: outside Low..High reads as no selection (-1)
-    Tick,   // a tick box: "1" is ticked, any other text is not
-    Text,   // a typed text, kept as typed and checked on OK
+    Spin, // a spin box value: read into Low..High
+    List, // a list position: outside Low..High reads as no selection (-1)
+    Tick, // a tick box: "1" is ticked, any other text is not
+    Text, // a typed text, kept as typed and checked on OK
 };
 
 // Where a field's value lives in GeneralParameters.
@@ -62,15 +65,15 @@ struct GeneralParameterField {
     const char* Element;
     GeneralFieldKind Kind;
     GeneralFieldValue (*Value)(GeneralParameters& values);
-    const char* DefaultText;   // as pargen.xml holds the default
-    std::int32_t Low;          // Spin, List: the values the dialog can show; Text: the values OK takes
+    const char* DefaultText; // as pargen.xml holds the default
+    std::int32_t Low;        // Spin, List: the values the dialog can show; Text: the values OK takes
     std::int32_t High;
-    const char* RangeMessage;  // what OK says for a Text outside Low..High; nullptr: not checked there
-    int CheckStep;             // when OK checks the field (1 first); 0: never
-    int ImageOffset;           // from the start of the image's general block
-    int ImageWidth;            // bytes: 1 or 2
-    int ImageAdjustment;       // added to the value before it is stored
-    const char* Widget;        // the objectName of the dialog's widget
+    const char* RangeMessage; // what OK says for a Text outside Low..High; nullptr: not checked there
+    int CheckStep;            // when OK checks the field (1 first); 0: never
+    int ImageOffset;          // from the start of the image's general block
+    int ImageWidth;           // bytes: 1 or 2
+    int ImageAdjustment;      // added to the value before it is stored
+    const char* Widget;       // the objectName of the dialog's widget
     // What the dialog calls it, and the report after it: a tick box's text or the label
     // of its field ("Delay " with the blank the dialog shows). The bytes of an address
     // share their row's label; the gateway's bytes take the "Gateway" tick box's.
@@ -81,14 +84,19 @@ struct GeneralParameterField {
 
 // Every field in the order pargen.xml holds them.
 inline constexpr std::array<GeneralParameterField, 24> GeneralParameterFields{{
-    {"CAN_Dev_ID", GeneralFieldKind::Spin, TRELLIM_FIELD(CanDevId), "1", 1, 127, nullptr, 0, 0, 1, 0, "SE_Dev_ID", "Device ID"},
+    {"CAN_Dev_ID", GeneralFieldKind::Spin, TRELLIM_FIELD(CanDevId), "1", 1, 127, nullptr, 0, 0, 1, 0, "SE_Dev_ID",
+     "Device ID"},
     // pargen.xml counts baud rates from 0, the device from 1.
-    {"CAN_Baud", GeneralFieldKind::List, TRELLIM_FIELD(CanBaud), "0", 0, 7, nullptr, 0, 1, 1, 1, "CB_CAN_Baud", "Baud Rate"},
-    {"CAN_Start", GeneralFieldKind::Tick, TRELLIM_FIELD(CanStart), "0", 0, 1, nullptr, 0, 2, 1, 0, "CB_OaS", "Set Operational State at Start-Up"},
-    {"CAN_Net_Start", GeneralFieldKind::Tick, TRELLIM_FIELD(CanNetStart), "0", 0, 1, nullptr, 0, 3, 1, 0, "CB_NetStart", "Network Start at Start-Up"},
+    {"CAN_Baud", GeneralFieldKind::List, TRELLIM_FIELD(CanBaud), "0", 0, 7, nullptr, 0, 1, 1, 1, "CB_CAN_Baud",
+     "Baud Rate"},
+    {"CAN_Start", GeneralFieldKind::Tick, TRELLIM_FIELD(CanStart), "0", 0, 1, nullptr, 0, 2, 1, 0, "CB_OaS",
+     "Set Operational State at Start-Up"},
+    {"CAN_Net_Start", GeneralFieldKind::Tick, TRELLIM_FIELD(CanNetStart), "0", 0, 1, nullptr, 0, 3, 1, 0, "CB_NetStart",
+     "Network Start at Start-Up"},
     {"CAN_NS_Delay", GeneralFieldKind::Text, TRELLIM_FIELD(CanNsDelay), "10", 0, 255,
      "Delay Error!! The value have to be between 0 and 255 seconds.", 1, 4, 1, 0, "E_NS_Delay", "Delay "},
-    {"CAN_TPDO_Sync", GeneralFieldKind::Tick, TRELLIM_FIELD(CanTpdoSync), "0", 0, 1, nullptr, 0, 5, 1, 0, "CB_Sync", "Send TPDOs on SYNC"},
+    {"CAN_TPDO_Sync", GeneralFieldKind::Tick, TRELLIM_FIELD(CanTpdoSync), "0", 0, 1, nullptr, 0, 5, 1, 0, "CB_Sync",
+     "Send TPDOs on SYNC"},
     {"CAN_TPDO_On_Change", GeneralFieldKind::Tick, TRELLIM_FIELD(CanTpdoOnChange), "0", 0, 1, nullptr, 0, 6, 1, 0,
      "CB_AutoTPDO", "Send TPDOs on Change"},
     // Its default and its rules on OK depend on CAN_TPDO_Sync: the reader and
@@ -115,7 +123,8 @@ inline constexpr std::array<GeneralParameterField, 24> GeneralParameterFields{{
      "TimeOut Error!! The vaule have to be major of zero.", 18, 16, 2, 0, "E_Time", "TimeOut (ms)"},
     {"Port", GeneralFieldKind::Text, TRELLIM_FIELD(Port), "502", 0, 65535,
      "Port Error!! The value have to be between 0 and 65535 seconds.", 17, 18, 2, 0, "E_Port", "Port"},
-    {"Enable_Gat", GeneralFieldKind::Tick, TRELLIM_FIELD(EnableGat), "0", 0, 1, nullptr, 0, 20, 1, 0, "CB_Gat", "Gateway"},
+    {"Enable_Gat", GeneralFieldKind::Tick, TRELLIM_FIELD(EnableGat), "0", 0, 1, nullptr, 0, 20, 1, 0, "CB_Gat",
+     "Gateway"},
     {"TCP_GAT_1", GeneralFieldKind::Text, TRELLIM_FIELD(TcpGat[0]), "192", 0, 255,
      "Gateway 1 Error!! The value have to be between 0 and 255.", 13, 21, 1, 0, "E_GAT1", "Gateway"},
     {"TCP_GAT_2", GeneralFieldKind::Text, TRELLIM_FIELD(TcpGat[1]), "168", 0, 255,
@@ -126,7 +135,8 @@ inline constexpr std::array<GeneralParameterField, 24> GeneralParameterFields{{
      "Gateway 4 Error!! The value have to be between 0 and 255.", 16, 24, 1, 0, "E_GAT4", "Gateway"},
     // Stored after the SDO row count and the PDO lengths.
     {"Delay_TCP_MR", GeneralFieldKind::Text, TRELLIM_FIELD(DelayTcpMr), "100", 0, 5000,
-     "Delay TPDO ModReq Error!! The value have to be between 0 and 5000 ms.", 19, 35, 2, 0, "E_Delay_TPDO_MR", "Delay TPDO ModReq"},
+     "Delay TPDO ModReq Error!! The value have to be between 0 and 5000 ms.", 19, 35, 2, 0, "E_Delay_TPDO_MR",
+     "Delay TPDO ModReq"},
 }};
 
 #undef TRELLIM_FIELD

@@ -16,8 +16,8 @@ bool IsWordValue(const QString& text)
 // Where a cell comes in loading order: PDO by PDO (transmit first), word by word, and in a
 // word the device address, the register address, Delta Send, the mnemonic.
 struct LoadingPosition {
-    int Pdo = 0;   // 1..8: transmit 1..4, then receive 1..4
-    int Word = 0;  // 0: the PDO's own elements, before its words
+    int Pdo = 0;  // 1..8: transmit 1..4, then receive 1..4
+    int Word = 0; // 0: the PDO's own elements, before its words
     int Cell = 0;
 
     auto operator<=>(const LoadingPosition&) const = default;
@@ -32,9 +32,12 @@ int PdoPosition(const FindingPlace& place)
 int CellOfCheck(FindingRule rule)
 {
     switch (rule) {
-    case FindingRule::PdoAddress: return 0;
-    case FindingRule::PdoDataAddress: return 1;
-    default: return 2; // Delta Send
+    case FindingRule::PdoAddress:
+        return 0;
+    case FindingRule::PdoDataAddress:
+        return 1;
+    default:
+        return 2; // Delta Send
     }
 }
 
@@ -77,9 +80,9 @@ Findings CheckPdoSettings(const PdoSettings& settings)
         const bool transmit = direction == PdoDirection::Transmit;
         for (int pdo = 1; pdo <= PdoCount; ++pdo) {
             // The PDO's number in the message is its place on the page.
-            const QString prefix = (transmit ? QStringLiteral("Error in Transmit PDO%1!! ")
-                                             : QStringLiteral("Error in Recive PDO%1!! "))
-                                       .arg(pdo);
+            const QString prefix =
+                (transmit ? QStringLiteral("Error in Transmit PDO%1!! ") : QStringLiteral("Error in Recive PDO%1!! "))
+                    .arg(pdo);
             for (int w = 1; w <= PdoWordCount; ++w) {
                 const PdoWordCells& word = settings.Pdo(direction, pdo).Words[static_cast<std::size_t>(w - 1)];
                 const auto add = [&](FindingRule rule, const QString& column, const QString& message) {
@@ -90,12 +93,15 @@ Findings CheckPdoSettings(const PdoSettings& settings)
 
                 DeviceAddressBytes octets{};
                 if (!word.AddDev.isEmpty() && !ParseDeviceAddress(word.AddDev, octets))
-                    add(FindingRule::PdoAddress, PdoAddDevColumn, QStringLiteral("Address Device TCP [") + word.AddDev
-                                             + QStringLiteral("] must be a valid TCP IP Address (Ex. 192.168.1.125). "));
+                    add(FindingRule::PdoAddress, PdoAddDevColumn,
+                        QStringLiteral("Address Device TCP [") + word.AddDev
+                            + QStringLiteral("] must be a valid TCP IP Address (Ex. 192.168.1.125). "));
                 if (!word.AddData.isEmpty() && !IsWordValue(word.AddData))
-                    add(FindingRule::PdoDataAddress, PdoAddDataColumn, QStringLiteral("Address Data must be between 0 and $FFFF. "));
+                    add(FindingRule::PdoDataAddress, PdoAddDataColumn,
+                        QStringLiteral("Address Data must be between 0 and $FFFF. "));
                 if (transmit && !word.DeltaSend.isEmpty() && !IsWordValue(word.DeltaSend))
-                    add(FindingRule::PdoDeltaSend, PdoDeltaSendColumn, QStringLiteral("Value of Delta Send must be between 0 and $FFFF. "));
+                    add(FindingRule::PdoDeltaSend, PdoDeltaSendColumn,
+                        QStringLiteral("Value of Delta Send must be between 0 and $FFFF. "));
             }
         }
     }

@@ -18,13 +18,20 @@ namespace {
 const char* FieldSuffix(PdoWordField field)
 {
     switch (field) {
-    case PdoWordField::AddDevIpB1: return "Add_Dev_IP_B1";
-    case PdoWordField::AddDevIpB2: return "Add_Dev_IP_B2";
-    case PdoWordField::AddDevIpB3: return "Add_Dev_IP_B3";
-    case PdoWordField::AddDevIpB4: return "Add_Dev_IP_B4";
-    case PdoWordField::AddData: return "Add_Data";
-    case PdoWordField::AddMnemonic: return "Add_Mnemonic";
-    case PdoWordField::DeltaSend: return "Delta_Send";
+    case PdoWordField::AddDevIpB1:
+        return "Add_Dev_IP_B1";
+    case PdoWordField::AddDevIpB2:
+        return "Add_Dev_IP_B2";
+    case PdoWordField::AddDevIpB3:
+        return "Add_Dev_IP_B3";
+    case PdoWordField::AddDevIpB4:
+        return "Add_Dev_IP_B4";
+    case PdoWordField::AddData:
+        return "Add_Data";
+    case PdoWordField::AddMnemonic:
+        return "Add_Mnemonic";
+    case PdoWordField::DeltaSend:
+        return "Delta_Send";
     }
     return "";
 }
@@ -34,11 +41,11 @@ QString Prefix(PdoDirection direction, int pdo)
     return QLatin1String(PdoOf(direction, pdo).WordPrefix);
 }
 
-constexpr std::array<PdoWordField, 4> OctetFields = {
-    PdoWordField::AddDevIpB1, PdoWordField::AddDevIpB2, PdoWordField::AddDevIpB3, PdoWordField::AddDevIpB4};
+constexpr std::array<PdoWordField, 4> OctetFields = {PdoWordField::AddDevIpB1, PdoWordField::AddDevIpB2,
+                                                     PdoWordField::AddDevIpB3, PdoWordField::AddDevIpB4};
 
 const QString DeltaSendDefault = QStringLiteral("1000");
-constexpr int LengthDefault = 3;  // "8" bytes
+constexpr int LengthDefault = 3; // "8" bytes
 
 struct StopLoading {
     Finding where;
@@ -56,7 +63,12 @@ Finding StopAt(FindingRule rule, const QString& message, const QString& element 
 class PdoReader {
 public:
     PdoReader(const QDomElement& pdoElement, const QString& pdoName, bool strict, PdoDirection direction, int pdo)
-        : element_(pdoElement), pdoName_(pdoName), strict_(strict), direction_(direction), pdo_(pdo) {}
+        : element_(pdoElement),
+          pdoName_(pdoName),
+          strict_(strict),
+          direction_(direction),
+          pdo_(pdo)
+    {}
 
     // The word (1..4) whose elements are read next; 0 for the PDO's own elements.
     void SetWord(int word) { word_ = word; }
@@ -66,8 +78,8 @@ public:
         const QDomElement child = XmlDocument::FirstChildElement(element_, name);
         if (child.isNull()) {
             if (required && strict_)
-                throw Stop(FindingRule::XmlElementMissing, QStringLiteral("The element %1 is missing in %2.").arg(name, pdoName_),
-                           name);
+                throw Stop(FindingRule::XmlElementMissing,
+                           QStringLiteral("The element %1 is missing in %2.").arg(name, pdoName_), name);
             return std::nullopt;
         }
         try {
@@ -109,8 +121,10 @@ void LoadPdo(const QDomElement& root, PdoDirection direction, int pdo, PdoCells&
     const QDomElement pdoElement = XmlDocument::FirstChildElement(root, pdoName);
     if (pdoElement.isNull()) {
         if (strict)
-            throw StopLoading{StopAt(FindingRule::XmlElementMissing, QStringLiteral("The element %1 is missing in %2.").arg(pdoName, QLatin1String(PdoRootElement)),
-                                     pdoName, direction, pdo)};
+            throw StopLoading{
+                StopAt(FindingRule::XmlElementMissing,
+                       QStringLiteral("The element %1 is missing in %2.").arg(pdoName, QLatin1String(PdoRootElement)),
+                       pdoName, direction, pdo)};
         for (PdoWordCells& word : cells.Words)
             word.DeltaSend = transmit ? DeltaSendDefault : QString();
         cells.Length = LengthDefault;
@@ -122,9 +136,10 @@ void LoadPdo(const QDomElement& root, PdoDirection direction, int pdo, PdoCells&
         const QString text = *reader.Text(QStringLiteral("ComboBox"), true);
         const auto value = ParseIntegerText(text);
         if (!value)
-            throw reader.Stop(FindingRule::XmlValueNotInteger,
-                              QStringLiteral("The element ComboBox in %1 holds '%2', which is not an integer.").arg(pdoName, text),
-                              QStringLiteral("ComboBox"));
+            throw reader.Stop(
+                FindingRule::XmlValueNotInteger,
+                QStringLiteral("The element ComboBox in %1 holds '%2', which is not an integer.").arg(pdoName, text),
+                QStringLiteral("ComboBox"));
         cells.Selector = PositionOrNone(*value, PdoSelectorPositionCount);
     }
 
@@ -183,7 +198,8 @@ QString PdoElementName(PdoDirection direction, int pdo)
 
 QString PdoWordElementName(PdoDirection direction, int pdo, int word, PdoWordField field)
 {
-    return Prefix(direction, pdo) + QStringLiteral("_W") + QString::number(word) + u'_' + QLatin1String(FieldSuffix(field));
+    return Prefix(direction, pdo) + QStringLiteral("_W") + QString::number(word) + u'_'
+           + QLatin1String(FieldSuffix(field));
 }
 
 QString PdoLengthElementName(PdoDirection direction, int pdo)
@@ -206,7 +222,8 @@ PdoLoadResult PdoSettingsFromDocument(const XmlDocument& document, PdoSettings& 
     ResetCells(settings);
     const QDomElement root = document.FirstTopLevelElement(QLatin1String(PdoRootElement));
     if (root.isNull())
-        return {StopAt(FindingRule::XmlElementMissing, QStringLiteral("The element %1 is missing.").arg(QLatin1String(PdoRootElement)),
+        return {StopAt(FindingRule::XmlElementMissing,
+                       QStringLiteral("The element %1 is missing.").arg(QLatin1String(PdoRootElement)),
                        QString::fromLatin1(PdoRootElement))};
     try {
         for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
@@ -256,18 +273,24 @@ void BuildPdoDocument(XmlDocument& document, const PdoSettings& settings)
                 for (std::size_t k = 0; k < 4; ++k)
                     AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, OctetFields[k]),
                             hasDevice ? QString::number(octets[k]) : QString());
-                AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::AddData), word.AddData);
-                AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::AddMnemonic), word.Mnemonic);
+                AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::AddData),
+                        word.AddData);
+                AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::AddMnemonic),
+                        word.Mnemonic);
                 if (transmit)
-                    AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::DeltaSend), word.DeltaSend);
+                    AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::DeltaSend),
+                            word.DeltaSend);
             }
 
             if (pdo <= 2) {
                 for (int w = PdoWordCount + 1; w <= PdoWordCount + PdoFillerWordCount; ++w) {
                     for (const PdoWordField field : OctetFields)
-                        AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, field), QStringLiteral("0"));
-                    AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::AddData), QStringLiteral("0"));
-                    AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::AddMnemonic), QString());
+                        AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, field),
+                                QStringLiteral("0"));
+                    AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::AddData),
+                            QStringLiteral("0"));
+                    AddText(document, pdoElement, PdoWordElementName(direction, pdo, w, PdoWordField::AddMnemonic),
+                            QString());
                 }
             }
 

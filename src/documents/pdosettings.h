@@ -12,14 +12,13 @@ namespace trellim {
 
 class XmlDocument;
 
-
 // The parts of a word-level element name, "TP1_W1_" + suffix.
 enum class PdoWordField { AddDevIpB1, AddDevIpB2, AddDevIpB3, AddDevIpB4, AddData, AddMnemonic, DeltaSend };
 
 inline constexpr const char* PdoRootElement = "PDO_Setting";
-inline constexpr int PdoCount = 4;           // PDOs per direction
-inline constexpr int PdoWordCount = 4;       // words 1 to 4 carry data
-inline constexpr int PdoFillerWordCount = 4; // words 5 to 8 of PDO 1 and 2: fixed filler
+inline constexpr int PdoCount = 4;               // PDOs per direction
+inline constexpr int PdoWordCount = 4;           // words 1 to 4 carry data
+inline constexpr int PdoFillerWordCount = 4;     // words 5 to 8 of PDO 1 and 2: fixed filler
 inline constexpr int PdoLengthPositionCount = 4; // 2, 4, 6, 8 bytes
 inline constexpr int PdoSelectorPositionCount = 4;
 
@@ -32,10 +31,10 @@ QString PdoLengthElementName(PdoDirection direction, int pdo);
 
 // One word row of a PDO grid as cell texts.
 struct PdoWordCells {
-    QString AddDev;     // dotted device address, "" when the word has no device
-    QString AddData;    // register address as typed
-    QString DeltaSend;  // transmit only; as typed
-    QString Mnemonic;   // as typed
+    QString AddDev;    // dotted device address, "" when the word has no device
+    QString AddData;   // register address as typed
+    QString DeltaSend; // transmit only; as typed
+    QString Mnemonic;  // as typed
 
     bool operator==(const PdoWordCells&) const = default;
 };
@@ -43,8 +42,8 @@ struct PdoWordCells {
 // One PDO as the PDO setting dialog holds it.
 struct PdoCells {
     std::array<PdoWordCells, PdoWordCount> Words;
-    int Selector = 0;  // hidden selector position 0..3 (PDO 1 and 2 only), -1 = no selection
-    int Length = 3;    // length selector position 0..3 = 2/4/6/8 bytes, -1 = no selection
+    int Selector = 0; // hidden selector position 0..3 (PDO 1 and 2 only), -1 = no selection
+    int Length = 3;   // length selector position 0..3 = 2/4/6/8 bytes, -1 = no selection
 
     bool operator==(const PdoCells&) const = default;
 };
@@ -54,8 +53,14 @@ struct PdoSettings {
     std::array<PdoCells, PdoCount> Transmit;
     std::array<PdoCells, PdoCount> Receive;
 
-    PdoCells& Pdo(PdoDirection direction, int pdo) { return (direction == PdoDirection::Transmit ? Transmit : Receive)[static_cast<std::size_t>(pdo - 1)]; }
-    const PdoCells& Pdo(PdoDirection direction, int pdo) const { return (direction == PdoDirection::Transmit ? Transmit : Receive)[static_cast<std::size_t>(pdo - 1)]; }
+    PdoCells& Pdo(PdoDirection direction, int pdo)
+    {
+        return (direction == PdoDirection::Transmit ? Transmit : Receive)[static_cast<std::size_t>(pdo - 1)];
+    }
+    const PdoCells& Pdo(PdoDirection direction, int pdo) const
+    {
+        return (direction == PdoDirection::Transmit ? Transmit : Receive)[static_cast<std::size_t>(pdo - 1)];
+    }
 
     bool operator==(const PdoSettings&) const = default;
 };

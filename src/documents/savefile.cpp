@@ -59,9 +59,10 @@ void SaveFileWhole(const QString& path, const QByteArray& bytes)
         written += step;
     }
     if (written != bytes.size()) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("Only %1 of %2 bytes could be written.").arg(written).arg(bytes.size());
+        const QString reason =
+            file.error() != QFileDevice::NoError
+                ? file.errorString()
+                : QStringLiteral("Only %1 of %2 bytes could be written.").arg(written).arg(bytes.size());
         file.cancelWriting();
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
     }

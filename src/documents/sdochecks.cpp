@@ -18,9 +18,10 @@ namespace {
 
 Finding Failure(FindingRule rule, int row, int column, const QString& message)
 {
-    return Finding(Severity::Error, rule,
-                   FindingPlace::In(VariablesFileName).AtRow(row).AtColumn(SdoColumnTitles[static_cast<std::size_t>(column)]),
-                   message);
+    return Finding(
+        Severity::Error, rule,
+        FindingPlace::In(VariablesFileName).AtRow(row).AtColumn(SdoColumnTitles[static_cast<std::size_t>(column)]),
+        message);
 }
 
 // A text that does not convert counts as -1, which every range refuses.
@@ -81,13 +82,15 @@ SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid)
             record.Index = static_cast<std::uint16_t>(index);
         else
             collection.Failures.append(
-                Failure(FindingRule::SdoIndexRange, row, SdoIndexColumn, QStringLiteral("Error!! CANOpen Index must be between 0x2000 and 0x5FFF. ")));
+                Failure(FindingRule::SdoIndexRange, row, SdoIndexColumn,
+                        QStringLiteral("Error!! CANOpen Index must be between 0x2000 and 0x5FFF. ")));
 
         DeviceAddressBytes bytes{};
         if (!ParseDeviceAddress(cells.Address, bytes))
-            collection.Failures.append(Failure(FindingRule::SdoAddress, row, SdoAddressColumn,
-                                               QStringLiteral("Error!! Address Device TCP [") + cells.Address
-                                                   + QStringLiteral("] must be a valid TCP IP Address (Ex. 192.168.1.125). ")));
+            collection.Failures.append(
+                Failure(FindingRule::SdoAddress, row, SdoAddressColumn,
+                        QStringLiteral("Error!! Address Device TCP [") + cells.Address
+                            + QStringLiteral("] must be a valid TCP IP Address (Ex. 192.168.1.125). ")));
         record.IpAddB1 = bytes[0];
         record.IpAddB2 = bytes[1];
         record.IpAddB3 = bytes[2];
@@ -97,15 +100,15 @@ SdoCollection CollectSdoRows(const QList<SdoGridRow>& grid)
         if (InRange(word, 0, 65535))
             record.AddressWord = static_cast<std::uint16_t>(word);
         else
-            collection.Failures.append(
-                Failure(FindingRule::SdoAddressWord, row, SdoAddressWordColumn, QStringLiteral("Error!! Address Word must be between 0 and 65535. ")));
+            collection.Failures.append(Failure(FindingRule::SdoAddressWord, row, SdoAddressWordColumn,
+                                               QStringLiteral("Error!! Address Word must be between 0 and 65535. ")));
 
         const std::int32_t quantity = ValueOrMinusOne(cells.Quantity);
         if (InRange(quantity, 0, 255))
             record.Quantity = static_cast<std::uint8_t>(quantity);
         else
-            collection.Failures.append(
-                Failure(FindingRule::SdoQuantity, row, SdoQuantityColumn, QStringLiteral("Error!! Quantity must be between 0 and 255. ")));
+            collection.Failures.append(Failure(FindingRule::SdoQuantity, row, SdoQuantityColumn,
+                                               QStringLiteral("Error!! Quantity must be between 0 and 255. ")));
 
         if (const auto code = AccessCodeFromText(cells.Access))
             record.ReadWrite = *code;
@@ -126,12 +129,12 @@ Findings CheckSdoDuplicateIndexes(const QList<SdoRecord>& rows, const QList<int>
     };
     const QString unit = fileLines.isEmpty() ? QStringLiteral("row") : QStringLiteral("line");
     Findings failures;
-    QHash<std::uint16_t, qsizetype> firstRow;  // index -> row that used it first
+    QHash<std::uint16_t, qsizetype> firstRow; // index -> row that used it first
     QHash<std::uint16_t, bool> reported;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const std::uint16_t index = rows[i].Index;
         if (index == 0)
-            continue;  // its index failed its own check, which already says so
+            continue; // its index failed its own check, which already says so
         const auto first = firstRow.constFind(index);
         if (first == firstRow.cend()) {
             firstRow.insert(index, i);
@@ -150,7 +153,8 @@ Findings CheckSdoDuplicateIndexes(const QList<SdoRecord>& rows, const QList<int>
 
 bool IsFilledSdoRow(const SdoGridRow& row)
 {
-    for (const QString* cell : {&row.Index, &row.Address, &row.AddressWord, &row.Quantity, &row.Access, &row.Mnemonic}) {
+    for (const QString* cell :
+         {&row.Index, &row.Address, &row.AddressWord, &row.Quantity, &row.Access, &row.Mnemonic}) {
         if (!cell->trimmed().isEmpty())
             return true;
     }
@@ -159,7 +163,8 @@ bool IsFilledSdoRow(const SdoGridRow& row)
 
 std::optional<Finding> CheckSdoRowsAfterTableEnd(const QList<SdoGridRow>& grid)
 {
-    const auto endAt = std::find_if(grid.cbegin(), grid.cend(), [](const SdoGridRow& row) { return row.Index.isEmpty(); });
+    const auto endAt =
+        std::find_if(grid.cbegin(), grid.cend(), [](const SdoGridRow& row) { return row.Index.isEmpty(); });
     const qsizetype end = endAt - grid.cbegin();
     qsizetype first = -1, last = -1;
     // The end row's own other cells are not counted: clearing an index is how
@@ -212,7 +217,8 @@ Findings CheckSdoRegisterRanges(const QList<SdoGridRow>& grid)
     Findings warnings;
     for (qsizetype i = 0; i < grid.size() && !grid[i].Index.isEmpty(); ++i) {
         if (const auto problem = SdoRegisterRangeProblem(grid[i])) {
-            Finding warning = Failure(FindingRule::SdoRegisterRange, static_cast<int>(i) + 1, SdoAddressWordColumn, *problem);
+            Finding warning =
+                Failure(FindingRule::SdoRegisterRange, static_cast<int>(i) + 1, SdoAddressWordColumn, *problem);
             warning.Level = Severity::Warning;
             warnings.append(warning);
         }

@@ -34,8 +34,8 @@ QString SdoAccessMessage(int line = 0);
 Findings CheckSdoAccessTexts(const QList<SdoGridRow>& grid);
 
 struct SdoCollection {
-    QList<SdoRecord> SdoRows;  // the records of every row before the table's end
-    Findings Failures;      // per row, its failing cells in check order
+    QList<SdoRecord> SdoRows; // the records of every row before the table's end
+    Findings Failures;        // per row, its failing cells in check order
 };
 
 // Collects the rows up to the first empty "CANOpen Index" cell (or the last

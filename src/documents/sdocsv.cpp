@@ -81,7 +81,8 @@ public:
         if (reader.Error())
             return NotWellFormed(*reader.Error());
         if (!headerFound) {
-            Fail(FindingRule::CsvEmpty, 0, QString(), QStringLiteral("the file is empty; it needs the header line %1").arg(ColumnList()));
+            Fail(FindingRule::CsvEmpty, 0, QString(),
+                 QStringLiteral("the file is empty; it needs the header line %1").arg(ColumnList()));
             return Finish();
         }
         std::array<int, 6> cellOfColumn{};
@@ -97,19 +98,22 @@ public:
                 continue;
             // The table is full: whatever follows cannot be taken, so it is not read.
             if (++dataRows > SdoGridRowCount) {
-                Fail(FindingRule::CsvRowLimit, line, QString(), QStringLiteral("the file holds more than %1 rows, the most the SDO table takes; "
-                                                     "this line and the rest of the file were not read")
-                                          .arg(SdoGridRowCount));
+                Fail(FindingRule::CsvRowLimit, line, QString(),
+                     QStringLiteral("the file holds more than %1 rows, the most the SDO table takes; "
+                                    "this line and the rest of the file were not read")
+                         .arg(SdoGridRowCount));
                 break;
             }
             if (cells.size() != columns) {
-                Fail(FindingRule::CsvCellCount, line, QString(), QStringLiteral("the line has %1 cells, the header %2").arg(cells.size()).arg(columns));
+                Fail(FindingRule::CsvCellCount, line, QString(),
+                     QStringLiteral("the line has %1 cells, the header %2").arg(cells.size()).arg(columns));
                 continue;
             }
             const SdoGridRow row = RowOf(cells, cellOfColumn);
             if (row.Index.isEmpty()) {
                 // In the grid an empty index ends the table; here it would drop every row after it.
-                Fail(FindingRule::CsvIndexEmpty, line, SdoColumnTitles[SdoIndexColumn], QStringLiteral("the CANOpen Index is empty; every row needs one"));
+                Fail(FindingRule::CsvIndexEmpty, line, SdoColumnTitles[SdoIndexColumn],
+                     QStringLiteral("the CANOpen Index is empty; every row needs one"));
                 continue;
             }
             grid_ << row;
@@ -140,7 +144,8 @@ private:
     SdoCsvImport NotWellFormed(const Finding& error)
     {
         result_.Failures.clear();
-        Fail(error.Rule, error.Place.Row, QString(), QStringLiteral("the file is not well-formed: %1").arg(error.Message));
+        Fail(error.Rule, error.Place.Row, QString(),
+             QStringLiteral("the file is not well-formed: %1").arg(error.Message));
         return Finish();
     }
 
@@ -148,7 +153,8 @@ private:
     SdoCsvImport Finish()
     {
         Findings& failures = result_.Failures;
-        std::stable_sort(failures.begin(), failures.end(), [](const Finding& a, const Finding& b) { return a.Place.Row < b.Place.Row; });
+        std::stable_sort(failures.begin(), failures.end(),
+                         [](const Finding& a, const Finding& b) { return a.Place.Row < b.Place.Row; });
         result_.FailureCount = failures.size();
         if (failures.size() > SdoCsvMaxListedFailures)
             failures.resize(SdoCsvMaxListedFailures);
@@ -163,7 +169,8 @@ private:
         for (qsizetype i = 0; i < header.size(); ++i) {
             const QString name = header[i].trimmed();
             std::size_t column = 0;
-            while (column < SdoCsvColumns.size() && name.compare(QLatin1String(SdoCsvColumns[column]), Qt::CaseInsensitive) != 0)
+            while (column < SdoCsvColumns.size()
+                   && name.compare(QLatin1String(SdoCsvColumns[column]), Qt::CaseInsensitive) != 0)
                 ++column;
             if (column == SdoCsvColumns.size())
                 unknown << u'"' + name + u'"';
@@ -186,8 +193,9 @@ private:
             reasons << QStringLiteral("unknown column %1").arg(unknown.join(QStringLiteral(", ")));
         if (!repeated.isEmpty())
             reasons << QStringLiteral("column %1 named twice").arg(repeated.join(QStringLiteral(", ")));
-        Fail(FindingRule::CsvHeader, line, QString(), QStringLiteral("the header line must name the columns %1 (%2)")
-                                  .arg(ColumnList(), reasons.join(QStringLiteral("; "))));
+        Fail(FindingRule::CsvHeader, line, QString(),
+             QStringLiteral("the header line must name the columns %1 (%2)")
+                 .arg(ColumnList(), reasons.join(QStringLiteral("; "))));
         return false;
     }
 

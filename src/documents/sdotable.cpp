@@ -17,7 +17,8 @@ namespace {
 
 Finding StopAt(FindingRule rule, int row, const QString& reason, const QString& attribute = QString())
 {
-    return Finding(Severity::Error, rule, FindingPlace::In(VariablesFileName).AtRow(row).AtAttribute(attribute), reason);
+    return Finding(Severity::Error, rule, FindingPlace::In(VariablesFileName).AtRow(row).AtAttribute(attribute),
+                   reason);
 }
 
 // A document that cannot be read: the reason, and where the text is broken when it is.
@@ -92,7 +93,13 @@ SdoTableNode NodeOf(const QXmlStreamReader& row)
         cells.Index = HexText(static_cast<std::uint32_t>(valueOrZero(SdoIndexNumber)));
     if (present(4)) {
         cells.Address.reserve(texts[1]->size() + texts[2]->size() + texts[3]->size() + texts[4]->size() + 3);
-        cells.Address.append(*texts[1]).append(u'.').append(*texts[2]).append(u'.').append(*texts[3]).append(u'.').append(*texts[4]);
+        cells.Address.append(*texts[1])
+            .append(u'.')
+            .append(*texts[2])
+            .append(u'.')
+            .append(*texts[3])
+            .append(u'.')
+            .append(*texts[4]);
     }
     if (present(SdoAddressWordNumber))
         cells.AddressWord = QString::number(valueOrZero(SdoAddressWordNumber));
@@ -113,7 +120,8 @@ std::int32_t SdoNumber::Required(std::size_t attribute, const FindingPlace& plac
 {
     const QString name = QString::fromLatin1(SdoRowAttributes[attribute]);
     const auto fail = [&](FindingRule rule, const QString& what) {
-        return FindingError(Finding(Severity::Error, rule, place.AtAttribute(name), QStringLiteral("attribute ") + name + what));
+        return FindingError(
+            Finding(Severity::Error, rule, place.AtAttribute(name), QStringLiteral("attribute ") + name + what));
     };
     switch (Found) {
     case State::Missing:
@@ -121,7 +129,8 @@ std::int32_t SdoNumber::Required(std::size_t attribute, const FindingPlace& plac
     case State::Empty:
         throw fail(FindingRule::XmlValueEmpty, QStringLiteral(" is empty"));
     case State::NotInteger:
-        throw fail(FindingRule::XmlValueNotInteger, QStringLiteral(" holds '%1', which is not a valid integer value").arg(Text));
+        throw fail(FindingRule::XmlValueNotInteger,
+                   QStringLiteral(" holds '%1', which is not a valid integer value").arg(Text));
     case State::Integer:
         break;
     }
@@ -133,9 +142,8 @@ SdoTableRead SdoTableFromBytes(const QByteArray& bytes)
     SdoTableRead read;
     read.Found = true;
     try {
-        read.Head = ReadTable(bytes, [&read](const QXmlStreamReader* row) {
-            read.Nodes.append(row ? NodeOf(*row) : SdoTableNode());
-        });
+        read.Head = ReadTable(
+            bytes, [&read](const QXmlStreamReader* row) { read.Nodes.append(row ? NodeOf(*row) : SdoTableNode()); });
     } catch (const Error& error) {
         SdoTableRead refused;
         refused.Found = true;
@@ -144,8 +152,10 @@ SdoTableRead SdoTableFromBytes(const QByteArray& bytes)
     }
     // Hand-made files may start with a declaration or comment; the table is then not read.
     if (!read.Head.firstNodeIsElement && !read.Head.firstNodeName.isEmpty())
-        read.Stop = StopAt(FindingRule::SdoTableStart, 0, QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
-                                  .arg(read.Head.firstNodeName));
+        read.Stop = StopAt(
+            FindingRule::SdoTableStart, 0,
+            QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
+                .arg(read.Head.firstNodeName));
     return read;
 }
 
@@ -175,7 +185,9 @@ SdoReadResult SdoGridRead(const SdoTableRead& table, int maxRows)
         const int rowNumber = static_cast<int>(i) + 1;
         const SdoTableNode& node = table.Nodes.at(i);
         if (rowNumber > maxRows) {
-            result.Stop = StopAt(FindingRule::SdoRowLimit, rowNumber, QStringLiteral("The SDO table holds more than %1 rows; only the first %1 were read.").arg(maxRows));
+            result.Stop = StopAt(
+                FindingRule::SdoRowLimit, rowNumber,
+                QStringLiteral("The SDO table holds more than %1 rows; only the first %1 were read.").arg(maxRows));
             break;
         }
         if (!node.IsElement) {
@@ -184,9 +196,10 @@ SdoReadResult SdoGridRead(const SdoTableRead& table, int maxRows)
         }
         result.Rows.append(node.Grid);
         if (node.FirstMissing >= 0) {
-            const QString attribute = QString::fromLatin1(SdoRowAttributes[static_cast<std::size_t>(node.FirstMissing)]);
-            result.Stop = StopAt(FindingRule::XmlAttributeMissing, rowNumber, QStringLiteral("The row has no attribute %1.").arg(attribute),
-                                 attribute);
+            const QString attribute =
+                QString::fromLatin1(SdoRowAttributes[static_cast<std::size_t>(node.FirstMissing)]);
+            result.Stop = StopAt(FindingRule::XmlAttributeMissing, rowNumber,
+                                 QStringLiteral("The row has no attribute %1.").arg(attribute), attribute);
             break;
         }
     }

@@ -29,8 +29,8 @@ enum SdoNumberAttribute : std::size_t {
 struct SdoNumber {
     enum class State : std::uint8_t { Missing, Empty, NotInteger, Integer };
     State Found = State::Missing;
-    std::int32_t Value = 0;  // when Integer
-    QString Text;            // when NotInteger: the text as written
+    std::int32_t Value = 0; // when Integer
+    QString Text;           // when NotInteger: the text as written
 
     // The value; otherwise throws FindingError at place, with the attribute
     // as its field: "attribute Quantity is missing", "... is empty", "...
@@ -61,8 +61,8 @@ namespace trellim {
 // report, the probe plan, the image and the EDS. Each one stops at the rows
 // by its own rule; the reader itself only stops at the document.
 struct SdoTableRead {
-    bool Found = false;         // a file (or something else) is at the path
-    QList<SdoTableNode> Nodes;  // every child node of the table, when it starts the document
+    bool Found = false;        // a file (or something else) is at the path
+    QList<SdoTableNode> Nodes; // every child node of the table, when it starts the document
     // Set when no node was read: the file cannot be read or is not well-formed
     // (Unreadable; row 0 and the reader's reason), or a declaration, comment or
     // processing instruction comes before the table (Head names it).
@@ -70,7 +70,7 @@ struct SdoTableRead {
     bool Unreadable = false;
     // Why and where, when Unreadable because the text is not well-formed.
     std::optional<XmlParseProblem> ParseProblem;
-    TableHead Head;  // the document's first top-level node
+    TableHead Head; // the document's first top-level node
 };
 
 // Reads var.xml; never throws. No file gives Found false and, as Stop, the

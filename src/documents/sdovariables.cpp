@@ -54,8 +54,8 @@ QByteArray SdoVariablesBytes(const QList<SdoRecord>& rows)
     out += u'<' + root + u'>';
     for (const SdoRecord& record : rows) {
         out += rowStart;
-        const std::array<std::int64_t, 8> numbers = {record.Index,   record.IpAddB1,     record.IpAddB2,
-                                                     record.IpAddB3, record.IpAddB4,     record.AddressWord,
+        const std::array<std::int64_t, 8> numbers = {record.Index,    record.IpAddB1,  record.IpAddB2,
+                                                     record.IpAddB3,  record.IpAddB4,  record.AddressWord,
                                                      record.Quantity, record.ReadWrite};
         for (std::size_t i = 0; i < numbers.size(); ++i)
             out += u' ' + names[i] + QLatin1String("=\"") + QString::number(numbers[i]) + u'"';

@@ -11,7 +11,6 @@
 
 namespace trellim {
 
-
 // One SDO variable as the SDO setting dialog collects it.
 struct SdoRecord {
     std::uint16_t Index = 0;
@@ -21,7 +20,7 @@ struct SdoRecord {
     std::uint8_t IpAddB4 = 0;
     std::uint16_t AddressWord = 0;
     std::uint8_t Quantity = 0;
-    std::uint8_t ReadWrite = 0;  // access code, see AccessCodeText
+    std::uint8_t ReadWrite = 0; // access code, see AccessCodeText
     QString Mnemonic;
 
     bool operator==(const SdoRecord&) const = default;
@@ -29,9 +28,9 @@ struct SdoRecord {
 
 // Read_Write codes.
 enum AccessCode : std::uint8_t {
-    AccessReadHolding = 0,       // "RO - Holding Register (Fun 3)"
-    AccessReadWriteHolding = 1,  // "RW - Holding Register (Fun 3,6)"
-    AccessReadInput = 2,         // "RO - Input Register (Fun 4)"
+    AccessReadHolding = 0,      // "RO - Holding Register (Fun 3)"
+    AccessReadWriteHolding = 1, // "RW - Holding Register (Fun 3,6)"
+    AccessReadInput = 2,        // "RO - Input Register (Fun 4)"
 };
 
 // The three access texts in code order.
@@ -54,12 +53,12 @@ extern const std::array<const char*, 9> SdoRowAttributes;
 
 // One row of var.xml as grid texts, columns "CANOpen Index" to "Mnemonic".
 struct SdoGridRow {
-    QString Index;        // "$" + at least four upper-case hex digits ("$0000" when unconvertible)
-    QString Address;      // the four IP_Add_B texts joined by ".", unconverted
-    QString AddressWord;  // decimal ("0" when unconvertible)
-    QString Quantity;     // decimal ("0" when unconvertible)
-    QString Access;       // access text; empty for an unknown code
-    QString Mnemonic;     // as stored
+    QString Index;       // "$" + at least four upper-case hex digits ("$0000" when unconvertible)
+    QString Address;     // the four IP_Add_B texts joined by ".", unconverted
+    QString AddressWord; // decimal ("0" when unconvertible)
+    QString Quantity;    // decimal ("0" when unconvertible)
+    QString Access;      // access text; empty for an unknown code
+    QString Mnemonic;    // as stored
 
     bool operator==(const SdoGridRow&) const = default;
 };

@@ -29,11 +29,17 @@ qsizetype FirstInvalidUtf8(QByteArrayView bytes)
         std::uint32_t value = 0;
         std::uint32_t minimum = 0;
         if ((c & 0xE0) == 0xC0) {
-            length = 2; value = c & 0x1F; minimum = 0x80;
+            length = 2;
+            value = c & 0x1F;
+            minimum = 0x80;
         } else if ((c & 0xF0) == 0xE0) {
-            length = 3; value = c & 0x0F; minimum = 0x800;
+            length = 3;
+            value = c & 0x0F;
+            minimum = 0x800;
         } else if ((c & 0xF8) == 0xF0) {
-            length = 4; value = c & 0x07; minimum = 0x10000;
+            length = 4;
+            value = c & 0x07;
+            minimum = 0x10000;
         } else {
             return i;
         }

@@ -27,8 +27,7 @@ SourceEncoding DetectEncoding(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return SourceEncoding::Utf8;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
-        || bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4)))
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4)))
         return SourceEncoding::Utf16or32;
     // UTF-16 without a byte order mark still starts with '<' next to a zero byte.
     if (bytes.size() >= 2 && ((bytes[0] == '<' && bytes[1] == '\0') || (bytes[0] == '\0' && bytes[1] == '<')))
@@ -36,8 +35,7 @@ SourceEncoding DetectEncoding(const QByteArray& bytes)
     if (bytes.startsWith("<?xml")) {
         const qsizetype end = bytes.indexOf("?>");
         const QByteArray declaration = bytes.left(end < 0 ? 200 : end);
-        static const QRegularExpression encodingPattern(
-            QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+        static const QRegularExpression encodingPattern(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
         const auto match = encodingPattern.match(QString::fromLatin1(declaration));
         if (match.hasMatch()) {
             const QString name = match.captured(1).toLower();
@@ -123,14 +121,13 @@ void CheckBytes(const QByteArray& bytes)
         return;
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
-        ThrowParseError(QStringLiteral("The file holds binary data (a zero byte at offset %1), not XML text.")
-                            .arg(nul),
+        ThrowParseError(QStringLiteral("The file holds binary data (a zero byte at offset %1), not XML text.").arg(nul),
                         LineOfOffset(bytes, nul), ColumnOfOffset(bytes, nul), bytes);
     const qsizetype bad = FirstInvalidUtf8(bytes);
     if (bad >= 0)
-        ThrowParseError(QStringLiteral("The document is not valid UTF-8 text (invalid byte sequence at offset %1).")
-                            .arg(bad),
-                        LineOfOffset(bytes, bad), ColumnOfOffset(bytes, bad), bytes);
+        ThrowParseError(
+            QStringLiteral("The document is not valid UTF-8 text (invalid byte sequence at offset %1).").arg(bad),
+            LineOfOffset(bytes, bad), ColumnOfOffset(bytes, bad), bytes);
 }
 
 // XML 1.0 characters: tab, line feed, carriage return, U+0020..U+D7FF, U+E000..U+FFFD and
@@ -231,24 +228,25 @@ void CheckStructure(const QByteArray& bytes, const std::function<void(const QXml
         case QXmlStreamReader::DTD:
             // The stream parser lets these through; the DOM load refuses them.
             if (!inProlog)
-                ThrowParseError(QStringLiteral("A document type declaration stands after the document's first element."),
-                                reader, bytes);
+                ThrowParseError(
+                    QStringLiteral("A document type declaration stands after the document's first element."), reader,
+                    bytes);
             if (typeSeen)
-                ThrowParseError(QStringLiteral("The document has more than one document type declaration."),
-                                reader, bytes);
+                ThrowParseError(QStringLiteral("The document has more than one document type declaration."), reader,
+                                bytes);
             typeSeen = true;
             if (!reader.entityDeclarations().isEmpty())
-                ThrowParseError(QStringLiteral("The document declares entities, which are not accepted."),
-                                reader, bytes);
+                ThrowParseError(QStringLiteral("The document declares entities, which are not accepted."), reader,
+                                bytes);
             break;
         case QXmlStreamReader::StartElement:
             // The markup scan has refused these already where it can read the encoding.
             if (reader.attributes().size() > XmlDocument::kMaxAttributes)
                 ThrowTooManyAttributes(static_cast<int>(reader.lineNumber()), ReaderColumn(reader), bytes);
             if (++depth > XmlDocument::kMaxDepth)
-                ThrowParseError(QStringLiteral("The elements are nested more than %1 levels deep.")
-                                    .arg(XmlDocument::kMaxDepth),
-                                reader, bytes);
+                ThrowParseError(
+                    QStringLiteral("The elements are nested more than %1 levels deep.").arg(XmlDocument::kMaxDepth),
+                    reader, bytes);
             nodes += 1 + reader.attributes().size();
             break;
         case QXmlStreamReader::EndElement:
@@ -285,14 +283,30 @@ void AppendEscaped(QString& out, const QString& text, bool attribute)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'\r': out += QLatin1String("&#xd;"); break;
-        case u'"': out += attribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
-        case u'\n': out += attribute ? QLatin1String("&#xa;") : QLatin1String("\n"); break;
-        case u'\t': out += attribute ? QLatin1String("&#x9;") : QLatin1String("\t"); break;
-        default: out += c; break;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'\r':
+            out += QLatin1String("&#xd;");
+            break;
+        case u'"':
+            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+            break;
+        case u'\n':
+            out += attribute ? QLatin1String("&#xa;") : QLatin1String("\n");
+            break;
+        case u'\t':
+            out += attribute ? QLatin1String("&#x9;") : QLatin1String("\t");
+            break;
+        default:
+            out += c;
+            break;
         }
     }
 }

@@ -40,8 +40,7 @@ public:
     void LoadFromBytes(const QByteArray& bytes);
     // For readers that stream instead of building a DOM: one pass over bytes that refuses
     // exactly what LoadFromBytes refuses, with the same texts, and hands every token to onToken.
-    static void StreamChecked(const QByteArray& bytes,
-                              const std::function<void(const QXmlStreamReader&)>& onToken);
+    static void StreamChecked(const QByteArray& bytes, const std::function<void(const QXmlStreamReader&)>& onToken);
     // The file's bytes as Load reads them; throws Error when it cannot be read or is too large.
     static QByteArray ReadDocumentFile(const QString& path);
 

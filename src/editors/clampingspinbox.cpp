@@ -44,8 +44,8 @@ void ClampingSpinBox::fixup(QString& text) const
     const qlonglong value = text.trimmed().toLongLong(&ok);
     // Digits beyond 64 bits are still a number far outside the range.
     const bool negative = text.trimmed().startsWith(u'-');
-    const qlonglong clamped = ok ? std::clamp<qlonglong>(value, minimum(), maximum())
-                                 : (negative ? minimum() : maximum());
+    const qlonglong clamped =
+        ok ? std::clamp<qlonglong>(value, minimum(), maximum()) : (negative ? minimum() : maximum());
     text = QString::number(clamped);
 }
 

@@ -20,8 +20,8 @@ namespace {
 // Keeps the root folder and everything below it; hides its siblings.
 class RootedFolderFilter : public QSortFilterProxyModel {
 public:
-    explicit RootedFolderFilter(QString root, QObject* parent)
-        : QSortFilterProxyModel(parent), root_(std::move(root)) {}
+    explicit RootedFolderFilter(QString root, QObject* parent) : QSortFilterProxyModel(parent), root_(std::move(root))
+    {}
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override
@@ -88,8 +88,7 @@ std::optional<QString> TreeFolderChooser::Choose(QWidget* parent, const QString&
     return QDir::toNativeSeparators(picked);
 }
 
-bool BrowseForFolder(FolderChooser& chooser, QWidget* parent, const QString& title, const QString& root,
-                     QString& path)
+bool BrowseForFolder(FolderChooser& chooser, QWidget* parent, const QString& title, const QString& root, QString& path)
 {
     if (!FolderExists(path))
         path.clear();

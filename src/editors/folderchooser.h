@@ -29,7 +29,6 @@ public:
 // folder is emptied first; when the user picks a folder, path becomes it
 // (native separators) and the result is true; otherwise path keeps the value
 // it had after that first step.
-bool BrowseForFolder(FolderChooser& chooser, QWidget* parent, const QString& title, const QString& root,
-                     QString& path);
+bool BrowseForFolder(FolderChooser& chooser, QWidget* parent, const QString& title, const QString& root, QString& path);
 
 } // namespace trellim

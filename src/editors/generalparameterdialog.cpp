@@ -29,8 +29,8 @@ namespace {
 
 constexpr int kClientWidth = 247;
 constexpr int kClientHeight = 598;
-constexpr int kNumberWidth = 60;  // a one-line number field
-constexpr int kByteWidth = 40;    // one byte of a dotted address
+constexpr int kNumberWidth = 60; // a one-line number field
+constexpr int kByteWidth = 40;   // one byte of a dotted address
 // Narrow margins: the longest tick box text must fit the fixed width.
 const QMargins kGroupMargins(8, 6, 8, 8);
 constexpr int kRowSpacing = 4;
@@ -81,10 +81,11 @@ public:
     using Apply = std::function<void(const GeneralParameters&)>;
 
     FieldsCommand(GeneralParameters before, GeneralParameters after, Apply apply)
-        : QUndoCommand(QStringLiteral("Edit")), before_(std::move(before)), after_(std::move(after)),
+        : QUndoCommand(QStringLiteral("Edit")),
+          before_(std::move(before)),
+          after_(std::move(after)),
           apply_(std::move(apply))
-    {
-    }
+    {}
 
     // The first redo is the edit itself, already in the fields: setting a text field
     // again would move its cursor.
@@ -215,8 +216,8 @@ void GeneralParameterDialog::BuildLayout()
     ethGrid->setColumnMinimumWidth(0, labelColumn);
     tpdoGrid->setColumnMinimumWidth(0, labelColumn - kGroupMargins.left() - kGroupFrame);
 
-    const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"),
-                                                {.EnterPressesOk = true});
+    const OkCancelRow buttons =
+        MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"), {.EnterPressesOk = true});
     okButton_ = buttons.Ok;
     cancelButton_ = buttons.Cancel;
 
@@ -320,10 +321,10 @@ void GeneralParameterDialog::RegisterFieldPlaces()
 {
     // The fields in the order of the document's elements.
     const std::array<QWidget*, GeneralParameterElements.size()> fields = {
-        deviceId_, baudRate_, operationalAtStart_, networkStart_, networkStartDelay_, tpdoOnSync_,
-        tpdoOnChange_, transmissionType_, ipAddress_[0], ipAddress_[1], ipAddress_[2], ipAddress_[3],
-        subnetMask_[0], subnetMask_[1], subnetMask_[2], subnetMask_[3], timeOut_, port_,
-        gatewayEnabled_, gateway_[0], gateway_[1], gateway_[2], gateway_[3], tpdoModbusDelay_};
+        deviceId_,       baudRate_,         operationalAtStart_, networkStart_,  networkStartDelay_, tpdoOnSync_,
+        tpdoOnChange_,   transmissionType_, ipAddress_[0],       ipAddress_[1],  ipAddress_[2],      ipAddress_[3],
+        subnetMask_[0],  subnetMask_[1],    subnetMask_[2],      subnetMask_[3], timeOut_,           port_,
+        gatewayEnabled_, gateway_[0],       gateway_[1],         gateway_[2],    gateway_[3],        tpdoModbusDelay_};
     for (std::size_t i = 0; i < fields.size(); ++i)
         Places().AddWidget(QLatin1String(GeneralParameterElements[i]), fields[i]);
 }
@@ -350,7 +351,8 @@ void GeneralParameterDialog::RecordEdit()
     GeneralParameters values = Values();
     if (values == recorded_)
         return;
-    UndoStack()->push(new FieldsCommand(recorded_, values, [this](const GeneralParameters& shown) { ShowValues(shown); }));
+    UndoStack()->push(
+        new FieldsCommand(recorded_, values, [this](const GeneralParameters& shown) { ShowValues(shown); }));
     recorded_ = std::move(values);
 }
 

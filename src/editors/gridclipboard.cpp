@@ -14,7 +14,9 @@
 namespace trellim {
 
 GridClipboard::GridClipboard(QAbstractItemView* view, ApplyFunction apply)
-    : QObject(view), view_(view), apply_(std::move(apply))
+    : QObject(view),
+      view_(view),
+      apply_(std::move(apply))
 {
     view_->installEventFilter(this);
 }
@@ -68,7 +70,7 @@ QString GridClipboard::OverflowText(const CellBlock& block, int row, int column)
     const QAbstractItemModel* model = view_->model();
     const int roomBelow = model->rowCount() - row;
     const int roomRight = model->columnCount() - column;
-    int rows = 0, columns = 0;  // the block's extent, counting filled cells only
+    int rows = 0, columns = 0; // the block's extent, counting filled cells only
     for (int r = 0; r < block.size(); ++r) {
         for (int c = 0; c < block[r].size(); ++c) {
             if (block[r][c].isEmpty())
@@ -136,9 +138,9 @@ bool GridClipboard::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         // The Delete key alone clears: QKeySequence::Delete also means Ctrl+D
         // under X11 desktops, which the SDO grid uses for fill down.
-        const bool ours = key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
-                          || key->matches(QKeySequence::Paste)
-                          || (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+        const bool ours =
+            key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)
+            || (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
         if (!ours)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {

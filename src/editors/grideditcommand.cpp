@@ -6,11 +6,14 @@ namespace trellim {
 
 GridEditCommand::GridEditCommand(const QAbstractItemModel& model, GridCellEdits edits, ApplyFunction apply,
                                  const QString& text)
-    : QUndoCommand(text), after_(std::move(edits)), apply_(std::move(apply))
+    : QUndoCommand(text),
+      after_(std::move(edits)),
+      apply_(std::move(apply))
 {
     before_.reserve(after_.size());
     for (const GridCellEdit& edit : after_)
-        before_.append({edit.Row, edit.Column, model.data(model.index(edit.Row, edit.Column), Qt::EditRole).toString()});
+        before_.append(
+            {edit.Row, edit.Column, model.data(model.index(edit.Row, edit.Column), Qt::EditRole).toString()});
 }
 
 void GridEditCommand::redo()

@@ -36,8 +36,8 @@ NewProjectDialog::NewProjectDialog(Workspace* workspace, QWidget* parent)
     nameEdit_->setObjectName(QStringLiteral("Edit1"));
     nameLabel_->setBuddy(nameEdit_);
 
-    const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"),
-                                                {.EnterPressesOk = true});
+    const OkCancelRow buttons =
+        MakeOkCancelRow(this, QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"), {.EnterPressesOk = true});
     okButton_ = buttons.Ok;
     cancelButton_ = buttons.Cancel;
     auto* main = new QVBoxLayout(this);

@@ -7,9 +7,10 @@
 namespace trellim {
 
 PdoCellDelegate::PdoCellDelegate(std::function<int()> wordsCarried, int firstEditableColumn, QObject* parent)
-    : QStyledItemDelegate(parent), wordsCarried_(std::move(wordsCarried)), firstEditableColumn_(firstEditableColumn)
-{
-}
+    : QStyledItemDelegate(parent),
+      wordsCarried_(std::move(wordsCarried)),
+      firstEditableColumn_(firstEditableColumn)
+{}
 
 bool PdoCellDelegate::BeyondDimension(const QModelIndex& index) const
 {

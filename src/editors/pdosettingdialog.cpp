@@ -20,10 +20,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShowEvent>
 #include <QScrollBar>
-#include <QTabWidget>
+#include <QShowEvent>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -50,9 +50,11 @@ public:
     using Apply = std::function<void(int position)>;
 
     LengthCommand(int before, int after, Apply apply)
-        : QUndoCommand(QStringLiteral("Dimension")), before_(before), after_(after), apply_(std::move(apply))
-    {
-    }
+        : QUndoCommand(QStringLiteral("Dimension")),
+          before_(before),
+          after_(after),
+          apply_(std::move(apply))
+    {}
 
     void redo() override { apply_(after_); }
     void undo() override { apply_(before_); }
@@ -107,7 +109,8 @@ QTableView* MakeGrid(PdoTableModel* model, int pdo, QWidget* parent)
 } // namespace
 
 PdoSettingDialog::PdoSettingDialog(const Workspace* workspace, QWidget* parent)
-    : DocumentEditor(parent, {}, Placement::CentreOfScreen), workspace_(workspace)
+    : DocumentEditor(parent, {}, Placement::CentreOfScreen),
+      workspace_(workspace)
 {
     setObjectName(QStringLiteral("FSetPdo"));
     setWindowTitle(QStringLiteral("PDO Setting"));
@@ -185,8 +188,8 @@ void PdoSettingDialog::showEvent(QShowEvent* event)
 
 QWidget* PdoSettingDialog::MakePage(PdoDirection direction)
 {
-    const QString sheet = direction == PdoDirection::Transmit ? QStringLiteral("AdvTabSheet1")
-                                                              : QStringLiteral("AdvTabSheet2");
+    const QString sheet =
+        direction == PdoDirection::Transmit ? QStringLiteral("AdvTabSheet1") : QStringLiteral("AdvTabSheet2");
     auto* page = new QWidget;
     page->setObjectName(sheet + QStringLiteral("_Panels"));
     auto* layout = new QVBoxLayout(page);
@@ -244,13 +247,14 @@ QWidget* PdoSettingDialog::MakePanel(PdoDirection direction, int pdo)
     widgets.grid = MakeGrid(model, pdo, panel);
     QTableView* grid = widgets.grid;
 
-    auto* undoable = new UndoableGrid(grid, UndoStack(), [model](const GridCellEdits& edits) { model->ApplyEdits(edits); });
+    auto* undoable =
+        new UndoableGrid(grid, UndoStack(), [model](const GridCellEdits& edits) { model->ApplyEdits(edits); });
     model->SetEditSink([undoable](const GridCellEdits& edits) { undoable->Edit(edits, QStringLiteral("Edit")); });
     QComboBox* length = widgets.length;
     // Length positions 0..3 are 2..8 bytes, one word each 2 bytes.
-    grid->setItemDelegate(new PdoCellDelegate(
-        [length] { return length->currentIndex() < 0 ? -1 : length->currentIndex() + 1; }, PdoTableModel::AddDevColumn,
-        grid));
+    grid->setItemDelegate(
+        new PdoCellDelegate([length] { return length->currentIndex() < 0 ? -1 : length->currentIndex() + 1; },
+                            PdoTableModel::AddDevColumn, grid));
     // A change of the Dimension, by the user or by a test, is an undo step; undo, redo
     // and a showing set it through SetLength.
     connect(length, &QComboBox::currentIndexChanged, this, [this, &widgets](int position) {

@@ -56,7 +56,8 @@ SdoCsvButtons::SdoCsvButtons(SdoTableModel* model, UndoableGrid* undoableGrid, s
     layout->addWidget(export_);
 
     connect(import_, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(window(), QStringLiteral("Import CSV"), folder_(), kCsvFilter);
+        const QString path =
+            QFileDialog::getOpenFileName(window(), QStringLiteral("Import CSV"), folder_(), kCsvFilter);
         if (!path.isEmpty())
             ImportFile(path);
     });
@@ -83,16 +84,17 @@ bool SdoCsvButtons::ImportFile(const QString& path)
             lines.append(FailureText(failure));
         if (imported.FailureCount > imported.Failures.size())
             lines.append(QStringLiteral("... and %1 more").arg(imported.FailureCount - imported.Failures.size()));
-        Messages::ErrorWithList(
-            QStringLiteral("Nothing was imported from %1; fix these lines and import it again:").arg(QFileInfo(path).fileName()),
-            lines);
+        Messages::ErrorWithList(QStringLiteral("Nothing was imported from %1; fix these lines and import it again:")
+                                    .arg(QFileInfo(path).fileName()),
+                                lines);
         return false;
     }
     GridCellEdits edits;
     edits.reserve(static_cast<qsizetype>(model_->rowCount()) * model_->columnCount());
     for (int row = 0; row < model_->rowCount(); ++row) {
         const SdoGridRow cells = imported.Rows.value(row);
-        const QStringList texts{cells.Index, cells.Address, cells.AddressWord, cells.Quantity, cells.Access, cells.Mnemonic};
+        const QStringList texts{cells.Index,    cells.Address, cells.AddressWord,
+                                cells.Quantity, cells.Access,  cells.Mnemonic};
         for (int column = 0; column < texts.size(); ++column)
             edits.append({row, column, texts[column]});
     }

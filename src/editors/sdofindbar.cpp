@@ -22,7 +22,7 @@ namespace trellim {
 namespace {
 
 constexpr std::array<int, 4> kSearchedColumns = {SdoIndexColumn, SdoAddressColumn, SdoAddressWordColumn,
-                                                  SdoMnemonicColumn};
+                                                 SdoMnemonicColumn};
 
 bool IsNumberColumn(int column)
 {

@@ -89,13 +89,18 @@ QString RowsText(int count)
 } // namespace
 
 SdoRowOperations::SdoRowOperations(QTableView* grid, SdoTableModel* model, UndoableGrid* undoableGrid)
-    : QObject(grid), grid_(grid), model_(model), undoableGrid_(undoableGrid)
+    : QObject(grid),
+      grid_(grid),
+      model_(model),
+      undoableGrid_(undoableGrid)
 {
-    insert_ = AddAction(QStringLiteral("&Insert rows above"), QStringLiteral("Inserts as many empty rows as are selected, above them"),
-                        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::Key_Insert)}, &SdoRowOperations::InsertRowsAbove);
-    delete_ = AddAction(QStringLiteral("&Delete rows"), QStringLiteral("Deletes the selected rows; the rows below move up"),
-                        {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Delete)},
-                        &SdoRowOperations::DeleteSelectedRows);
+    insert_ = AddAction(
+        QStringLiteral("&Insert rows above"), QStringLiteral("Inserts as many empty rows as are selected, above them"),
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::Key_Insert)}, &SdoRowOperations::InsertRowsAbove);
+    delete_ =
+        AddAction(QStringLiteral("&Delete rows"), QStringLiteral("Deletes the selected rows; the rows below move up"),
+                  {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+                  &SdoRowOperations::DeleteSelectedRows);
     moveUp_ = AddAction(QStringLiteral("Move rows &up"), QStringLiteral("Moves the selected rows one row up"),
                         {QKeySequence(Qt::ALT | Qt::Key_Up)}, &SdoRowOperations::MoveRowsUp);
     moveDown_ = AddAction(QStringLiteral("Move rows do&wn"), QStringLiteral("Moves the selected rows one row down"),
@@ -103,13 +108,15 @@ SdoRowOperations::SdoRowOperations(QTableView* grid, SdoTableModel* model, Undoa
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     grid_->addAction(separator);
-    fillDown_ = AddAction(QStringLiteral("&Fill down"),
-                          QStringLiteral("The selected cells take the texts of the top row (of the row above when one row is selected)"),
-                          {QKeySequence(Qt::CTRL | Qt::Key_D)}, &SdoRowOperations::FillDown);
-    fillSeries_ = AddAction(QStringLiteral("Fill &series"),
-                            QStringLiteral("As Fill down, but CANOpen Index counts up by one and Address Word follows on "
-                                           "from the row above (its word plus its quantity)"),
-                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)}, &SdoRowOperations::FillSeries);
+    fillDown_ = AddAction(
+        QStringLiteral("&Fill down"),
+        QStringLiteral("The selected cells take the texts of the top row (of the row above when one row is selected)"),
+        {QKeySequence(Qt::CTRL | Qt::Key_D)}, &SdoRowOperations::FillDown);
+    fillSeries_ =
+        AddAction(QStringLiteral("Fill &series"),
+                  QStringLiteral("As Fill down, but CANOpen Index counts up by one and Address Word follows on "
+                                 "from the row above (its word plus its quantity)"),
+                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)}, &SdoRowOperations::FillSeries);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -120,7 +127,7 @@ QAction* SdoRowOperations::AddAction(const QString& text, const QString& tip, QL
     action->setToolTip(tip);
     action->setStatusTip(tip);
     action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WidgetShortcut);  // not while a cell editor has the keys
+    action->setShortcutContext(Qt::WidgetShortcut); // not while a cell editor has the keys
     action->setShortcutVisibleInContextMenu(true);
     connect(action, &QAction::triggered, this, slot);
     grid_->addAction(action);
@@ -169,7 +176,8 @@ void SdoRowOperations::DeleteSelectedRows()
     while (after.size() < before.size())
         after.append(QStringList(kColumns));
     const int top = *doomed.begin();
-    undoableGrid_->Edit(Differences(before, after, top, static_cast<int>(before.size()) - 1), QStringLiteral("Delete rows"));
+    undoableGrid_->Edit(Differences(before, after, top, static_cast<int>(before.size()) - 1),
+                        QStringLiteral("Delete rows"));
     const Span span = SpanOf(SelectedCells(*grid_));
     grid_->selectionModel()->clearSelection();
     grid_->setCurrentIndex(model_->index(top, std::max(span.Left, 0)));
@@ -221,7 +229,7 @@ void SdoRowOperations::Fill(bool series)
                                        "the row to copy at their top."));
         return;
     }
-    std::set<std::pair<int, int>> targets;  // (row, column) below the seed row
+    std::set<std::pair<int, int>> targets; // (row, column) below the seed row
     for (const QModelIndex& cell : cells) {
         if (cell.row() > seed)
             targets.insert({cell.row(), cell.column()});
@@ -231,10 +239,11 @@ void SdoRowOperations::Fill(bool series)
     const auto number = [&after](int row, int column, const QString& what) -> std::optional<std::int32_t> {
         const auto value = ParseIntegerText(after[row][column]);
         if (!value)
-            Messages::Error(QStringLiteral("Fill series counts on from row %1, whose %2 \"%3\" is not a number; nothing "
-                                           "was filled.")
-                                .arg(row + 1)
-                                .arg(what, after[row][column]));
+            Messages::Error(
+                QStringLiteral("Fill series counts on from row %1, whose %2 \"%3\" is not a number; nothing "
+                               "was filled.")
+                    .arg(row + 1)
+                    .arg(what, after[row][column]));
         return value;
     };
     for (const auto& [row, column] : targets) {
@@ -245,7 +254,8 @@ void SdoRowOperations::Fill(bool series)
             after[row][column] = HexText(static_cast<std::uint32_t>(*index) + 1U);
         } else if (series && column == SdoAddressWordColumn) {
             const auto word = number(row - 1, SdoAddressWordColumn, SdoColumnTitles[SdoAddressWordColumn]);
-            const auto quantity = word ? number(row - 1, SdoQuantityColumn, SdoColumnTitles[SdoQuantityColumn]) : std::nullopt;
+            const auto quantity =
+                word ? number(row - 1, SdoQuantityColumn, SdoColumnTitles[SdoQuantityColumn]) : std::nullopt;
             if (!quantity)
                 return;
             after[row][column] = QString::number(*word + *quantity);

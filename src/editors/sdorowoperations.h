@@ -46,7 +46,8 @@ public:
     QAction* FillSeriesAction() const { return fillSeries_; }
 
 private:
-    QAction* AddAction(const QString& text, const QString& tip, QList<QKeySequence> keys, void (SdoRowOperations::*slot)());
+    QAction* AddAction(const QString& text, const QString& tip, QList<QKeySequence> keys,
+                       void (SdoRowOperations::*slot)());
     void Fill(bool series);
     void SelectRows(int top, int bottom);
 

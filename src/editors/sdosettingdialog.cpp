@@ -3,8 +3,8 @@
 #include "documents/error.h"
 #include "documents/sdochecks.h"
 #include "editors/sdocsvbuttons.h"
-#include "editors/sdoreadpanel.h"
 #include "editors/sdofindbar.h"
+#include "editors/sdoreadpanel.h"
 #include "editors/sdorowoperations.h"
 #include "editors/sdotablemodel.h"
 #include "editors/sdowatch.h"
@@ -55,11 +55,14 @@ const QColor kGridColour(248, 247, 237);
 QColor ColumnColour(int column)
 {
     switch (column) {
-    case SdoIndexColumn: return kSkyBlue;
+    case SdoIndexColumn:
+        return kSkyBlue;
     case SdoAddressColumn:
     case SdoAddressWordColumn:
-    case SdoQuantityColumn: return kPaleCyan;
-    default: return kGridColour;
+    case SdoQuantityColumn:
+        return kPaleCyan;
+    default:
+        return kGridColour;
     }
 }
 
@@ -92,7 +95,7 @@ public:
             const QString text = index.data(Qt::EditRole).toString();
             combo->setCurrentIndex(combo->findText(text));
             combo->setEditText(text);
-            combo->lineEdit()->setCursorPosition(0);  // the start of a long text tells them apart
+            combo->lineEdit()->setCursorPosition(0); // the start of a long text tells them apart
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
@@ -175,8 +178,7 @@ QString LoadWarning(const Finding& stop)
 {
     const QString lost = stop.Place.Row > 0 ? QStringLiteral("Rows from %1 on were not loaded").arg(stop.Place.Row)
                                             : QStringLiteral("No row was loaded");
-    return MessageBoxText(stop) + u' ' + lost
-           + QStringLiteral("; saving will replace the file with the rows shown.");
+    return MessageBoxText(stop) + u' ' + lost + QStringLiteral("; saving will replace the file with the rows shown.");
 }
 
 ChoiceQuestion ReplaceQuestion(const Finding& stop, const QString& fileName)
@@ -187,8 +189,9 @@ ChoiceQuestion ReplaceQuestion(const Finding& stop, const QString& fileName)
     QString why = OneLine(stop.Message);
     if (why.endsWith(u'.'))
         why.chop(1);
-    return {lost + QStringLiteral(" (%1). Saving replaces the file with the rows shown: the rows not loaded are lost.")
-                       .arg(why),
+    return {lost
+                + QStringLiteral(" (%1). Saving replaces the file with the rows shown: the rows not loaded are lost.")
+                      .arg(why),
             {QStringLiteral("&Replace the file"), QStringLiteral("&Cancel")},
             1,
             1};
@@ -234,7 +237,7 @@ void SdoSettingDialog::BuildContents()
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                          | QAbstractItemView::AnyKeyPressed);
+                           | QAbstractItemView::AnyKeyPressed);
     grid_->setWordWrap(false);
     QPalette gridPalette = grid_->palette();
     gridPalette.setColor(QPalette::Base, kGridColour);
@@ -266,7 +269,8 @@ void SdoSettingDialog::BuildContents()
     if (auto* corner = grid_->findChild<QAbstractButton*>())
         new CornerTitle(corner, QStringLiteral("N°"));
 
-    undoableGrid_ = new UndoableGrid(grid_, UndoStack(), [this](const GridCellEdits& edits) { model_->ApplyEdits(edits); });
+    undoableGrid_ =
+        new UndoableGrid(grid_, UndoStack(), [this](const GridCellEdits& edits) { model_->ApplyEdits(edits); });
     model_->SetEditSink([this](const GridCellEdits& edits) { undoableGrid_->Edit(edits, QStringLiteral("Edit")); });
     AddUndoShortcuts(*this, *UndoStack());
     rowOperations_ = new SdoRowOperations(grid_, model_, undoableGrid_);
@@ -279,9 +283,10 @@ void SdoSettingDialog::BuildContents()
     strip->setObjectName(QStringLiteral("ButtonStrip"));
     strip->setFixedHeight(kStripHeight);
     auto* tools = new QWidget(strip);
-    csvButtons_ = new SdoCsvButtons(model_, undoableGrid_, [this] { return QFileInfo(workspace_->VariablesPath).path(); },
-                                    tools);
-    readPanel_ = new SdoReadPanel(model_, [this] { return workspace_->GeneralParametersPath; }, tools);
+    csvButtons_ = new SdoCsvButtons(
+        model_, undoableGrid_, [this] { return QFileInfo(workspace_->VariablesPath).path(); }, tools);
+    readPanel_ = new SdoReadPanel(
+        model_, [this] { return workspace_->GeneralParametersPath; }, tools);
     readPanel_->SetSelectionModel(grid_->selectionModel());
     auto* toolsLayout = new QHBoxLayout(tools);
     toolsLayout->setContentsMargins(0, 0, 0, 0);
@@ -313,7 +318,8 @@ void SdoSettingDialog::BuildContents()
     int columnsWidth = 0;
     for (int column = 0; column < model_->columnCount(); ++column)
         columnsWidth += grid_->columnWidth(column);
-    const int gridWidth = kNumberWidth + columnsWidth + grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
+    const int gridWidth =
+        kNumberWidth + columnsWidth + grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
     resize(std::max({kMinimumWidth, gridWidth, sizeHint().width()}), kHeight);
 }
 

@@ -20,12 +20,18 @@ template <typename Row>
 auto& Cell(Row& row, int column)
 {
     switch (column) {
-    case SdoIndexColumn: return row.Index;
-    case SdoAddressColumn: return row.Address;
-    case SdoAddressWordColumn: return row.AddressWord;
-    case SdoQuantityColumn: return row.Quantity;
-    case SdoAccessColumn: return row.Access;
-    default: return row.Mnemonic;
+    case SdoIndexColumn:
+        return row.Index;
+    case SdoAddressColumn:
+        return row.Address;
+    case SdoAddressWordColumn:
+        return row.AddressWord;
+    case SdoQuantityColumn:
+        return row.Quantity;
+    case SdoAccessColumn:
+        return row.Access;
+    default:
+        return row.Mnemonic;
     }
 }
 
@@ -56,7 +62,8 @@ QIcon ReadMarkIcon(SdoTableModel::ReadMark mark)
         static const QIcon failed = makeIcon(QColor(215, 58, 73));
         return failed;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -71,15 +78,17 @@ QString Shortened(const QString& text, qsizetype characters)
 {
     if (text.size() <= characters)
         return text;
-    return text.left(characters) + QStringLiteral("... (%1 characters)").arg(QLocale(QLocale::English).toString(text.size()));
+    return text.left(characters)
+           + QStringLiteral("... (%1 characters)").arg(QLocale(QLocale::English).toString(text.size()));
 }
 
 } // namespace
 
 SdoTableModel::SdoTableModel(QObject* parent)
-    : QAbstractTableModel(parent), rows_(SdoGridRowCount), readResults_(SdoGridRowCount)
-{
-}
+    : QAbstractTableModel(parent),
+      rows_(SdoGridRowCount),
+      readResults_(SdoGridRowCount)
+{}
 
 int SdoTableModel::rowCount(const QModelIndex& parent) const
 {
@@ -242,7 +251,8 @@ void SdoTableModel::ForgetReadResults(int top, int bottom)
 {
     int first = -1, last = -1;
     for (int row = top; row <= bottom; ++row) {
-        if (readResults_[row].Mark == ReadMark::None && readResults_[row].Text.isEmpty() && readResults_[row].Values.isEmpty())
+        if (readResults_[row].Mark == ReadMark::None && readResults_[row].Text.isEmpty()
+            && readResults_[row].Values.isEmpty())
             continue;
         readResults_[row] = {};
         if (first < 0)

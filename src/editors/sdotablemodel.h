@@ -51,8 +51,8 @@ public:
     enum class ReadMark { None, Answered, Failed, Skipped };
     struct ReadResult {
         ReadMark Mark = ReadMark::None;
-        QString Text;                   // what came back, before the values
-        QList<std::uint16_t> Values;    // the registers read, shown after Text
+        QString Text;                // what came back, before the values
+        QList<std::uint16_t> Values; // the registers read, shown after Text
     };
     void SetReadResult(int row, ReadMark mark, const QString& text, const QList<std::uint16_t>& values = {});
     void ClearReadResults();

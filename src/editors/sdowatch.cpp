@@ -64,7 +64,8 @@ WatchPanel* AddSdoWatch(SdoTableModel* model, QTableView* grid, SdoReadPanel* re
                                  edited << row + 1;
                          }
                          if (!edited.isEmpty())
-                             panel->StopEdited([&edited](const FindingPlace& place) { return edited.contains(place.Row); });
+                             panel->StopEdited(
+                                 [&edited](const FindingPlace& place) { return edited.contains(place.Row); });
                      });
     // Rows that move no longer match their numbers.
     QObject::connect(model, &QAbstractItemModel::modelReset, panel, &WatchPanel::Stop);

@@ -10,7 +10,10 @@
 namespace trellim {
 
 UndoableGrid::UndoableGrid(QAbstractItemView* view, QUndoStack* stack, GridEditCommand::ApplyFunction apply)
-    : QObject(view), view_(view), stack_(stack), apply_(std::move(apply))
+    : QObject(view),
+      view_(view),
+      stack_(stack),
+      apply_(std::move(apply))
 {
     clipboard_ = new GridClipboard(view, [this](const GridCellEdits& edits, GridClipboard::Change change) {
         Edit(edits, change == GridClipboard::Change::Paste ? QStringLiteral("Paste") : QStringLiteral("Clear"));

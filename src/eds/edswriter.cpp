@@ -33,7 +33,8 @@ class EdsText {
 public:
     explicit EdsText(qsizetype capacity)
         : bytes_(std::max<qsizetype>(capacity, 1024), Qt::Uninitialized),
-          cursor_(bytes_.data()), end_(bytes_.data() + bytes_.size())
+          cursor_(bytes_.data()),
+          end_(bytes_.data() + bytes_.size())
     {
         AdviseLargeBuffer(bytes_.data(), bytes_.size());
     }
@@ -134,9 +135,8 @@ private:
 
 // One single-value section of the fixed objects; an empty defaultValue
 // leaves the DefaultValue line out.
-void FixedValue(EdsText& text, std::string_view section, std::string_view name,
-                std::string_view dataType, std::string_view access,
-                std::string_view defaultValue, char pdoMapping = '0')
+void FixedValue(EdsText& text, std::string_view section, std::string_view name, std::string_view dataType,
+                std::string_view access, std::string_view defaultValue, char pdoMapping = '0')
 {
     text.Section(section);
     text.Key("ParameterName"sv, name);
@@ -366,8 +366,7 @@ void WriteVariableObjects(EdsText& text, const EdsVariables& variables)
     quint32 number = 0;
     for (const EdsVariable& variable : variables) {
         ++number;
-        const std::string_view tail =
-            variable.ReadWrite == 1 ? kWordTailReadWrite : kWordTailReadOnly;
+        const std::string_view tail = variable.ReadWrite == 1 ? kWordTailReadWrite : kWordTailReadOnly;
 
         if (variable.Quantity == 1) {
             text.Char('[');
@@ -420,8 +419,8 @@ void WriteVariableObjects(EdsText& text, const EdsVariables& variables)
 qsizetype CapacityFor(const EdsVariables& variables)
 {
     constexpr qsizetype kFixedText = 32 * 1024; // about 18 KB today
-    constexpr qsizetype kPerVariable = 400; // list line, object head and sub0
-    constexpr qsizetype kPerWord = 150;     // one sub-index section
+    constexpr qsizetype kPerVariable = 400;     // list line, object head and sub0
+    constexpr qsizetype kPerWord = 150;         // one sub-index section
     qsizetype capacity = kFixedText;
     for (const EdsVariable& variable : variables)
         capacity += kPerVariable + kPerWord * variable.Quantity;
@@ -440,11 +439,11 @@ EdsVariable VariableOf(const SdoTableNode& node, int rowNumber)
     // there would collide with them (a second [1000], the PDO objects at
     // 6000h) or not be an object index at all.
     if (index < SdoFirstIndex || index > SdoLastIndex)
-        throw FindingError(Finding(Severity::Error, FindingRule::SdoIndexRange, place.AtAttribute(QStringLiteral("Index")),
-                                   QStringLiteral("CANopen index %1 is outside %2 to %3")
-                                       .arg(HexText(static_cast<std::uint32_t>(index)),
-                                            HexText(static_cast<std::uint32_t>(SdoFirstIndex)),
-                                            HexText(static_cast<std::uint32_t>(SdoLastIndex)))));
+        throw FindingError(Finding(
+            Severity::Error, FindingRule::SdoIndexRange, place.AtAttribute(QStringLiteral("Index")),
+            QStringLiteral("CANopen index %1 is outside %2 to %3")
+                .arg(HexText(static_cast<std::uint32_t>(index)), HexText(static_cast<std::uint32_t>(SdoFirstIndex)),
+                     HexText(static_cast<std::uint32_t>(SdoLastIndex)))));
     EdsVariable variable;
     variable.Index = static_cast<quint16>(index);
     variable.Quantity = static_cast<quint8>(node.Numbers[SdoQuantityNumber].Required(SdoQuantityNumber, place));
@@ -526,7 +525,8 @@ Findings EdsVariableWarnings(const EdsVariables& variables)
     Findings warnings;
     for (auto group = byIndex.cbegin(); group != byIndex.cend();) {
         const quint16 index = group->first;
-        const auto end = std::find_if(group, byIndex.cend(), [index](const auto& entry) { return entry.first != index; });
+        const auto end =
+            std::find_if(group, byIndex.cend(), [index](const auto& entry) { return entry.first != index; });
         const int firstRow = group->second;
         QStringList others;
         for (++group; group != end; ++group)
@@ -534,8 +534,9 @@ Findings EdsVariableWarnings(const EdsVariables& variables)
         if (others.isEmpty())
             continue;
         const QString last = others.takeLast();
-        const QString rows = others.isEmpty() ? QStringLiteral("row ") + last
-                                              : QStringLiteral("rows %1 and %2").arg(others.join(QStringLiteral(", ")), last);
+        const QString rows = others.isEmpty()
+                                 ? QStringLiteral("row ") + last
+                                 : QStringLiteral("rows %1 and %2").arg(others.join(QStringLiteral(", ")), last);
         warnings << warningAt(FindingRule::EdsSharedIndex, firstRow, indexAttribute,
                               QStringLiteral("CANopen index %1 is used by %2 too; the EDS then holds several [%3] "
                                              "sections, which CANopen tools refuse or read as one")

@@ -13,7 +13,8 @@ namespace {
 class PaintWaiter : public QObject {
 public:
     PaintWaiter(QWidget& widget, int latestMs, std::function<void()> action)
-        : QObject(&widget), action_(std::move(action))
+        : QObject(&widget),
+          action_(std::move(action))
     {
         widget.installEventFilter(this);
         QTimer::singleShot(latestMs, this, [this] { Run(); });

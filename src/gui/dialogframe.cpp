@@ -26,8 +26,8 @@ QFont DialogFont(int points, const QString& family)
     return font;
 }
 
-OkCancelRow MakeOkCancelRow(QWidget* parent, const QString& okName, const QString& cancelName,
-                            const OkCancelLook& look, QWidget* lead)
+OkCancelRow MakeOkCancelRow(QWidget* parent, const QString& okName, const QString& cancelName, const OkCancelLook& look,
+                            QWidget* lead)
 {
     const auto make = [&](const QString& text, const QString& name) {
         auto* button = new QPushButton(text, parent);
@@ -63,9 +63,9 @@ void AddOkCancelIcons(QPushButton* ok, QPushButton* cancel)
 }
 
 FramedDialog::FramedDialog(QWidget* parent, Qt::WindowFlags flags, Placement placement)
-    : QDialog(parent, flags), placement_(placement)
-{
-}
+    : QDialog(parent, flags),
+      placement_(placement)
+{}
 
 void FramedDialog::EnsureContents()
 {
@@ -144,10 +144,11 @@ bool FramedDialog::Save()
         asking_ = true;
         const QString what = QFileInfo::exists(watch_->Path()) ? QStringLiteral("changed") : QStringLiteral("removed");
         const int answer = Messages::Choose(
-            windowTitle(), {QStringLiteral("%1 was %2 by another program since you opened it.").arg(name, what),
-                            {QStringLiteral("&Reload (lose your edits)"), QStringLiteral("&Overwrite"),
-                             QStringLiteral("&Cancel")},
-                            2, 2});
+            windowTitle(),
+            {QStringLiteral("%1 was %2 by another program since you opened it.").arg(name, what),
+             {QStringLiteral("&Reload (lose your edits)"), QStringLiteral("&Overwrite"), QStringLiteral("&Cancel")},
+             2,
+             2});
         asking_ = false;
         if (answer == 0)
             ReadDocumentAgain();
@@ -196,7 +197,8 @@ void FramedDialog::SayOutsideChange(const QString& text)
         // its fields, as far as the screen has room.
         fixedHeightWithoutLine_ = height();
         QLayout& frame = *layout();
-        const int needed = frame.hasHeightForWidth() ? frame.totalHeightForWidth(width()) : frame.totalSizeHint().height();
+        const int needed =
+            frame.hasHeightForWidth() ? frame.totalHeightForWidth(width()) : frame.totalSizeHint().height();
         constexpr int kTitleBarAllowance = 40;
         const int room = screen() ? screen()->availableGeometry().height() - kTitleBarAllowance : needed;
         setFixedHeight(std::max(height(), std::min(needed, room)));

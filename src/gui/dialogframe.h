@@ -32,8 +32,8 @@ struct OkCancelRow {
     QHBoxLayout* Layout = nullptr;
 };
 
-OkCancelRow MakeOkCancelRow(QWidget* parent, const QString& okName, const QString& cancelName,
-                            const OkCancelLook& look, QWidget* lead = nullptr);
+OkCancelRow MakeOkCancelRow(QWidget* parent, const QString& okName, const QString& cancelName, const OkCancelLook& look,
+                            QWidget* lead = nullptr);
 
 // Gives the buttons the style's OK and Cancel icons. Looking them up in the
 // icon theme takes a while: dialogs do it in BuildContents.

@@ -29,7 +29,9 @@ constexpr int kSettleMilliseconds = 100;
 } // namespace
 
 DocumentWatch::DocumentWatch(QObject* parent)
-    : QObject(parent), watcher_(new QFileSystemWatcher(this)), settle_(new QTimer(this))
+    : QObject(parent),
+      watcher_(new QFileSystemWatcher(this)),
+      settle_(new QTimer(this))
 {
     settle_->setSingleShot(true);
     settle_->setInterval(kSettleMilliseconds);

@@ -22,8 +22,8 @@ void OnClicked(QAbstractButton* button, std::function<void()> action);
 template <typename Handler>
 auto Guarded(Handler handler)
 {
-    return [handler = std::move(handler)](auto&&... arguments)
-               -> std::enable_if_t<std::is_invocable_v<const Handler&, decltype(arguments)...>> {
+    return [handler = std::move(handler)](
+               auto&&... arguments) -> std::enable_if_t<std::is_invocable_v<const Handler&, decltype(arguments)...>> {
         RunGuarded([&] { handler(std::forward<decltype(arguments)>(arguments)...); });
     };
 }

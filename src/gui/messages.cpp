@@ -125,8 +125,7 @@ void MessageBoxSink::ShowList(MessageKind kind, const QString& title, const QStr
     const QMargins margins = layout->contentsMargins();
     const int width = std::clamp(widest + frame + list->verticalScrollBar()->sizeHint().width() + margins.left()
                                      + margins.right() + metrics.averageCharWidth() * 4,
-                                 360,
-                                 room.width() * 2 / 3);
+                                 360, room.width() * 2 / 3);
     list->setFixedHeight(std::max(list->minimumHeight(), listHeight));
     box.resize(width, box.sizeHint().height());
     list->setMinimumHeight(metrics.lineSpacing() * 3 + frame);

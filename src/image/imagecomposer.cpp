@@ -105,8 +105,7 @@ class FirstChildren {
 public:
     explicit FirstChildren(const QDomElement& parent)
     {
-        for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-        {
+        for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
             const QString name = child.tagName();
             if (!children_.contains(name))
                 children_.insert(name, child);
@@ -173,7 +172,8 @@ void ImageComposer::Put16(int offset, std::int32_t value)
 void ImageComposer::Put32(int offset, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
-        buffer_[static_cast<std::size_t>(offset) + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+        buffer_[static_cast<std::size_t>(offset) + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 CompositionOutcome ImageComposer::ComposeImage(const QString& variablesPath, const QString& pdoPath,
@@ -242,8 +242,8 @@ int ImageComposer::ComposeSdoTable(const SdoTableRead& variables)
 
     // The rows are the table's child elements (other nodes are passed over);
     // those past the limit are not stored.
-    const auto available = static_cast<int>(
-        std::count_if(variables.Nodes.cbegin(), variables.Nodes.cend(), [](const SdoTableNode& node) { return node.IsElement; }));
+    const auto available = static_cast<int>(std::count_if(variables.Nodes.cbegin(), variables.Nodes.cend(),
+                                                          [](const SdoTableNode& node) { return node.IsElement; }));
     const int rows = std::min(available, SdoGridRowCount);
     if (available > rows)
         warnings_ << Finding(Severity::Warning, FindingRule::SdoRowLimit,
@@ -284,8 +284,8 @@ int ImageComposer::ComposePdoBlock(const XmlDocument& document, int position, bo
 
     for (int n = 0; n < PdoCount; ++n) {
         const PdoNames& names = table[static_cast<std::size_t>(n)];
-        const FindingPlace place = FindingPlace::In(PdoFileName).AtPdo(
-            transmit ? PdoDirection::Transmit : PdoDirection::Receive, n + 1);
+        const FindingPlace place =
+            FindingPlace::In(PdoFileName).AtPdo(transmit ? PdoDirection::Transmit : PdoDirection::Receive, n + 1);
         const QDomElement pdo = XmlDocument::FirstChildElement(setting, names.element);
         if (pdo.isNull())
             throw FailureAt(FindingRule::XmlElementMissing, place.AtElement(names.element),
@@ -349,7 +349,8 @@ void ImageComposer::ComposeGeneralBlock(const QString& generalParametersPath, in
         Put8(position_++, dimension);
     for (const std::uint8_t dimension : rpdoDimensions_)
         Put8(position_++, dimension);
-    const std::optional<std::int32_t> delay = OptionalElementValue(children.Find(QString::fromLatin1(delayField->Element)));
+    const std::optional<std::int32_t> delay =
+        OptionalElementValue(children.Find(QString::fromLatin1(delayField->Element)));
     Put16(block + delayField->ImageOffset, delay.value_or(kDefaultDelayTcpMr));
     position_ = block + delayField->ImageOffset + delayField->ImageWidth;
 }

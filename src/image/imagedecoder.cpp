@@ -13,10 +13,7 @@ public:
 
     bool Fits(qint64 offset, qint64 width) const { return offset >= 0 && offset + width <= bytes_.size(); }
     std::uint8_t U8(qint64 offset) const { return static_cast<std::uint8_t>(bytes_[offset]); }
-    std::uint16_t U16(qint64 offset) const
-    {
-        return static_cast<std::uint16_t>(U8(offset) | (U8(offset + 1) << 8));
-    }
+    std::uint16_t U16(qint64 offset) const { return static_cast<std::uint16_t>(U8(offset) | (U8(offset + 1) << 8)); }
     std::uint32_t U32(qint64 offset) const
     {
         return static_cast<std::uint32_t>(U16(offset)) | (static_cast<std::uint32_t>(U16(offset + 2)) << 16);
@@ -70,7 +67,10 @@ void DecodePdoBlock(const Reader& reader, DecodedImage& image, qint64 start, boo
             const qint64 offset = start + qint64(size) * ((n - 1) * PdoWordCount + (w - 1));
             if (!reader.Fits(offset, size)) {
                 NoteCut(image, offset, size,
-                        QStringLiteral("%1 PDO %2 word %3").arg(transmit ? QStringLiteral("Transmit") : QStringLiteral("Receive")).arg(n).arg(w));
+                        QStringLiteral("%1 PDO %2 word %3")
+                            .arg(transmit ? QStringLiteral("Transmit") : QStringLiteral("Receive"))
+                            .arg(n)
+                            .arg(w));
                 return;
             }
             DecodedPdoWord word;
@@ -95,9 +95,11 @@ void DecodeGeneralBlock(const Reader& reader, DecodedImage& image, qint64 start)
     }
     fields << DecodedGeneralField{QStringLiteral("SDO_Rows"), kGeneralSdoRowsOffset, 2, 0};
     for (int n = 1; n <= PdoCount; ++n)
-        fields << DecodedGeneralField{QStringLiteral("TPDO%1_Words").arg(n), kGeneralTpdoDimensionsOffset + n - 1, 1, 0};
+        fields << DecodedGeneralField{QStringLiteral("TPDO%1_Words").arg(n), kGeneralTpdoDimensionsOffset + n - 1, 1,
+                                      0};
     for (int n = 1; n <= PdoCount; ++n)
-        fields << DecodedGeneralField{QStringLiteral("RPDO%1_Words").arg(n), kGeneralRpdoDimensionsOffset + n - 1, 1, 0};
+        fields << DecodedGeneralField{QStringLiteral("RPDO%1_Words").arg(n), kGeneralRpdoDimensionsOffset + n - 1, 1,
+                                      0};
     fields << DecodedGeneralField{QStringLiteral("Delay_TCP_MR"), kGeneralDelayOffset, 2, 0};
 
     for (DecodedGeneralField& field : fields) {
@@ -139,8 +141,7 @@ DecodedImage DecodeImage(const QByteArray& bytes)
     const qint64 receive = image.header[2];
     const qint64 general = image.header[3];
     image.layoutValid = sdo == kImageHeaderSize && transmit >= sdo && (transmit - sdo) % kSdoRecordSize == 0
-                        && receive == transmit + kTransmitPdoBlockSize
-                        && general == receive + kReceivePdoBlockSize;
+                        && receive == transmit + kTransmitPdoBlockSize && general == receive + kReceivePdoBlockSize;
 
     if (!image.layoutValid) {
         image.problems << QStringLiteral("The header offsets %1, %2, %3, %4 do not describe an image "
@@ -155,7 +156,8 @@ DecodedImage DecodeImage(const QByteArray& bytes)
             const int whole = (image.length - kImageHeaderSize) / kSdoRecordSize;
             image.sdoRows = whole;
             DecodeSdoRecords(reader, image, kImageHeaderSize, whole + 1);
-            image.problems << QStringLiteral("The bytes after the header were read as SDO records up to the end of the file");
+            image.problems << QStringLiteral(
+                "The bytes after the header were read as SDO records up to the end of the file");
         }
         return image;
     }
@@ -178,16 +180,16 @@ DecodedImage DecodeImage(const QByteArray& bytes)
                               .arg(image.length - expected)
                               .arg(expected);
 
-    DecodeSdoRecords(reader, image, sdo, static_cast<int>(std::min<qint64>(rows, (image.length - sdo) / kSdoRecordSize + 1)));
+    DecodeSdoRecords(reader, image, sdo,
+                     static_cast<int>(std::min<qint64>(rows, (image.length - sdo) / kSdoRecordSize + 1)));
     DecodePdoBlock(reader, image, transmit, true);
     DecodePdoBlock(reader, image, receive, false);
     DecodeGeneralBlock(reader, image, general);
 
     for (const DecodedGeneralField& field : image.general) {
         if (field.name == u"SDO_Rows" && field.value != rows)
-            image.problems << QStringLiteral("The general block counts %1 SDO rows, the header %2")
-                                  .arg(field.value)
-                                  .arg(rows);
+            image.problems
+                << QStringLiteral("The general block counts %1 SDO rows, the header %2").arg(field.value).arg(rows);
     }
     return image;
 }

@@ -35,7 +35,7 @@ struct DecodedPdoWord {
 };
 
 struct DecodedGeneralField {
-    QString name; // the pargen.xml element, or SDO_Rows, TPDOn_Words, RPDOn_Words
+    QString name;   // the pargen.xml element, or SDO_Rows, TPDOn_Words, RPDOn_Words
     int offset = 0; // in the file
     int width = 0;
     std::uint32_t value = 0;

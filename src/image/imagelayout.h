@@ -27,15 +27,15 @@ inline constexpr int kGeneralBlockSize = 37;
 // Bytes of an image with this many SDO rows (277 with none).
 constexpr int CompleteImageLength(int sdoRows)
 {
-    return kImageHeaderSize + kSdoRecordSize * sdoRows + kTransmitPdoBlockSize
-           + kReceivePdoBlockSize + kGeneralBlockSize;
+    return kImageHeaderSize + kSdoRecordSize * sdoRows + kTransmitPdoBlockSize + kReceivePdoBlockSize
+           + kGeneralBlockSize;
 }
 
 inline constexpr int kLargestImageLength = CompleteImageLength(SdoGridRowCount); // 14,277
 
 // The general block stores every field of pargen.xml at its ImageOffset: all
 // but Delay_TCP_MR in G + 0 to G + 24, Delay_TCP_MR after the PDO lengths.
-inline constexpr int kGeneralSdoRowsOffset = 25;       // u16
+inline constexpr int kGeneralSdoRowsOffset = 25;        // u16
 inline constexpr int kGeneralTpdoDimensionsOffset = 27; // 4 x u8
 inline constexpr int kGeneralRpdoDimensionsOffset = 31; // 4 x u8
 inline constexpr int kGeneralDelayOffset = 35;          // u16 Delay_TCP_MR

@@ -16,8 +16,7 @@ DeviceReader::DeviceReader(const QList<ProbeRequest>& requests, const ProbeSetti
       rowDone_(std::move(rowDone)),
       passDone_(std::move(passDone)),
       context_(std::make_unique<QObject>())
-{
-}
+{}
 
 DeviceReader::~DeviceReader()
 {
@@ -91,7 +90,8 @@ void DeviceReader::Next()
     if (timeoutsInARow_ >= settings_.TimeoutsBeforeGivingUp) {
         ProbeResult result;
         result.Status = ProbeStatus::NotTried;
-        result.Reason = QStringLiteral("not tried: the device did not answer %1 requests in a row").arg(timeoutsInARow_);
+        result.Reason =
+            QStringLiteral("not tried: the device did not answer %1 requests in a row").arg(timeoutsInARow_);
         FinishRemaining(result);
         return;
     }
@@ -171,10 +171,13 @@ void DeviceReader::ScheduleNext()
     // socket it just dropped (reopening there fails), a long run of rows
     // answered at once does not nest calls, and a callback that stops the
     // reader is seen first.
-    QMetaObject::invokeMethod(context_.get(), [this] {
-        if (!stopped_)
-            Next();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this] {
+            if (!stopped_)
+                Next();
+        },
+        Qt::QueuedConnection);
 }
 
 void DeviceReader::FinishRemaining(const ProbeResult& why)

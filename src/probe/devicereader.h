@@ -77,7 +77,7 @@ private:
     QList<int> indexes_;
     qsizetype next_ = 0;
     QList<std::uint16_t> values_;
-    int rowRetries_ = 0;  // requests of the row in work sent again
+    int rowRetries_ = 0;    // requests of the row in work sent again
     bool retrying_ = false; // the read in work is the request sent again
     int timeoutsInARow_ = 0;
     bool heard_ = false;

@@ -89,9 +89,8 @@ ModbusReplyVerdict JudgeModbusReply(const ModbusRead& read, const QByteArray& re
         if (length % 2 == 0)
             return Fault(LengthFault(length, longest));
         if (received.size() >= HeaderSize + 2 && Byte(received, HeaderSize + 1) != length - 3)
-            return Fault(QStringLiteral("reply byte count %1, expected %2")
-                             .arg(Byte(received, HeaderSize + 1))
-                             .arg(length - 3));
+            return Fault(
+                QStringLiteral("reply byte count %1, expected %2").arg(Byte(received, HeaderSize + 1)).arg(length - 3));
     }
     if (received.size() < verdict.FrameSize)
         return verdict;

@@ -15,7 +15,7 @@ struct ModbusRead {
     std::uint8_t Unit = 0;
     std::uint8_t Function = 3;
     std::uint16_t Address = 0;
-    std::uint16_t Count = 1;        // 1 to 125
+    std::uint16_t Count = 1; // 1 to 125
 };
 
 // The request frame: MBAP header (transaction, protocol 0, length 6, unit),
@@ -33,8 +33,8 @@ struct ModbusReplyVerdict {
     Kind Verdict = Kind::Incomplete;
     QList<std::uint16_t> Values;
     int ExceptionCode = 0;
-    QString Fault;                  // "reply for unit 7, asked 255"
-    qsizetype FrameSize = 0;        // bytes of the reply once known (Incomplete: 0 while the header is short)
+    QString Fault;           // "reply for unit 7, asked 255"
+    qsizetype FrameSize = 0; // bytes of the reply once known (Incomplete: 0 while the header is short)
 };
 
 // Judges the bytes received since the read was sent. Every field is checked

@@ -50,12 +50,15 @@ void ModbusProbe::Start(const QList<ProbeRequest>& requests, const ProbeSettings
     Q_EMIT Progress(0, static_cast<int>(requests_.size()));
     if (requests_.isEmpty()) {
         const quint64 run = run_;
-        QMetaObject::invokeMethod(this, [this, run] {
-            if (run == run_ && running_) {
-                running_ = false;
-                Q_EMIT Finished(false);
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, run] {
+                if (run == run_ && running_) {
+                    running_ = false;
+                    Q_EMIT Finished(false);
+                }
+            },
+            Qt::QueuedConnection);
         return;
     }
     StartReaders();
@@ -73,7 +76,8 @@ void ModbusProbe::Cancel()
     }
     readers_.clear();
     active_ = 0;
-    QMetaObject::invokeMethod(this, [this] { DisposeReaders(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { DisposeReaders(); }, Qt::QueuedConnection);
     Q_EMIT Finished(true);
 }
 
@@ -107,14 +111,15 @@ void ModbusProbe::DeviceDone()
     --active_;
     // A device is read once: its connection closes. The finished reader is
     // inside its own call: it goes from the event loop.
-    const auto finished = std::partition(readers_.begin(), readers_.end(),
-                                         [](const auto& reader) { return reader->Busy(); });
+    const auto finished =
+        std::partition(readers_.begin(), readers_.end(), [](const auto& reader) { return reader->Busy(); });
     for (auto it = finished; it != readers_.end(); ++it) {
         (*it)->Stop();
         disposed_.push_back(std::move(*it));
     }
     readers_.erase(finished, readers_.end());
-    QMetaObject::invokeMethod(this, [this] { DisposeReaders(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { DisposeReaders(); }, Qt::QueuedConnection);
 
     if (active_ == 0 && waitingDevices_.empty()) {
         running_ = false;

@@ -146,8 +146,9 @@ void ModbusTcpLink::WatchdogFired()
     result.Reason = TimeoutText();
     if (!received_.isEmpty()) {
         const qsizetype expected = JudgeModbusReply(read_, received_).FrameSize;
-        result.Reason += expected > 0 ? QStringLiteral(" (reply incomplete, %1 of %2 bytes)").arg(received_.size()).arg(expected)
-                                      : QStringLiteral(" (reply incomplete, %1 of 7 header bytes)").arg(received_.size());
+        result.Reason += expected > 0
+                             ? QStringLiteral(" (reply incomplete, %1 of %2 bytes)").arg(received_.size()).arg(expected)
+                             : QStringLiteral(" (reply incomplete, %1 of 7 header bytes)").arg(received_.size());
     }
     FinishRead(result, true);
 }

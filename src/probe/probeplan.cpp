@@ -26,7 +26,8 @@ std::optional<QString> Device(const QString& text, const FindingPlace& place, Pr
 {
     DeviceAddressBytes bytes{};
     if (!ParseDeviceAddress(text, bytes)) {
-        plan.Problems << Problem(FindingRule::ProbeDeviceAddress, place, QStringLiteral("'%1' is not a device address").arg(text));
+        plan.Problems << Problem(FindingRule::ProbeDeviceAddress, place,
+                                 QStringLiteral("'%1' is not a device address").arg(text));
         return std::nullopt;
     }
     if (bytes == DeviceAddressBytes{}) {
@@ -57,14 +58,15 @@ void AddSdoRow(ProbePlan& plan, const SdoGridRow& row, int rowNumber)
         return;
     const auto address = ParseIntegerText(row.AddressWord);
     if (!address || *address < 0 || *address > 0xFFFF) {
-        plan.Problems << Problem(FindingRule::ProbeRegisterAddress, place.AtColumn(QStringLiteral("Address Word")),
-                                 QStringLiteral("Address Word '%1' is not a register address from 0 to 65535")
-                                     .arg(row.AddressWord));
+        plan.Problems << Problem(
+            FindingRule::ProbeRegisterAddress, place.AtColumn(QStringLiteral("Address Word")),
+            QStringLiteral("Address Word '%1' is not a register address from 0 to 65535").arg(row.AddressWord));
         return;
     }
     if (*address + *quantity - 1 > 0xFFFF) {
-        plan.Problems << Problem(FindingRule::ProbeRegisterRange, place.AtColumn(QStringLiteral("Quantity")),
-                                 QStringLiteral("%1 words from word %2 go past register 65535").arg(*quantity).arg(*address));
+        plan.Problems << Problem(
+            FindingRule::ProbeRegisterRange, place.AtColumn(QStringLiteral("Quantity")),
+            QStringLiteral("%1 words from word %2 go past register 65535").arg(*quantity).arg(*address));
         return;
     }
     const auto access = AccessCodeFromText(row.Access);
@@ -98,9 +100,9 @@ void AddPdoWords(ProbePlan& plan, const PdoSettings& settings)
                     continue;
                 const auto address = ParseIntegerText(cells.AddData);
                 if (!address || *address < 0 || *address > 0xFFFF) {
-                    plan.Problems << Problem(FindingRule::ProbeRegisterAddress, place.AtColumn(QStringLiteral("Add Data")),
-                                             QStringLiteral("Add Data '%1' is not a register address from 0 to 65535")
-                                                 .arg(cells.AddData));
+                    plan.Problems << Problem(
+                        FindingRule::ProbeRegisterAddress, place.AtColumn(QStringLiteral("Add Data")),
+                        QStringLiteral("Add Data '%1' is not a register address from 0 to 65535").arg(cells.AddData));
                     continue;
                 }
                 ProbeRequest request;

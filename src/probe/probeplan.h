@@ -20,7 +20,7 @@ struct ProbePlan {
     // Rows and words that cannot be probed (a bad device address, an unknown
     // access type, registers past 65535), and documents not read whole.
     Findings Problems;
-    int SkippedRows = 0;          // Quantity 0: nothing to read
+    int SkippedRows = 0; // Quantity 0: nothing to read
 };
 
 // Adds the SDO grid row with the 1-based number rowNumber: a request, a

@@ -20,12 +20,12 @@ struct ProbeRequest {
     // Where the registers are mapped: Document with Row, or with Pdo,
     // Direction and Word.
     FindingPlace Place;
-    QString Device;                 // dotted IPv4 address, "10.0.0.5"
-    std::uint16_t Port = 0;         // 0: the probe's port (ProbeSettings::Port)
-    std::uint16_t Address = 0;      // first register
-    int Quantity = 1;               // registers, 1 to 255
+    QString Device;                          // dotted IPv4 address, "10.0.0.5"
+    std::uint16_t Port = 0;                  // 0: the probe's port (ProbeSettings::Port)
+    std::uint16_t Address = 0;               // first register
+    int Quantity = 1;                        // registers, 1 to 255
     std::uint8_t Access = AccessReadHolding; // function 4 for AccessReadInput, else 3
-    QString Mnemonic;               // the row's or word's name, for people; may be empty
+    QString Mnemonic;                        // the row's or word's name, for people; may be empty
 
     // The Modbus function the read uses.
     int Function() const { return Access == AccessReadInput ? 4 : 3; }
@@ -35,9 +35,9 @@ struct ProbeRequest {
 
 struct ProbeSettings {
     std::uint16_t Port = 502;
-    int TimeoutMs = 1000;           // per request, and for opening a connection
-    int Unit = ProbeDefaultUnit;    // 0 to 255
-    int ParallelDevices = 16;       // devices talked to at once
+    int TimeoutMs = 1000;        // per request, and for opening a connection
+    int Unit = ProbeDefaultUnit; // 0 to 255
+    int ParallelDevices = 16;    // devices talked to at once
     // After this many time-outs in a row a device's remaining rows are not
     // tried: a device that never answers would otherwise cost a time-out per row.
     int TimeoutsBeforeGivingUp = 3;

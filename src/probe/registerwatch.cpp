@@ -12,11 +12,11 @@ namespace trellim {
 
 struct RegisterWatch::Device {
     WatchDeviceTally Tally;
-    QList<int> Rows;                    // entries of requests_, in list order
+    QList<int> Rows; // entries of requests_, in list order
     std::unique_ptr<DeviceReader> Reader;
-    bool Owed = false;                  // a round started while the device was busy
-    int PassRound = 0;                  // the round of the pass in work
-    QDeadlineTimer RetryAfter;          // while silent: no try before it
+    bool Owed = false;         // a round started while the device was busy
+    int PassRound = 0;         // the round of the pass in work
+    QDeadlineTimer RetryAfter; // while silent: no try before it
 };
 
 RegisterWatch::RegisterWatch(QObject* parent) : QObject(parent), timer_(new QTimer(this))
@@ -68,11 +68,23 @@ void RegisterWatch::Start(const QList<ProbeRequest>& requests, const WatchSettin
     }
 
     if (requests_.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { if (running_) Finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (running_)
+                    Finish();
+            },
+            Qt::QueuedConnection);
         return;
     }
     timer_->start(settings_.IntervalMs);
-    QMetaObject::invokeMethod(this, [this] { if (running_ && round_ == 0) StartRound(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (running_ && round_ == 0)
+                StartRound();
+        },
+        Qt::QueuedConnection);
 }
 
 void RegisterWatch::Stop()
@@ -171,10 +183,17 @@ void RegisterWatch::RowDone(Device& device, int index, const ProbeResult& result
         lastValues_[index] = result.Values;
     }
     switch (result.Status) {
-    case ProbeStatus::Answered: ++device.Tally.Answers; break;
-    case ProbeStatus::TimedOut: ++device.Tally.TimeOuts; break;
-    case ProbeStatus::NotTried: break; // not asked: the device had stopped answering
-    default: ++device.Tally.Failures; break;
+    case ProbeStatus::Answered:
+        ++device.Tally.Answers;
+        break;
+    case ProbeStatus::TimedOut:
+        ++device.Tally.TimeOuts;
+        break;
+    case ProbeStatus::NotTried:
+        break; // not asked: the device had stopped answering
+    default:
+        ++device.Tally.Failures;
+        break;
     }
     device.Tally.Retries += result.Retries;
     reading.DeviceSilent = device.Tally.Silent;
@@ -209,9 +228,8 @@ void RegisterWatch::PassDone(Device& device, bool heard)
     }
     if (device.Owed && (settings_.Rounds == 0 || device.PassRound < settings_.Rounds))
         StartPass(device);
-    const bool caughtUp = std::none_of(devices_.begin(), devices_.end(), [](const auto& each) {
-        return each->Reader->Busy() || each->Owed;
-    });
+    const bool caughtUp = std::none_of(devices_.begin(), devices_.end(),
+                                       [](const auto& each) { return each->Reader->Busy() || each->Owed; });
     if (caughtUp) {
         Q_EMIT RoundsDone(round_);
         if (!running_)
@@ -224,9 +242,8 @@ void RegisterWatch::FinishIfDone()
 {
     if (!running_ || settings_.Rounds == 0 || round_ < settings_.Rounds)
         return;
-    const bool busy = std::any_of(devices_.begin(), devices_.end(), [](const auto& device) {
-        return device->Reader->Busy() || device->Owed;
-    });
+    const bool busy = std::any_of(devices_.begin(), devices_.end(),
+                                  [](const auto& device) { return device->Reader->Busy() || device->Owed; });
     if (!busy)
         Finish();
 }
@@ -243,10 +260,13 @@ void RegisterWatch::Finish()
     }
     devices_.clear();
     // A device may be inside its own callback: it goes from the event loop.
-    QMetaObject::invokeMethod(this, [this] {
-        if (!running_)
-            disposed_.clear();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!running_)
+                disposed_.clear();
+        },
+        Qt::QueuedConnection);
     Q_EMIT Finished();
 }
 

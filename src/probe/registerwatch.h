@@ -22,9 +22,9 @@ class DeviceReader;
 
 struct WatchSettings {
     ProbeSettings Probe;
-    int IntervalMs = 500;          // between the starts of two rounds
-    int SilentRetryMs = 5000;      // between two tries of a device that stays silent
-    int Rounds = 0;                // rounds to make; 0 for no end
+    int IntervalMs = 500;     // between the starts of two rounds
+    int SilentRetryMs = 5000; // between two tries of a device that stays silent
+    int Rounds = 0;           // rounds to make; 0 for no end
 };
 
 // The shortest interval a watch takes; shorter ones are raised to it.
@@ -33,8 +33,8 @@ inline constexpr int WatchDefaultIntervalMs = 500;
 
 // What one read of a watched row gave.
 struct WatchReading {
-    int Round = 0;                 // 1 for the first round
-    QDateTime At;                  // when the answer (or the failure) came
+    int Round = 0; // 1 for the first round
+    QDateTime At;  // when the answer (or the failure) came
     ProbeResult Result;
     // The row's values differ from its previous answer (never for its first one).
     bool ValuesChanged = false;
@@ -50,11 +50,11 @@ struct WatchReading {
 
 // Per device: what the watch asked and got.
 struct WatchDeviceTally {
-    QString Device;                // "10.0.0.5:502"
-    int Passes = 0;                // rounds the device was read in
-    int Answers = 0;               // rows answered
-    int TimeOuts = 0;              // rows without an answer in time (connection or read)
-    int Failures = 0;              // rows that failed otherwise (refused, exception, broken reply)
+    QString Device;   // "10.0.0.5:502"
+    int Passes = 0;   // rounds the device was read in
+    int Answers = 0;  // rows answered
+    int TimeOuts = 0; // rows without an answer in time (connection or read)
+    int Failures = 0; // rows that failed otherwise (refused, exception, broken reply)
     // Requests sent again on a new connection: the device had closed the old
     // one before answering.
     int Retries = 0;

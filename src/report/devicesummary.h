@@ -29,8 +29,8 @@ struct RegisterUse {
 
 // What the gateway asks of one Modbus TCP device.
 struct DeviceSummary {
-    QString Address;         // dotted decimal, "192.168.1.10"
-    QList<RegisterUse> Uses; // by kind, then first register, then document order
+    QString Address;          // dotted decimal, "192.168.1.10"
+    QList<RegisterUse> Uses;  // by kind, then first register, then document order
     int HoldingRegisters = 0; // distinct holding registers used
     int InputRegisters = 0;   // distinct input registers used
 

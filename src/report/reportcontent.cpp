@@ -3,8 +3,8 @@
 #include "check/projectcheck.h"
 #include "documents/documentnames.h"
 #include "documents/fileaccess.h"
-#include "documents/xmldocument.h"
 #include "documents/sdotable.h"
+#include "documents/xmldocument.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
 #include "workspace/folders.h"
@@ -96,7 +96,8 @@ void ComposeEds(const SdoTableRead& variables, const QString& variablesPath, Rep
         return;
     }
     content.Eds = Composed(EdsWriter::BuildEdsText(writer.Variables()));
-    const std::size_t rows = std::min<std::size_t>(writer.Variables().size(), static_cast<std::size_t>(content.SdoRows.size()));
+    const std::size_t rows =
+        std::min<std::size_t>(writer.Variables().size(), static_cast<std::size_t>(content.SdoRows.size()));
     for (std::size_t i = 0; i < rows; ++i) {
         const EdsVariable& variable = writer.Variables()[i];
         if (variable.Quantity > 1) {

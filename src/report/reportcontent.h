@@ -51,7 +51,7 @@ struct ReportContent {
     QString ToolVersion;
 
     DocumentRead GeneralParametersDocument;
-    std::optional<GeneralParameters> General; // nullopt when pargen.xml gave no values
+    std::optional<GeneralParameters> General;         // nullopt when pargen.xml gave no values
     QList<GeneralParameterFallback> GeneralFallbacks; // the values of General the reading rules replaced
 
     DocumentRead VariablesDocument;

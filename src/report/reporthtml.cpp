@@ -83,7 +83,9 @@ void AppendTable(QString& html, const ReportTable& table)
         const RowTone tone = table.Tones.value(r, RowTone::Plain);
         html += QStringLiteral("<tr") + ToneClass(tone) + u'>';
         if (tone == RowTone::Group) {
-            html += QStringLiteral("<th colspan=\"%1\">%2</th></tr>\n").arg(table.Header.size()).arg(Shown(table.Rows.at(r).value(0)));
+            html += QStringLiteral("<th colspan=\"%1\">%2</th></tr>\n")
+                        .arg(table.Header.size())
+                        .arg(Shown(table.Rows.at(r).value(0)));
             continue;
         }
         for (const QString& cell : table.Rows.at(r))

@@ -104,8 +104,9 @@ QList<ReportBlock> DocumentNotes(const DocumentRead& read, const QString& nothin
     if (!read.Stop)
         return {};
     if (!read.GaveValues)
-        return {Paragraph(QStringLiteral("%1 cannot be read: %2 %3").arg(read.Name, OneLine(read.Stop->Message), nothing),
-                          RowTone::Error)};
+        return {
+            Paragraph(QStringLiteral("%1 cannot be read: %2 %3").arg(read.Name, OneLine(read.Stop->Message), nothing),
+                      RowTone::Error)};
     return {Paragraph(QStringLiteral("%1 could be read only in part: %2 What was read before is shown.")
                           .arg(read.Name, OneLine(read.Stop->Message)),
                       RowTone::Error)};
@@ -140,8 +141,9 @@ QString WithFallbacks(const ReportContent& content, QString value, std::initiali
         for (const char* element : elements) {
             if (qstrcmp(fallback.Field->Element, element) != 0)
                 continue;
-            notes << (fallback.Holds.startsWith(QStringLiteral("no ")) ? QStringLiteral("%1 is missing").arg(QLatin1String(element))
-                                                                       : QStringLiteral("%1 holds %2").arg(QLatin1String(element), fallback.Holds));
+            notes << (fallback.Holds.startsWith(QStringLiteral("no "))
+                          ? QStringLiteral("%1 is missing").arg(QLatin1String(element))
+                          : QStringLiteral("%1 holds %2").arg(QLatin1String(element), fallback.Holds));
         }
     }
     if (!notes.isEmpty())
@@ -152,7 +154,8 @@ QString WithFallbacks(const ReportContent& content, QString value, std::initiali
 // A line of general parameters: the label of the first of elements as the
 // General Parameter dialog shows it (without the blank after "Delay"), and
 // value with the fallbacks of all of elements.
-std::pair<QString, QString> Line(const ReportContent& content, QString value, std::initializer_list<const char*> elements)
+std::pair<QString, QString> Line(const ReportContent& content, QString value,
+                                 std::initializer_list<const char*> elements)
 {
     return {GeneralParameterLabel(*elements.begin()).trimmed(), WithFallbacks(content, std::move(value), elements)};
 }
@@ -166,13 +169,15 @@ ReportSection GeneralSection(const ReportContent& content)
         return section;
     const GeneralParameters& values = *content.General;
     if (!content.GeneralFallbacks.isEmpty())
-        section.Blocks << Paragraph(QStringLiteral("%1 of pargen.xml cannot be used as the file holds them: the values the "
-                                                   "General Parameter dialog shows instead are given, marked \"fallback\".")
-                                        .arg(Counted(content.GeneralFallbacks.size(), QStringLiteral("value"), QStringLiteral("values"))),
-                                    RowTone::Warning);
-    const QString baud = values.CanBaud >= 0 && values.CanBaud < static_cast<int>(BaudRateTable.size())
-                             ? QStringLiteral("%1 kbit/s").arg(QLatin1String(BaudRateTable[static_cast<std::size_t>(values.CanBaud)]))
-                             : QStringLiteral("none selected");
+        section.Blocks << Paragraph(
+            QStringLiteral("%1 of pargen.xml cannot be used as the file holds them: the values the "
+                           "General Parameter dialog shows instead are given, marked \"fallback\".")
+                .arg(Counted(content.GeneralFallbacks.size(), QStringLiteral("value"), QStringLiteral("values"))),
+            RowTone::Warning);
+    const QString baud =
+        values.CanBaud >= 0 && values.CanBaud < static_cast<int>(BaudRateTable.size())
+            ? QStringLiteral("%1 kbit/s").arg(QLatin1String(BaudRateTable[static_cast<std::size_t>(values.CanBaud)]))
+            : QStringLiteral("none selected");
     section.Blocks << Subheading(QStringLiteral("CANopen"));
     section.Blocks << FieldsBlock({
         Line(content, QString::number(values.CanDevId), {"CAN_Dev_ID"}),
@@ -220,9 +225,10 @@ ReportSection SdoSection(const ReportContent& content)
         section.Blocks << Paragraph(QStringLiteral("The SDO table has no rows."));
         return section;
     }
-    section.Blocks << Paragraph(QStringLiteral("%1. EDS sub-indexes are those of the words of a row whose Quantity is "
-                                               "above 1; a row of one word is an object of its own.")
-                                    .arg(Counted(content.SdoRows.size(), QStringLiteral("row"), QStringLiteral("rows"))));
+    section.Blocks << Paragraph(
+        QStringLiteral("%1. EDS sub-indexes are those of the words of a row whose Quantity is "
+                       "above 1; a row of one word is an object of its own.")
+            .arg(Counted(content.SdoRows.size(), QStringLiteral("row"), QStringLiteral("rows"))));
     ReportTable table;
     table.Header << QStringLiteral("Row");
     for (const QString& title : SdoColumnTitles)
@@ -233,8 +239,14 @@ ReportSection SdoSection(const ReportContent& content)
     int number = 0;
     for (const SdoReportRow& row : content.SdoRows) {
         const SdoGridRow& cells = row.Cells;
-        table.Rows << QStringList{QString::number(++number), cells.Index, cells.Address, cells.AddressWord,
-                                  cells.Quantity, cells.Access, cells.Mnemonic, SubIndexRange(row)};
+        table.Rows << QStringList{QString::number(++number),
+                                  cells.Index,
+                                  cells.Address,
+                                  cells.AddressWord,
+                                  cells.Quantity,
+                                  cells.Access,
+                                  cells.Mnemonic,
+                                  SubIndexRange(row)};
     }
     section.Blocks << TableBlock(std::move(table));
     return section;
@@ -252,10 +264,13 @@ QString PdoLine(const ReportContent& content, PdoDirection direction, int pdo, c
     const int base = described.CobIdBase;
     QString cobId = QStringLiteral("0x%1 + Device ID").arg(Hex(base, 3));
     if (content.General)
-        cobId = QStringLiteral("0x%1 (%2 %3)").arg(Hex(base + content.General->CanDevId, 3), cobId).arg(content.General->CanDevId);
-    const QString length = cells.Length >= 0 && cells.Length < PdoLengthPositionCount
-                               ? QStringLiteral("%1 bytes (words 1 to %2)").arg(2 * (cells.Length + 1)).arg(cells.Length + 1)
-                               : QStringLiteral("none selected");
+        cobId = QStringLiteral("0x%1 (%2 %3)")
+                    .arg(Hex(base + content.General->CanDevId, 3), cobId)
+                    .arg(content.General->CanDevId);
+    const QString length =
+        cells.Length >= 0 && cells.Length < PdoLengthPositionCount
+            ? QStringLiteral("%1 bytes (words 1 to %2)").arg(2 * (cells.Length + 1)).arg(cells.Length + 1)
+            : QStringLiteral("none selected");
     return QStringLiteral("COB-ID %1. Length %2. Objects %3h and %4h.")
         .arg(cobId, length, Hex(described.CommunicationIndex, 4), Hex(described.MappingIndex, 4));
 }
@@ -308,25 +323,28 @@ ReportSection DeviceSection(const ReportContent& content)
         section.Blocks << Paragraph(QStringLiteral("No SDO row or PDO word names a Modbus device."));
         return section;
     }
-    section.Blocks << Paragraph(QStringLiteral("%1 on Modbus TCP. Under each device, the registers the gateway reads or "
-                                               "writes and the SDO rows and PDO words that use them.")
-                                    .arg(Counted(content.Devices.size(), QStringLiteral("device"), QStringLiteral("devices"))));
+    section.Blocks << Paragraph(
+        QStringLiteral("%1 on Modbus TCP. Under each device, the registers the gateway reads or "
+                       "writes and the SDO rows and PDO words that use them.")
+            .arg(Counted(content.Devices.size(), QStringLiteral("device"), QStringLiteral("devices"))));
     ReportTable table;
-    table.Header = {QStringLiteral("Registers"), QStringLiteral("Type"), QStringLiteral("Access"), QStringLiteral("Used by"),
-                    QStringLiteral("Mnemonic")};
+    table.Header = {QStringLiteral("Registers"), QStringLiteral("Type"), QStringLiteral("Access"),
+                    QStringLiteral("Used by"), QStringLiteral("Mnemonic")};
     table.ColumnPercents = {16, 12, 12, 28, 32};
     for (const DeviceSummary& device : content.Devices) {
-        table.Rows << QStringList{QStringLiteral("Device %1: %2 in all, %3 holding, %4 input")
-                                      .arg(device.Address,
-                                           Counted(device.TotalRegisters(), QStringLiteral("register"), QStringLiteral("registers")),
-                                           Number(device.HoldingRegisters), Number(device.InputRegisters))};
+        table.Rows << QStringList{
+            QStringLiteral("Device %1: %2 in all, %3 holding, %4 input")
+                .arg(device.Address,
+                     Counted(device.TotalRegisters(), QStringLiteral("register"), QStringLiteral("registers")),
+                     Number(device.HoldingRegisters), Number(device.InputRegisters))};
         table.Tones << RowTone::Group;
         for (const RegisterUse& use : device.Uses) {
-            const QString registers = use.Count == 1 ? QString::number(use.First)
-                                                     : QStringLiteral("%1\u2013%2").arg(use.First).arg(use.First + use.Count - 1);
-            table.Rows << QStringList{registers,
-                                      use.Kind == RegisterKind::Input ? QStringLiteral("input") : QStringLiteral("holding"),
-                                      AccessText(use), use.Source, use.Mnemonic};
+            const QString registers = use.Count == 1
+                                          ? QString::number(use.First)
+                                          : QStringLiteral("%1\u2013%2").arg(use.First).arg(use.First + use.Count - 1);
+            table.Rows << QStringList{
+                registers, use.Kind == RegisterKind::Input ? QStringLiteral("input") : QStringLiteral("holding"),
+                AccessText(use), use.Source, use.Mnemonic};
             table.Tones << RowTone::Plain;
         }
     }
@@ -344,10 +362,11 @@ ReportSection CheckSection(const ReportContent& content)
     qsizetype errors = 0;
     for (const Finding& finding : content.Check)
         errors += finding.Level == Severity::Error ? 1 : 0;
-    section.Blocks << Paragraph(QStringLiteral("%1, %2.")
-                                    .arg(Counted(errors, QStringLiteral("error"), QStringLiteral("errors")),
-                                         Counted(content.Check.size() - errors, QStringLiteral("warning"), QStringLiteral("warnings"))),
-                                errors > 0 ? RowTone::Error : RowTone::Warning);
+    section.Blocks << Paragraph(
+        QStringLiteral("%1, %2.").arg(
+            Counted(errors, QStringLiteral("error"), QStringLiteral("errors")),
+            Counted(content.Check.size() - errors, QStringLiteral("warning"), QStringLiteral("warnings"))),
+        errors > 0 ? RowTone::Error : RowTone::Warning);
     ReportTable table;
     table.Header = {QStringLiteral("Severity"), QStringLiteral("Place"), QStringLiteral("Message")};
     table.ColumnPercents = {11, 25, 64};
@@ -392,8 +411,8 @@ ReportOutline BuildReportOutline(const ReportContent& content)
     ReportOutline outline;
     outline.Title = QStringLiteral("Project Report: %1").arg(content.ProjectName);
     outline.ProjectName = content.ProjectName;
-    outline.Sections = {ProjectSection(content), GeneralSection(content), SdoSection(content), PdoSection(content),
-                        DeviceSection(content), CheckSection(content), OutputSection(content)};
+    outline.Sections = {ProjectSection(content), GeneralSection(content), SdoSection(content),   PdoSection(content),
+                        DeviceSection(content),  CheckSection(content),   OutputSection(content)};
     return outline;
 }
 

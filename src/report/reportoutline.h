@@ -17,9 +17,9 @@ namespace trellim {
 enum class RowTone { Plain, Warning, Error, Group };
 
 struct ReportTable {
-    QStringList Header;       // repeated on every printed page the table spans
-    QList<QStringList> Rows;  // each as long as Header
-    QList<RowTone> Tones;     // empty, or one per row
+    QStringList Header;        // repeated on every printed page the table spans
+    QList<QStringList> Rows;   // each as long as Header
+    QList<RowTone> Tones;      // empty, or one per row
     QList<int> ColumnPercents; // empty, or one share of the width per column
 };
 
@@ -28,10 +28,10 @@ using ReportFields = QList<std::pair<QString, QString>>; // label, value
 struct ReportBlock {
     enum class Kind { Subheading, Paragraph, Fields, Table };
     Kind Type = Kind::Paragraph;
-    QString Text;        // Subheading and Paragraph
+    QString Text;                  // Subheading and Paragraph
     RowTone Tone = RowTone::Plain; // Paragraph: a warning or an error to see at a glance
-    ReportFields Fields; // Fields
-    ReportTable Table;   // Table
+    ReportFields Fields;           // Fields
+    ReportTable Table;             // Table
 };
 
 struct ReportSection {

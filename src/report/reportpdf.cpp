@@ -42,7 +42,8 @@ double FooterBand(int dotsPerInch)
 
 QStringList FontFamilies()
 {
-    return {QStringLiteral("DejaVu Sans"), QStringLiteral("Verdana"), QStringLiteral("Arial"), QStringLiteral("Sans Serif")};
+    return {QStringLiteral("DejaVu Sans"), QStringLiteral("Verdana"), QStringLiteral("Arial"),
+            QStringLiteral("Sans Serif")};
 }
 
 // Where the headings and the contents' page cells are, to number the
@@ -67,7 +68,8 @@ double LayoutScale(QPaintDevice* device)
     format.setCellSpacing(0);
     format.setCellPadding(1000);
     const QTextTable* table = cursor.insertTable(1, 1, format);
-    const double left = probe.documentLayout()->blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block()).left();
+    const double left =
+        probe.documentLayout()->blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block()).left();
     return left > 0 ? left / 1000.0 : 1.0;
 }
 
@@ -75,8 +77,8 @@ double LayoutScale(QPaintDevice* device)
 // text a cell of each column may show.
 struct TableSetting {
     QList<double> Percents;
-    QList<qsizetype> CellBudgets;  // characters
-    QList<qsizetype> LineLengths;  // characters of an average line
+    QList<qsizetype> CellBudgets; // characters
+    QList<qsizetype> LineLengths; // characters of an average line
 };
 
 // Appends blocks and tables at the document's end; lengths in points are
@@ -89,7 +91,10 @@ struct TableSetting {
 class DocumentBuilder {
 public:
     DocumentBuilder(QTextDocument& document, int dotsPerInch, double pageHeight)
-        : document_(document), cursor_(&document), dpi_(dotsPerInch), pageHeight_(pageHeight),
+        : document_(document),
+          cursor_(&document),
+          dpi_(dotsPerInch),
+          pageHeight_(pageHeight),
           scale_(LayoutScale(document.documentLayout()->paintDevice()))
     {
         QFont font;
@@ -160,7 +165,8 @@ public:
         position.movePosition(QTextCursor::StartOfBlock);
         // A rule under the heading: an empty block with a horizontal ruler.
         QTextBlockFormat rule = Spaced(0, 19);
-        rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+        rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                         QTextLength(QTextLength::PercentageLength, 100));
         Block(rule, Chars(4));
         return position;
     }
@@ -194,7 +200,8 @@ public:
         qsizetype start = 0;
         bool newPage = parts.StartsPage;
         for (const qsizetype count : parts.Rows) {
-            InsertTable(table, setting, start, count, newPage && (start > 0 || !groupStart_), start + count == table.Rows.size());
+            InsertTable(table, setting, start, count, newPage && (start > 0 || !groupStart_),
+                        start + count == table.Rows.size());
             start += count;
             newPage = true;
         }
@@ -207,16 +214,16 @@ public:
         cursor_.movePosition(QTextCursor::End);
         QTextTableFormat format = GridFormat(false);
         format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 34),
-                                          QTextLength(QTextLength::PercentageLength, 66)});
+        format.setColumnWidthConstraints(
+            {QTextLength(QTextLength::PercentageLength, 34), QTextLength(QTextLength::PercentageLength, 66)});
         QTextTable* table = cursor_.insertTable(static_cast<int>(fields.size()), 2, format);
         const QTextCharFormat labelChars = Chars(8.5, false, kMuted);
         const QTextCharFormat valueChars = Chars(8.5);
         const qsizetype lineLength = LineLength(valueChars, document_.pageSize().width() * 0.66);
         for (int r = 0; r < fields.size(); ++r) {
             table->cellAt(r, 0).firstCursorPosition().insertText(fields.at(r).first, labelChars);
-            table->cellAt(r, 1).firstCursorPosition().insertText(CutToFit(fields.at(r).second, LongestReportText, lineLength),
-                                                                 valueChars);
+            table->cellAt(r, 1).firstCursorPosition().insertText(
+                CutToFit(fields.at(r).second, LongestReportText, lineLength), valueChars);
         }
         cursor_.movePosition(QTextCursor::End);
         endReusable_ = true;
@@ -225,8 +232,8 @@ public:
 
 private:
     // Rows [start, start + count) of table as one QTextTable with its header.
-    void InsertTable(const ReportTable& table, const TableSetting& setting, qsizetype start, qsizetype count, bool newPage,
-                     bool last)
+    void InsertTable(const ReportTable& table, const TableSetting& setting, qsizetype start, qsizetype count,
+                     bool newPage, bool last)
     {
         QTextTableFormat format = TableFormat(setting);
         if (newPage)
@@ -302,7 +309,8 @@ private:
 
     // Cells are addressed one by one: a cursor's NextCell does not move
     // through a table inserted in the same edit block.
-    void FillTable(QTextTable& target, const ReportTable& table, const TableSetting& setting, const QList<qsizetype>& rows) const
+    void FillTable(QTextTable& target, const ReportTable& table, const TableSetting& setting,
+                   const QList<qsizetype>& rows) const
     {
         QTextTableCellFormat headerCell;
         headerCell.setBackground(kHeaderFill);
@@ -333,7 +341,9 @@ private:
                 QTextTableCell cell = target.cellAt(row, c);
                 if (tone != RowTone::Plain || row % 2 == 0) {
                     QTextTableCellFormat toned;
-                    toned.setBackground(tone == RowTone::Error ? kErrorFill : tone == RowTone::Warning ? kWarningFill : kZebraFill);
+                    toned.setBackground(tone == RowTone::Error     ? kErrorFill
+                                        : tone == RowTone::Warning ? kWarningFill
+                                                                   : kZebraFill);
                     cell.setFormat(toned);
                 }
                 if (!cells.value(c).isEmpty())
@@ -355,7 +365,8 @@ private:
         QTextTableFormat format = TableFormat(setting);
         format.setTopMargin(0);
         format.setBottomMargin(0);
-        QTextTable* inserted = cursor.insertTable(static_cast<int>(rows.size()) + 1, static_cast<int>(table.Header.size()), format);
+        QTextTable* inserted =
+            cursor.insertTable(static_cast<int>(rows.size()) + 1, static_cast<int>(table.Header.size()), format);
         FillTable(*inserted, table, setting, rows);
         // Laid out once, filled.
         probe.documentLayout()->setPaintDevice(document_.documentLayout()->paintDevice());
@@ -379,7 +390,8 @@ private:
     }
 
     // Whether every cell of the row is one line high.
-    bool OneLineRow(const ReportTable& table, const TableSetting& setting, qsizetype row, const QFontMetricsF& metrics) const
+    bool OneLineRow(const ReportTable& table, const TableSetting& setting, qsizetype row,
+                    const QFontMetricsF& metrics) const
     {
         if (table.Tones.value(row, RowTone::Plain) == RowTone::Group)
             return false;
@@ -611,8 +623,9 @@ RenderedPdf RenderReportPdf(const ReportOutline& outline, ReportPageSize pageSiz
         }
 
         const QString number = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount);
-        const QString name = metrics.elidedText(QStringLiteral("Trellim project report: %1").arg(outline.ProjectName),
-                                                Qt::ElideMiddle, body.width() - metrics.horizontalAdvance(number) - dpi * 0.3);
+        const QString name =
+            metrics.elidedText(QStringLiteral("Trellim project report: %1").arg(outline.ProjectName), Qt::ElideMiddle,
+                               body.width() - metrics.horizontalAdvance(number) - dpi * 0.3);
         painter.setPen(QPen(kGrid, dpi / 300.0));
         painter.drawLine(QPointF(0, ruleY), QPointF(body.width(), ruleY));
         painter.setFont(font);

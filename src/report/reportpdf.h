@@ -16,7 +16,7 @@ enum class ReportPageSize { A4, Letter };
 // footer text it drew.
 struct RenderedPdf {
     QByteArray Bytes;
-    QStringList Footers;    // one per page: "Trellim project report: <project> · Page 2 of 9"
+    QStringList Footers;     // one per page: "Trellim project report: <project> · Page 2 of 9"
     QList<int> SectionPages; // the 1-based page each section starts on
 
     int PageCount() const { return static_cast<int>(Footers.size()); }

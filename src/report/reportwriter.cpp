@@ -7,7 +7,8 @@ namespace trellim {
 
 std::optional<ReportFormat> ReportFormatOfPath(const QString& path)
 {
-    if (path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) || path.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive))
+    if (path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive)
+        || path.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive))
         return ReportFormat::Html;
     if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         return ReportFormat::Pdf;

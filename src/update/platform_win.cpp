@@ -60,8 +60,7 @@ int SetDtrLine(SerialHandle handle, bool on)
 bool ProbeComPort(int number)
 {
     const std::wstring path = L"\\\\.\\COM" + std::to_wstring(number);
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     const DWORD error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
     if (handle != INVALID_HANDLE_VALUE)
         ::CloseHandle(handle);
@@ -109,14 +108,13 @@ ProcessStart StartDetachedProcess(const QString& program, const QString& paramet
     if (!parameters.isEmpty())
         commandLine += L" " + parameters.toStdWString();
 
-    STARTUPINFOW startup {};
+    STARTUPINFOW startup{};
     startup.cb = static_cast<DWORD>(sizeof(startup));
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(hidden ? SW_HIDE : SW_SHOWNORMAL);
-    PROCESS_INFORMATION info {};
-    if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                          CREATE_NEW_CONSOLE, nullptr, nullptr,
-                          &startup, &info))
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                          nullptr, &startup, &info))
         return {nullptr, qt_error_string(static_cast<int>(::GetLastError()))};
     ::CloseHandle(info.hThread);
     return {std::make_unique<WindowsProcess>(static_cast<qint64>(info.dwProcessId), info.hProcess), {}};

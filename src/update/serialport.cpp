@@ -7,15 +7,15 @@
 namespace trellim {
 
 ECommError::ECommError(const QString& reason, int code)
-    : Error(QStringLiteral("%1 (Error: %2) ").arg(reason).arg(code)), reason_(reason), code_(code)
-{
-}
+    : Error(QStringLiteral("%1 (Error: %2) ").arg(reason).arg(code)),
+      reason_(reason),
+      code_(code)
+{}
 
 qint32 BaudRateValue(TBaudRate rate)
 {
-    static constexpr qint32 values[] = {110,    300,    600,    1200,   2400,    4800,
-                                        9600,   14400,  19200,  38400,  56000,   57600,
-                                        115200, 128000, 256000, 1500000, 3000000};
+    static constexpr qint32 values[] = {110,   300,   600,   1200,   2400,   4800,   9600,    14400,  19200,
+                                        38400, 56000, 57600, 115200, 128000, 256000, 1500000, 3000000};
     return values[static_cast<int>(rate)];
 }
 
@@ -27,8 +27,7 @@ constexpr int kPinoutPollMs = 50;
 
 } // namespace
 
-SerialPort::SerialPort(QObject* parent)
-    : QObject(parent), port_(new QSerialPort(this)), pinoutTimer_(new QTimer(this))
+SerialPort::SerialPort(QObject* parent) : QObject(parent), port_(new QSerialPort(this)), pinoutTimer_(new QTimer(this))
 {
     pinoutTimer_->setInterval(kPinoutPollMs);
     connect(pinoutTimer_, &QTimer::timeout, this, &SerialPort::PollPinout);
@@ -174,21 +173,20 @@ void SerialPort::ApplyLineSettings()
 
     check(port_->setBaudRate(BaudRateValue(baudRate_)));
 
-    static constexpr QSerialPort::Parity parities[] = {
-        QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
-        QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    static constexpr QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                       QSerialPort::EvenParity, QSerialPort::MarkParity,
+                                                       QSerialPort::SpaceParity};
     check(port_->setParity(parities[static_cast<int>(parity_)]));
 
-    static constexpr QSerialPort::StopBits stopBits[] = {
-        QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
+    static constexpr QSerialPort::StopBits stopBits[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
+                                                         QSerialPort::TwoStop};
     check(port_->setStopBits(stopBits[static_cast<int>(stopbits_)]));
 
     // Qt offers five to eight data bits.
     if (databits_ == TDatabits::da4)
         refuse(platform::InvalidParameterCode());
-    static constexpr QSerialPort::DataBits dataBits[] = {
-        QSerialPort::Data5, QSerialPort::Data5, QSerialPort::Data6, QSerialPort::Data7,
-        QSerialPort::Data8};
+    static constexpr QSerialPort::DataBits dataBits[] = {QSerialPort::Data5, QSerialPort::Data5, QSerialPort::Data6,
+                                                         QSerialPort::Data7, QSerialPort::Data8};
     check(port_->setDataBits(dataBits[static_cast<int>(databits_)]));
 
     // Qt has no DSR/DTR handshake and none of the five option flags; a
@@ -302,9 +300,9 @@ void SerialPortWithHandlers::DoEvents(TCommEvents events, qint64 count, QSerialP
 bool SerialPortWithHandlers::WantsPinout() const
 {
     return (OnCts && MonitorEvents().testFlag(TCommEvent::evCts))
-        || (OnDsr && MonitorEvents().testFlag(TCommEvent::evDsr))
-        || (OnRing && MonitorEvents().testFlag(TCommEvent::evRing))
-        || (OnRlsd && MonitorEvents().testFlag(TCommEvent::evRlsd));
+           || (OnDsr && MonitorEvents().testFlag(TCommEvent::evDsr))
+           || (OnRing && MonitorEvents().testFlag(TCommEvent::evRing))
+           || (OnRlsd && MonitorEvents().testFlag(TCommEvent::evRlsd));
 }
 
 } // namespace trellim

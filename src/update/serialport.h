@@ -38,8 +38,23 @@ inline const QString kCommNotOpen = QStringLiteral("Port not open, unable to com
 inline const QString kCommDtrFailed = QStringLiteral("EscapeCommFunction failure");
 
 enum class TBaudRate {
-    br110, br300, br600, br1200, br2400, br4800, br9600, br14400, br19200, br38400,
-    br56000, br57600, br115200, br128000, br256000, br1500000, br3000000,
+    br110,
+    br300,
+    br600,
+    br1200,
+    br2400,
+    br4800,
+    br9600,
+    br14400,
+    br19200,
+    br38400,
+    br56000,
+    br57600,
+    br115200,
+    br128000,
+    br256000,
+    br1500000,
+    br3000000,
 };
 enum class TDatabits { da4, da5, da6, da7, da8 };
 enum class TParity { paNone, paOdd, paEven, paMark, paSpace };
@@ -155,11 +170,11 @@ private:
     TCommOptions options_;
     TFlowControl flowControl_ = TFlowControl::fcDefault;
 
-    QSerialPort* port_;  // child; lives as long as this object
+    QSerialPort* port_;   // child; lives as long as this object
     QTimer* pinoutTimer_; // polls the modem lines while a handler wants them
     QSerialPort::PinoutSignals lastPinout_;
     bool pinoutKnown_ = false;
-    qint64 rxSeen_ = 0;   // bytes already looked at for the event character
+    qint64 rxSeen_ = 0; // bytes already looked at for the event character
     bool open_ = false;
 };
 

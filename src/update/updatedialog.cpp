@@ -146,7 +146,8 @@ UpdateDialog::UpdateDialog(const Workspace* workspace, QWidget* parent)
     readFirmware_ = MakeCheckBox(optionsPage_, "CB_RFirm", QStringLiteral("Read Firmware when finish"), 48, 54);
     project_ = MakeCheckBox(optionsPage_, "CB_Proj", QStringLiteral("Project"), 24, 80);
     readProject_ = MakeCheckBox(optionsPage_, "CB_RProj", QStringLiteral("Read Project when finish"), 48, 102);
-    executeButton_ = MakeButton(optionsPage_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(90, 132, 176, 30));
+    executeButton_ =
+        MakeButton(optionsPage_, "LbButton4", QStringLiteral("Execute update firmware"), QRect(90, 132, 176, 30));
     backButton_ = MakeButton(optionsPage_, "BackButton", QStringLiteral("< &Back"), QRect(8, 132, 76, 30));
     backButton_->setToolTip(QStringLiteral("Back to the choice of the COM port"));
     optionsCancel_ = MakeButton(optionsPage_, "OptionsCancel", QStringLiteral("Cancel"), QRect(272, 132, 78, 30));
@@ -200,9 +201,7 @@ QList<SerialPortEntry> UpdateDialog::ScanSerialPorts()
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         entries.append({info.portName(), info.systemLocation()});
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const SerialPortEntry& a, const SerialPortEntry& b) {
-                         return PortNameLess(a.name, b.name);
-                     });
+                     [](const SerialPortEntry& a, const SerialPortEntry& b) { return PortNameLess(a.name, b.name); });
 #endif
     return entries;
 }
@@ -348,15 +347,18 @@ QString UpdateDialog::UpdaterPath() const
 QString UpdateDialog::UpdaterNotStartedText(const QString& reason) const
 {
     const QStringList places = UpdaterPlaces(*workspace_, kUpdaterFileName);
-    const bool found = std::any_of(places.begin(), places.end(), [](const QString& place) { return QFileInfo::exists(place); });
+    const bool found =
+        std::any_of(places.begin(), places.end(), [](const QString& place) { return QFileInfo::exists(place); });
     if (found)
-        return QStringLiteral("The updater %1 cannot be started: %2.").arg(QDir::toNativeSeparators(UpdaterPath()), reason);
+        return QStringLiteral("The updater %1 cannot be started: %2.")
+            .arg(QDir::toNativeSeparators(UpdaterPath()), reason);
     const QString putItThere =
         QStringLiteral("\n\nCopy the updater %1 from the device's update files to %2, next to the Trellim "
                        "program, then press Execute again.")
             .arg(kUpdaterFileName, QDir::toNativeSeparators(workspace_->ExeFolder));
     if (places.size() < 2)
-        return QStringLiteral("The updater %1 cannot be started: %2.").arg(QDir::toNativeSeparators(UpdaterPath()), reason)
+        return QStringLiteral("The updater %1 cannot be started: %2.")
+                   .arg(QDir::toNativeSeparators(UpdaterPath()), reason)
                + putItThere;
     QStringList native;
     for (const QString& place : places)

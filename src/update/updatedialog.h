@@ -1,8 +1,8 @@
 #pragma once
 
-#include "update/serialport.h"
-#include "update/runandwait.h"
 #include "gui/dialogframe.h"
+#include "update/runandwait.h"
+#include "update/serialport.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -30,8 +30,7 @@ struct SerialPortEntry {
 };
 
 using SerialPortSource = std::function<QList<SerialPortEntry>()>;
-using UpdaterRunner =
-    std::function<RunOutcome(const QString& exePath, const QString& parameters, bool hidden)>;
+using UpdaterRunner = std::function<RunOutcome(const QString& exePath, const QString& parameters, bool hidden)>;
 
 inline const QString kFirmwareFileName = QStringLiteral("sim73915.sim");
 #ifdef Q_OS_WIN
@@ -117,7 +116,7 @@ private:
     QToolButton* refreshButton_;
     QPushButton* connectButton_;
     QPushButton* nextButton_;
-    QLabel* portStatus_;  // how the last Connect went
+    QLabel* portStatus_; // how the last Connect went
     QPushButton* portCancelButton_;
     QFrame* optionsPage_;
     QCheckBox* firmware_;
@@ -125,10 +124,10 @@ private:
     QCheckBox* project_;
     QCheckBox* readProject_;
     QPushButton* executeButton_;
-    QPushButton* backButton_; // options page: back to the port page
+    QPushButton* backButton_;    // options page: back to the port page
     QPushButton* optionsCancel_; // options page: closes the dialog
-    QLabel* updateStatus_; // the running updater, or how it ended
-    QTimer* elapsedTimer_; // refreshes the running line
+    QLabel* updateStatus_;       // the running updater, or how it ended
+    QTimer* elapsedTimer_;       // refreshes the running line
     QElapsedTimer updateClock_;
     QString updatePort_;
     QString imagePath_;

@@ -18,7 +18,10 @@ const QColor kGapText(70, 70, 70);
 } // namespace
 
 TrendPlot::TrendPlot(QChart* chart, QValueAxis* timeAxis, QValueAxis* valueAxis)
-    : QGraphicsItem(chart), chart_(chart), timeAxis_(timeAxis), valueAxis_(valueAxis)
+    : QGraphicsItem(chart),
+      chart_(chart),
+      timeAxis_(timeAxis),
+      valueAxis_(valueAxis)
 {
     setAcceptedMouseButtons(Qt::NoButton);
     // Over the grid lines and shades of the axes.

@@ -48,7 +48,7 @@ private:
     QRectF area_;
     QList<TrendTrace> traces_;
     QList<TrendGap> gaps_;
-    QPolygonF polyline_;   // kept between paints to spare allocations
+    QPolygonF polyline_; // kept between paints to spare allocations
 };
 
 } // namespace trellim

@@ -40,7 +40,8 @@ QString TimeText(qint64 ms)
 
 auto FirstFrom(const QList<QPointF>& points, double x)
 {
-    return std::lower_bound(points.cbegin(), points.cend(), x, [](const QPointF& point, double at) { return point.x() < at; });
+    return std::lower_bound(points.cbegin(), points.cend(), x,
+                            [](const QPointF& point, double at) { return point.x() < at; });
 }
 
 // The gaps of every line as one list in time order, those that touch or
@@ -158,8 +159,8 @@ TrendWindow::TrendWindow(QWidget* parent)
     layout->addLayout(controls);
 
     askPath_ = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the trend as CSV"),
-                                            QStringLiteral("trend.csv"), QStringLiteral("CSV files (*.csv)"));
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the trend as CSV"), QStringLiteral("trend.csv"),
+                                            QStringLiteral("CSV files (*.csv)"));
     };
     frames_->start(FrameMs);
 }
@@ -174,7 +175,8 @@ void TrendWindow::Plot(const QString& row, int words, const QString& mnemonic)
     const QString name = mnemonic.isEmpty() ? row : mnemonic;
     for (int word = 1; word <= words; ++word) {
         const QPen pen = TrendPen(static_cast<int>(lines_.size()));
-        auto* item = new QListWidgetItem(TrendSwatch(pen), words > 1 ? QStringLiteral("%1 word %2").arg(name).arg(word) : name);
+        auto* item =
+            new QListWidgetItem(TrendSwatch(pen), words > 1 ? QStringLiteral("%1 word %2").arg(name).arg(word) : name);
         QString where = words > 1 ? QStringLiteral("%1, word %2 of %3").arg(row).arg(word).arg(words) : row;
         if (!mnemonic.isEmpty())
             where += QStringLiteral("\nMnemonic: ") + mnemonic;
@@ -198,7 +200,8 @@ void TrendWindow::resizeEvent(QResizeEvent* event)
 void TrendWindow::FitList()
 {
     // Wide enough for every name, as long as the plot keeps most of the room.
-    const int names = list_->sizeHintForColumn(0) + list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() + 8;
+    const int names =
+        list_->sizeHintForColumn(0) + list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() + 8;
     const QList<int> sizes = splitter_->sizes();
     const int total = sizes.value(0) + sizes.value(1);
     const int wanted = std::min(names, total * 2 / 5);
@@ -418,9 +421,9 @@ void TrendWindow::ShowStatus()
     if (log_)
         text += QStringLiteral("; going on in %1").arg(QFileInfo(log_->Path()).fileName());
     status_->setText(text);
-    status_->setToolTip(log_ ? QStringLiteral("What comes is added to %1 within a second.")
-                                   .arg(QDir::toNativeSeparators(log_->Path()))
-                             : QString());
+    status_->setToolTip(
+        log_ ? QStringLiteral("What comes is added to %1 within a second.").arg(QDir::toNativeSeparators(log_->Path()))
+             : QString());
 }
 
 QByteArray TrendWindow::RecordCsv() const
@@ -484,8 +487,9 @@ void TrendWindow::SaveAsCsv()
         QTimer::singleShot(0, this, [this, failure] {
             log_.reset();
             ShowStatus();
-            Messages::Error(failure + QStringLiteral("\nWhat comes from now on is not added to the file; "
-                                                     "\"Save as CSV...\" writes the record whole again."));
+            Messages::Error(failure
+                            + QStringLiteral("\nWhat comes from now on is not added to the file; "
+                                             "\"Save as CSV...\" writes the record whole again."));
         });
     });
     ShowStatus();

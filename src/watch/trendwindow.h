@@ -108,7 +108,7 @@ private:
     };
     struct Failure {
         qint64 AtMs;
-        int Line;            // the row's first line
+        int Line; // the row's first line
         ProbeResult Result;
     };
     struct Line {
@@ -145,7 +145,7 @@ private:
     QComboBox* span_;
     QLabel* status_;
     QTimer* frames_;
-    QHash<QString, int> rows_;   // row -> its first line
+    QHash<QString, int> rows_; // row -> its first line
     QList<Line> lines_;
     QList<Sample> samples_;
     QList<Failure> failures_;

@@ -14,8 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -383,13 +383,21 @@ void WatchPanel::ShowProgress()
     const int rows = model_->rowCount();
     for (int row = 0; row < rows; ++row) {
         switch (model_->RowHealth(row)) {
-        case WatchTableModel::Health::Answering: ++answering; break;
-        case WatchTableModel::Health::Failing: ++failing; break;
-        case WatchTableModel::Health::Stopped: ++stopped; break;
-        case WatchTableModel::Health::Waiting: break;
+        case WatchTableModel::Health::Answering:
+            ++answering;
+            break;
+        case WatchTableModel::Health::Failing:
+            ++failing;
+            break;
+        case WatchTableModel::Health::Stopped:
+            ++stopped;
+            break;
+        case WatchTableModel::Health::Waiting:
+            break;
         }
     }
-    QString text = QStringLiteral("Watching %1 every %2 ms").arg(RowsText(rows - stopped)).arg(watch_->Settings().IntervalMs);
+    QString text =
+        QStringLiteral("Watching %1 every %2 ms").arg(RowsText(rows - stopped)).arg(watch_->Settings().IntervalMs);
     if (answering + failing > 0)
         text += QStringLiteral(": %1 answering, %2 not").arg(answering).arg(failing);
     if (stopped > 0)
@@ -410,9 +418,10 @@ void WatchPanel::IntervalEdited()
         return;
     }
     const int used = interval_->value();
-    intervalNote_ = *typed < used
-                        ? QStringLiteral("%1 ms is shorter than the shortest interval: every %2 ms is used").arg(*typed).arg(used)
-                        : QStringLiteral("%1 ms is longer than the longest interval: every %2 ms is used").arg(*typed).arg(used);
+    intervalNote_ =
+        *typed < used
+            ? QStringLiteral("%1 ms is shorter than the shortest interval: every %2 ms is used").arg(*typed).arg(used)
+            : QStringLiteral("%1 ms is longer than the longest interval: every %2 ms is used").arg(*typed).arg(used);
     if (!watch_->IsRunning()) {
         summary_->setText(intervalNote_);
         summary_->setToolTip(QString());
@@ -426,7 +435,9 @@ void WatchPanel::WatchFinished()
     interval_->setEnabled(true);
     model_->SetEnded();
     const int rounds = watch_->Rounds();
-    summary_->setText(QStringLiteral("Stopped after %1 round%2%3").arg(rounds).arg(rounds == 1 ? QString() : QStringLiteral("s"), notWatched_));
+    summary_->setText(QStringLiteral("Stopped after %1 round%2%3")
+                          .arg(rounds)
+                          .arg(rounds == 1 ? QString() : QStringLiteral("s"), notWatched_));
 }
 
 } // namespace trellim

@@ -95,13 +95,13 @@ private:
     QCheckBox* hex_;
     QPushButton* plot_;
     QLabel* summary_;
-    QTimer* progress_;            // coalesces the updates of the summary
+    QTimer* progress_; // coalesces the updates of the summary
     TrendWindow* trend_ = nullptr;
     PlanSource planSource_;
     std::function<QString()> generalParametersPath_;
     QString notWatched_;
-    QString intervalNote_;        // the interval typed was raised or lowered to a bound
-    int grownBy_ = 0;             // what showing the panel added to the dialog's height
+    QString intervalNote_; // the interval typed was raised or lowered to a bound
+    int grownBy_ = 0;      // what showing the panel added to the dialog's height
 };
 
 } // namespace trellim

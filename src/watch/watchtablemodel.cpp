@@ -22,13 +22,20 @@ const QColor kStale(135, 135, 135);
 QString StatusText(const ProbeResult& result)
 {
     switch (result.Status) {
-    case ProbeStatus::Answered: return QStringLiteral("ok");
-    case ProbeStatus::TimedOut: return QStringLiteral("time-out");
-    case ProbeStatus::Exception: return QStringLiteral("exception ") + result.Reason;
-    case ProbeStatus::ConnectionRefused: return QStringLiteral("refused");
-    case ProbeStatus::NoRoute: return QStringLiteral("no route");
-    case ProbeStatus::NotTried: return QStringLiteral("not tried");
-    case ProbeStatus::Failed: break;
+    case ProbeStatus::Answered:
+        return QStringLiteral("ok");
+    case ProbeStatus::TimedOut:
+        return QStringLiteral("time-out");
+    case ProbeStatus::Exception:
+        return QStringLiteral("exception ") + result.Reason;
+    case ProbeStatus::ConnectionRefused:
+        return QStringLiteral("refused");
+    case ProbeStatus::NoRoute:
+        return QStringLiteral("no route");
+    case ProbeStatus::NotTried:
+        return QStringLiteral("not tried");
+    case ProbeStatus::Failed:
+        break;
     }
     return QStringLiteral("failed: ") + result.Reason;
 }
@@ -61,25 +68,31 @@ QVariant WatchTableModel::data(const QModelIndex& index, int role) const
     const Row& state = rows_.at(row);
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case RowColumn: return PlaceText(request.Place);
-        case MnemonicColumn: return request.Mnemonic;
+        case RowColumn:
+            return PlaceText(request.Place);
+        case MnemonicColumn:
+            return request.Mnemonic;
         case DeviceColumn:
             return QStringLiteral("%1 word %2%3")
                 .arg(request.Device)
                 .arg(request.Address)
                 .arg(request.Quantity > 1 ? QStringLiteral(" x%1").arg(request.Quantity) : QString());
-        case ValueColumn: return ValueText(row);
-        case StateColumn: return StateText(row);
+        case ValueColumn:
+            return ValueText(row);
+        case StateColumn:
+            return StateText(row);
         case LastAnswerColumn:
             return state.LastAnswer ? state.LastAnswer->toString(QStringLiteral("HH:mm:ss.zzz")) : QString();
-        default: return {};
+        default:
+            return {};
         }
     }
     if (role == Qt::ToolTipRole) {
         if (index.column() == StateColumn) {
             QString tip = StateText(row);
             if (state.Stopped.isEmpty() && state.Last && state.Last->DeviceSilent && !state.Last->Result.Answered())
-                tip += QStringLiteral("\nThe device stopped answering: it is tried again every %1 s.").arg(silentRetryMs_ / 1000);
+                tip += QStringLiteral("\nThe device stopped answering: it is tried again every %1 s.")
+                           .arg(silentRetryMs_ / 1000);
             if (state.Last && !state.Last->Result.Answered() && !state.Last->Result.Reason.isEmpty()
                 && !tip.contains(state.Last->Result.Reason))
                 tip += u'\n' + state.Last->Result.Reason;
@@ -89,7 +102,8 @@ QVariant WatchTableModel::data(const QModelIndex& index, int role) const
             // The whole value: a long one is cut short in its cell.
             QString tip = ValueText(row);
             if (Stale(row) && state.LastAnswer)
-                tip += QStringLiteral("\nAnswered at %1; not current").arg(state.LastAnswer->toString(QStringLiteral("HH:mm:ss")));
+                tip += QStringLiteral("\nAnswered at %1; not current")
+                           .arg(state.LastAnswer->toString(QStringLiteral("HH:mm:ss")));
             return tip + QStringLiteral("\nDouble-click to plot");
         }
         return {};

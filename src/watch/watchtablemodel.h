@@ -57,8 +57,8 @@ private:
     struct Row {
         std::optional<WatchReading> Last;
         std::optional<QDateTime> LastAnswer;
-        QList<std::uint16_t> Values;     // the latest answer's
-        qint64 ChangedAtMs = -1;         // on clock_
+        QList<std::uint16_t> Values; // the latest answer's
+        qint64 ChangedAtMs = -1;     // on clock_
         QString Stopped;
     };
 

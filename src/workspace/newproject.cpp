@@ -71,21 +71,23 @@ NewProjectOutcome CreateProject(const QString& folder, const NewProjectSteps& st
         try {
             WriteGeneralParameters(paths.GeneralParameters, GeneralParameterDefaults());
         } catch (const Error& error) {
-            outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite, FindingPlace::In(GeneralParametersFileName),
-                                        error.message());
+            outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite,
+                                        FindingPlace::In(GeneralParametersFileName), error.message());
         }
     }
     // A new project starts with an empty table, never with rows of another project.
     try {
         WriteSdoVariables(paths.Variables, {});
     } catch (const Error& error) {
-        outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite, FindingPlace::In(VariablesFileName), error.message());
+        outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite, FindingPlace::In(VariablesFileName),
+                                    error.message());
     }
     if (steps.WritePdoDefaults) {
         try {
             WritePdoSettings(paths.Pdo, PdoDefaults());
         } catch (const Error& error) {
-            outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite, FindingPlace::In(PdoFileName), error.message());
+            outcome.Failures << Finding(Severity::Error, FindingRule::FileWrite, FindingPlace::In(PdoFileName),
+                                        error.message());
         }
     }
     return outcome;

@@ -27,10 +27,10 @@ enum class NewProjectFolder {
 
 struct NewProjectOutcome {
     NewProjectFolder Folder = NewProjectFolder::NotCreated;
-    QString FolderReason;  // the system's reason when the folder was not created
-    Findings Failures;     // in creation order: the bin folder or a document that could not be
-                           // made, placed at its name, the message a sentence naming its path
-                           // and the system's reason
+    QString FolderReason; // the system's reason when the folder was not created
+    Findings Failures;    // in creation order: the bin folder or a document that could not be
+                          // made, placed at its name, the message a sentence naming its path
+                          // and the system's reason
 
     bool Complete() const { return Folder == NewProjectFolder::Created && Failures.isEmpty(); }
 };

@@ -12,7 +12,6 @@ ProjectPaths::ProjectPaths(const QString& projectFolder)
       Pdo(JoinPath(projectFolder, PdoFileName)),
       BinFolder(JoinPath(projectFolder, BinFolderName)),
       Bank(JoinPath(BinFolder, BankFileName))
-{
-}
+{}
 
 } // namespace trellim

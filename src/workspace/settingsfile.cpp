@@ -66,8 +66,9 @@ QString ReadValue(const QString& path, const QString& section, const QString& ke
         }
         if (inSection && IsKeyLine(line, key)) {
             QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
-            if (value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"'))
-                                      || (value.startsWith(u'\'') && value.endsWith(u'\''))))
+            if (value.size() >= 2
+                && ((value.startsWith(u'"') && value.endsWith(u'"'))
+                    || (value.startsWith(u'\'') && value.endsWith(u'\''))))
                 value = value.mid(1, value.size() - 2);
             return value.left(kMaxValueLength);
         }

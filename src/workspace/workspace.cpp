@@ -55,8 +55,8 @@ QString StartWorkspace(Workspace& workspace, const QString& exeFolder, const QSt
         CreateFolder(workspace.ProjectsFolder);
 
     // A settings file written on another platform may use the other separator.
-    workspace.ProjectName = WithNativeSeparators(
-        settingsfile::ReadValue(workspace.SettingsPath(), kSettingsSection, kSettingsKey));
+    workspace.ProjectName =
+        WithNativeSeparators(settingsfile::ReadValue(workspace.SettingsPath(), kSettingsSection, kSettingsKey));
     if (!workspace.ProjectName.isEmpty() && !workspace.ProjectName.startsWith(PathSeparator()))
         workspace.ProjectName.prepend(PathSeparator());
 
@@ -113,8 +113,7 @@ QString ProjectLineText(const Workspace& workspace)
 
 bool SaveWorkspace(const Workspace& workspace)
 {
-    return settingsfile::WriteValue(workspace.SettingsPath(), kSettingsSection, kSettingsKey,
-                                    workspace.ProjectName);
+    return settingsfile::WriteValue(workspace.SettingsPath(), kSettingsSection, kSettingsKey, workspace.ProjectName);
 }
 
 } // namespace trellim

@@ -70,7 +70,8 @@ QString WorkspaceInUseText(const QString& workspaceFolder, const WorkspaceLock& 
     // A lock from another machine is never taken over: that machine's
     // processes cannot be seen from here.
     if (!holder.OnThisHost)
-        text += QStringLiteral(" If it no longer runs there, delete %1.").arg(QDir::toNativeSeparators(lock.filePath()));
+        text +=
+            QStringLiteral(" If it no longer runs there, delete %1.").arg(QDir::toNativeSeparators(lock.filePath()));
     return text;
 }
 

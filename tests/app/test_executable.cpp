@@ -23,9 +23,9 @@ const QString kExeName = QStringLiteral("trellim");
 constexpr int kOtherUser = 65534;
 
 enum class Layout {
-    WritableExeFolder, // the portable folder
+    WritableExeFolder,   // the portable folder
     UnwritableExeFolder, // an installed tool: the user's data folder
-    ChosenFolder, // --workspace DIR
+    ChosenFolder,        // --workspace DIR
 };
 
 } // namespace
@@ -130,10 +130,11 @@ private Q_SLOTS:
 
         QProcess second;
         Start(second, home.path(), exe, arguments);
-        QVERIFY(WaitForError(second, QStringLiteral("The workspace folder %1 is in use by another Trellim: process %2 (%3).")
-                                         .arg(QDir::toNativeSeparators(workspace))
-                                         .arg(first.processId())
-                                         .arg(QFileInfo(exe).fileName())));
+        QVERIFY(WaitForError(second,
+                             QStringLiteral("The workspace folder %1 is in use by another Trellim: process %2 (%3).")
+                                 .arg(QDir::toNativeSeparators(workspace))
+                                 .arg(first.processId())
+                                 .arg(QFileInfo(exe).fileName())));
         second.terminate();
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitCode(), 1);
@@ -235,26 +236,30 @@ private:
     {
 #ifdef Q_OS_UNIX
         if (::geteuid() != 0) {
-            return QFile::setPermissions(exeFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+            return QFile::setPermissions(exeFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
         }
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             return false;
-        const auto everyoneMayEnter = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-        if (!QFile::setPermissions(exeFolder, everyoneMayEnter) || ::chown(QFile::encodeName(dataHome).constData(),
-                                                                          kOtherUser, kOtherUser) != 0)
+        const auto everyoneMayEnter = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        if (!QFile::setPermissions(exeFolder, everyoneMayEnter)
+            || ::chown(QFile::encodeName(dataHome).constData(), kOtherUser, kOtherUser) != 0)
             return false;
-        arguments = QStringList{QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
-                                QStringLiteral("--clear-groups"), program} +
-                    arguments;
+        arguments = QStringList{QStringLiteral("--reuid=%1").arg(kOtherUser),
+                                QStringLiteral("--regid=%1").arg(kOtherUser), QStringLiteral("--clear-groups"), program}
+                    + arguments;
         program = setpriv;
         env.insert("HOME", dataHome);
         env.remove("XDG_RUNTIME_DIR");
         return true;
 #else
-        Q_UNUSED(exeFolder) Q_UNUSED(dataHome) Q_UNUSED(program) Q_UNUSED(arguments) Q_UNUSED(env)
+        Q_UNUSED(exeFolder)
+        Q_UNUSED(dataHome)
+        Q_UNUSED(program)
+        Q_UNUSED(arguments)
+        Q_UNUSED(env)
         return false;
 #endif
     }

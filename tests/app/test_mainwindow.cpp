@@ -1,16 +1,16 @@
 #include "app/aboutbox.h"
 #include "app/mainwindow.h"
 #include "app/problemspanel.h"
-#include "editors/generalparameterdialog.h"
-#include "editors/sdotablemodel.h"
-#include "editors/sdosettingdialog.h"
-#include "editors/newprojectdialog.h"
-#include "update/updatedialog.h"
-#include "editors/pdosettingdialog.h"
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
-#include "gui/guardedaction.h"
 #include "documents/error.h"
+#include "editors/generalparameterdialog.h"
+#include "editors/newprojectdialog.h"
+#include "editors/pdosettingdialog.h"
+#include "editors/sdosettingdialog.h"
+#include "editors/sdotablemodel.h"
+#include "gui/guardedaction.h"
+#include "update/updatedialog.h"
 #include "workspace/folders.h"
 #include "workspace/settingsfile.h"
 
@@ -63,10 +63,7 @@ private:
 struct Fixture {
     QTemporaryDir exe;
 
-    std::unique_ptr<MainWindow> Start()
-    {
-        return std::make_unique<MainWindow>(exe.path());
-    }
+    std::unique_ptr<MainWindow> Start() { return std::make_unique<MainWindow>(exe.path()); }
 
     FakeChooser* Answer(MainWindow& window, std::optional<QString> answer)
     {
@@ -82,10 +79,7 @@ struct Fixture {
         return settingsfile::WriteValue(exe.filePath("Trellim.ini"), "lastproj", "projectname", stored);
     }
 
-    QString Stored() const
-    {
-        return settingsfile::ReadValue(exe.filePath("Trellim.ini"), "lastproj", "projectname");
-    }
+    QString Stored() const { return settingsfile::ReadValue(exe.filePath("Trellim.ini"), "lastproj", "projectname"); }
 
     QString Projects(const QString& relative = QString()) const
     {
@@ -202,7 +196,7 @@ private Q_SLOTS:
         auto window = f.Start();
 
         const std::pair<const char*, const char*> buttons[] = {
-            {"New", "New project"},         {"open", "Open project"},    {"btn_Prm_Gen", "General Parameter"},
+            {"New", "New project"},           {"open", "Open project"},   {"btn_Prm_Gen", "General Parameter"},
             {"btn_Translate", "SDO Setting"}, {"btn_Pdo", "PDO Setting"}, {"Btn_EDS", "Create EDS File"},
             {"CreateBin", "Update Device"},   {"about", "About"},         {"LbButton1", "X"},
         };
@@ -413,19 +407,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answered"); // false: the user cancels
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("open");
-        QTest::addColumn<QByteArray>("starts");  // the written file's start; empty: nothing written
-        QTest::addColumn<bool>("opens");         // whether a program opens it
+        QTest::addColumn<QByteArray>("starts"); // the written file's start; empty: nothing written
+        QTest::addColumn<bool>("opens");        // whether a program opens it
         QTest::addColumn<QString>("message");
 
         QTest::newRow("cancelled") << false << "line3.pdf" << true << QByteArray() << true << QString();
-        QTest::newRow("html, opened") << true << "line3.html" << true << QByteArray("<!DOCTYPE html>") << true << QString();
+        QTest::newRow("html, opened") << true << "line3.html" << true << QByteArray("<!DOCTYPE html>") << true
+                                      << QString();
         QTest::newRow("pdf, not opened") << true << "line3.pdf" << false << QByteArray("%PDF") << true << QString();
         QTest::newRow("no program opens it")
             << true << "line3.pdf" << true << QByteArray("%PDF") << false
             << "The report was written to %1, but no program here opens it: open the file from there.";
-        QTest::newRow("other extension")
-            << true << "line3.txt" << true << QByteArray() << true
-            << "The report can be written as PDF (.pdf) or HTML (.html, .htm), not as %1.";
+        QTest::newRow("other extension") << true << "line3.txt" << true << QByteArray() << true
+                                         << "The report can be written as PDF (.pdf) or HTML (.html, .htm), not as %1.";
     }
 
     void Report_SavedWhereAsked_OpenedWhenAsked()
@@ -481,7 +475,8 @@ private Q_SLOTS:
         window->SetEdsPathAsker(std::make_unique<FakeEdsAsker>(output));
         QTest::mouseClick(Button(*window, "Btn_EDS"), Qt::LeftButton);
 
-        QCOMPARE(messages->Texts(), QStringList{"The EDS file was written to " + QDir::toNativeSeparators(output) + "."});
+        QCOMPARE(messages->Texts(),
+                 QStringList{"The EDS file was written to " + QDir::toNativeSeparators(output) + "."});
         QCOMPARE(messages->entries.first().kind, MessageKind::Plain);
         QFile eds(output);
         QVERIFY(eds.open(QIODevice::ReadOnly));
@@ -666,7 +661,8 @@ private Q_SLOTS:
         QCOMPARE(messages->entries.size(), 1);
         QCOMPARE(messages->entries.first().kind, MessageKind::Error);
         QVERIFY2(messages->entries.first().text.contains("CAN_Baud"), qPrintable(messages->entries.first().text));
-        QVERIFY(messages->entries.first().text.contains(QStringLiteral("the image stops at byte %1").arg(240 + 30 + 1)));
+        QVERIFY(
+            messages->entries.first().text.contains(QStringLiteral("the image stops at byte %1").arg(240 + 30 + 1)));
         QVERIFY(messages->entries.first().text.contains("bank.bin was not written and the device was not updated."));
         QCOMPARE(ReadFile(project + "/bin/bank.bin"), QByteArray("previous image"));
         QVERIFY(!dialog.Opened());
@@ -693,7 +689,8 @@ private Q_SLOTS:
         QVERIFY2(messages->entries.at(0).text.contains("Cannot create file \"" + bankPath + "\". "),
                  qPrintable(messages->entries.at(0).text));
         QVERIFY(messages->entries.at(0).text.endsWith("The device was not updated."));
-        QVERIFY2(messages->entries.at(1).text.contains("the image stops at byte 16"), qPrintable(messages->entries.at(1).text));
+        QVERIFY2(messages->entries.at(1).text.contains("the image stops at byte 16"),
+                 qPrintable(messages->entries.at(1).text));
         QVERIFY(!QFile::exists(project + "/bin"));
         QVERIFY(!dialog.Opened());
     }
@@ -871,8 +868,8 @@ private Q_SLOTS:
         QTest::mouseClick(Button(*window, "about"), Qt::LeftButton);
 
         QCOMPARE(seenTitle, QStringLiteral("About..."));
-        for (const char* text : {"Software Trellim ", "Gateway CANopen to Modbus TCP Master", "Software Code : ",
-                                 "SW73915", "Version :", "1.101"})
+        for (const char* text : {"Software Trellim ", "Gateway CANopen to Modbus TCP Master",
+                                 "Software Code : ", "SW73915", "Version :", "1.101"})
             QVERIFY2(seenTexts.contains(QString::fromLatin1(text)), text);
         QVERIFY(seenTexts.filter("README.md").size() == 1);
         QVERIFY(seenTexts.contains(QStringLiteral("Workspace :")));

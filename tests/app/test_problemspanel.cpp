@@ -23,9 +23,9 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,7 +42,7 @@ struct PanelFixture {
     QString folder = exe.filePath(QStringLiteral("PROJECTS/P"));
 
     explicit PanelFixture(const QByteArray& pargen = PargenXml(), const QByteArray& var = VarXml(StandardRows(3)),
-                     const QByteArray& pdo = PdoXml(), bool bin = true)
+                          const QByteArray& pdo = PdoXml(), bool bin = true)
     {
         QDir().mkpath(folder);
         if (bin)
@@ -185,8 +185,8 @@ private Q_SLOTS:
     {
         const PanelFixture f;
         const QString bank = f.folder + QStringLiteral("/bin/bank.bin");
-        QVERIFY(QProcess::execute(QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli"),
-                                  {QStringLiteral("compose"), f.folder}) == 0);
+        QVERIFY(QProcess::execute(QStringLiteral(TRELLIM_BIN_DIR "/trellim-cli"), {QStringLiteral("compose"), f.folder})
+                == 0);
         ProblemsPanel panel;
         panel.SetProjectFolder(f.folder);
         QVERIFY(Checked(panel));
@@ -196,9 +196,10 @@ private Q_SLOTS:
         bytes[16 + 10 + 4] = 'x';
         f.Replace(QStringLiteral("bin/bank.bin"), bytes);
 
-        QTRY_VERIFY_WITH_TIMEOUT(BankStatus(panel).startsWith(QStringLiteral(
-                                     "differs from what the documents compose now: from byte 30, in the SDO table (row 2)")),
-                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            BankStatus(panel).startsWith(
+                QStringLiteral("differs from what the documents compose now: from byte 30, in the SDO table (row 2)")),
+            3000);
         QCOMPARE(Summary(panel), QStringLiteral("1 warning"));
         QCOMPARE(panel.Model().index(0, ProblemsModel::PlaceColumn).data().toString(), QStringLiteral("Project"));
     }
@@ -248,7 +249,8 @@ private Q_SLOTS:
 
     void EnterOnAFinding_AsksToOpenIt()
     {
-        const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")));
+        const PanelFixture f(PargenXml({{"Port", "70000"}}),
+                             VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")));
         ProblemsPanel panel;
         panel.SetProjectFolder(f.folder);
         QVERIFY(Checked(panel));
@@ -274,8 +276,9 @@ private Q_SLOTS:
     void FindingDoubleClicked_OpensItsDialogAtTheField()
     {
         QFETCH(QString, document);
-        const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
-                        PdoXml({{"RP3_W2_Add_Data", "70000"}}));
+        const PanelFixture f(PargenXml({{"Port", "70000"}}),
+                             VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
+                             PdoXml({{"RP3_W2_Add_Data", "70000"}}));
         MainWindow window(f.exe.path());
         ProblemsPanel& panel = *window.problemsPanel();
         // The project is checked once the window is drawn.
@@ -361,8 +364,9 @@ private Q_SLOTS:
 
     void Keyboard_F8StepsThroughTheList_TabReachesIt_ToggleHidesIt()
     {
-        const PanelFixture f(PargenXml({{"Port", "70000"}}), VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
-                        PdoXml({{"RP3_W2_Add_Data", "70000"}}));
+        const PanelFixture f(PargenXml({{"Port", "70000"}}),
+                             VarWith(3, QStringLiteral("Address_Word"), QStringLiteral("70000")),
+                             PdoXml({{"RP3_W2_Add_Data", "70000"}}));
         MainWindow window(f.exe.path());
         window.show();
         window.activateWindow();

@@ -81,13 +81,20 @@ private Q_SLOTS:
         QTest::newRow("var.xml unreadable") << p << 1 << "cannot be read: SDO Setting shows an empty table" << X;
         p = {};
         QTest::newRow("pdo.xml nothing mapped") << p << 2 << "0 of 32 words mapped" << F;
-        p.pdo = PdoXml({{"TP1_W1_Add_Data", "5"}, {"RP4_W4_Add_Dev_IP_B1", "10"}, {"RP4_W4_Add_Dev_IP_B2", "0"},
-                        {"RP4_W4_Add_Dev_IP_B3", "0"}, {"RP4_W4_Add_Dev_IP_B4", "1"}});
+        p.pdo = PdoXml({{"TP1_W1_Add_Data", "5"},
+                        {"RP4_W4_Add_Dev_IP_B1", "10"},
+                        {"RP4_W4_Add_Dev_IP_B2", "0"},
+                        {"RP4_W4_Add_Dev_IP_B3", "0"},
+                        {"RP4_W4_Add_Dev_IP_B4", "1"}});
         QTest::newRow("pdo.xml two words") << p << 2 << "2 of 32 words mapped" << F;
         // Words past their PDO's length are not sent: dimension 0 carries word 1 only,
         // no length chosen ("-1") none.
-        p.pdo = PdoXml({{"TP1_W1_Add_Data", "5"}, {"TP1_W2_Add_Data", "6"}, {"TP1_W4_Add_Data", "7"},
-                        {"TP1_Dimension", "0"}, {"RP2_W1_Add_Data", "8"}, {"RP2_Dimension", "-1"}});
+        p.pdo = PdoXml({{"TP1_W1_Add_Data", "5"},
+                        {"TP1_W2_Add_Data", "6"},
+                        {"TP1_W4_Add_Data", "7"},
+                        {"TP1_Dimension", "0"},
+                        {"RP2_W1_Add_Data", "8"},
+                        {"RP2_Dimension", "-1"}});
         QTest::newRow("pdo.xml words past the length")
             << p << 2 << "1 of 32 words mapped; 3 more words filled in past their PDO's length, not sent"
             << StatusTone::Attention;
@@ -120,8 +127,7 @@ private Q_SLOTS:
         const QList<DocumentStatus> statuses = ProjectDocumentStatus(folder);
 
         QCOMPARE(statuses.size(), 4);
-        QCOMPARE(statuses[line].Document,
-                 (QStringList{"pargen.xml", "var.xml", "pdo.xml", "bin/bank.bin"}.at(line)));
+        QCOMPARE(statuses[line].Document, (QStringList{"pargen.xml", "var.xml", "pdo.xml", "bin/bank.bin"}.at(line)));
         QCOMPARE(statuses[line].Text, text);
         QCOMPARE(statuses[line].Tone, tone);
         QCOMPARE(statuses[line].StopsUpdateDevice, line == 3 && !project.bin);

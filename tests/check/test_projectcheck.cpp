@@ -42,9 +42,8 @@ QStringList DocumentLines(const Findings& findings, const QString& document)
 // word 1, with the given elements changed or left out.
 QByteArray FaultyPdoXml(const Overrides& changes)
 {
-    Overrides overrides{{"TP1_W1_Add_Data", "70000"},     {"TP2_W2_Add_Dev_IP_B1", "300"},
-                        {"TP2_W2_Add_Dev_IP_B2", "1"},     {"TP2_W2_Add_Dev_IP_B3", "1"},
-                        {"TP2_W2_Add_Dev_IP_B4", "1"},     {"TP2_W2_Add_Data", "$10000"},
+    Overrides overrides{{"TP1_W1_Add_Data", "70000"},  {"TP2_W2_Add_Dev_IP_B1", "300"}, {"TP2_W2_Add_Dev_IP_B2", "1"},
+                        {"TP2_W2_Add_Dev_IP_B3", "1"}, {"TP2_W2_Add_Dev_IP_B4", "1"},   {"TP2_W2_Add_Data", "$10000"},
                         {"RP3_W1_Add_Data", "65536"}};
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         overrides.insert(it.key(), it.value());
@@ -71,7 +70,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("pdo");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("no stop: every fault") << FaultyPdoXml({}) << QStringList{kTp1Data, kTp2Address, kTp2Data, kRp3Data};
+        QTest::newRow("no stop: every fault")
+            << FaultyPdoXml({}) << QStringList{kTp1Data, kTp2Address, kTp2Data, kRp3Data};
         QTest::newRow("inside the address: the half-read address is the stop")
             << FaultyPdoXml({{"TP2_W2_Add_Dev_IP_B3", std::nullopt}})
             << QStringList{kTp1Data, QStringLiteral("pdo.xml:TP2_W2: error: The element TP2_W2_Add_Dev_IP_B3 is "
@@ -135,10 +135,10 @@ private Q_SLOTS:
                                                 "pargen.xml: error: The top-level element is general_parameter, not "
                                                 "General_Parameter: every field takes its default (the General "
                                                 "Parameter dialog shows the defaults and its OK saves them)")};
-        QTest::newRow("General_Parameter") << PargenXml({{"Port", "70000"}})
-                                           << QStringList{QStringLiteral(
-                                                  "pargen.xml: error: Port Error!! The value have to be between 0 "
-                                                  "and 65535 seconds.")};
+        QTest::newRow("General_Parameter")
+            << PargenXml({{"Port", "70000"}})
+            << QStringList{QStringLiteral("pargen.xml: error: Port Error!! The value have to be between 0 "
+                                          "and 65535 seconds.")};
     }
 
     void PargenRoot_OtherName_ReportedAsRead()

@@ -54,8 +54,11 @@ private Q_SLOTS:
         QList<Row> rows = RowsWith(2, "Quantity", "255");
         rows[2] = WithAttribute(rows[2], "IP_Add_B1", "x");
         project.var = VarXml(rows);
-        project.pdo = PdoXml({{"RP3_W2_Add_Dev_IP_B1", "10"}, {"RP3_W2_Add_Dev_IP_B2", "0"},
-                              {"RP3_W2_Add_Dev_IP_B3", "0"}, {"RP3_W2_Add_Dev_IP_B4", "1"}, {"RP3_W2_Add_Data", "70000"}});
+        project.pdo = PdoXml({{"RP3_W2_Add_Dev_IP_B1", "10"},
+                              {"RP3_W2_Add_Dev_IP_B2", "0"},
+                              {"RP3_W2_Add_Dev_IP_B3", "0"},
+                              {"RP3_W2_Add_Dev_IP_B4", "1"},
+                              {"RP3_W2_Add_Data", "70000"}});
         QTemporaryDir dir;
         const QString folder = WriteProject(dir, project);
 
@@ -74,22 +77,45 @@ private Q_SLOTS:
         // The place's parts as members, left out when the place has none; a
         // PDO named by its caption (pdo.xml's RP3 is "Receive PDO 4").
         const QJsonArray expected{
-            object({{"document", "pargen.xml"}, {"field", "Port"}, {"fieldKind", "element"}, {"rule", "pargen.range"},
-                    {"severity", "error"}, {"message", "Port Error!! The value have to be between 0 and 65535 seconds."}}),
-            object({{"document", "var.xml"}, {"row", 3}, {"field", "Address Device TCP"}, {"fieldKind", "column"},
-                    {"rule", "sdo.address"}, {"severity", "error"},
-                    {"message", "Error!! Address Device TCP [x.168.1.2] must be a valid TCP IP Address (Ex. 192.168.1.125)."}}),
-            object({{"document", "pdo.xml"}, {"pdo", "Receive PDO 4"}, {"word", 2}, {"field", "Add Data"},
-                    {"fieldKind", "column"}, {"rule", "pdo.data-address"}, {"severity", "error"},
+            object({{"document", "pargen.xml"},
+                    {"field", "Port"},
+                    {"fieldKind", "element"},
+                    {"rule", "pargen.range"},
+                    {"severity", "error"},
+                    {"message", "Port Error!! The value have to be between 0 and 65535 seconds."}}),
+            object({{"document", "var.xml"},
+                    {"row", 3},
+                    {"field", "Address Device TCP"},
+                    {"fieldKind", "column"},
+                    {"rule", "sdo.address"},
+                    {"severity", "error"},
+                    {"message",
+                     "Error!! Address Device TCP [x.168.1.2] must be a valid TCP IP Address (Ex. 192.168.1.125)."}}),
+            object({{"document", "pdo.xml"},
+                    {"pdo", "Receive PDO 4"},
+                    {"word", 2},
+                    {"field", "Add Data"},
+                    {"fieldKind", "column"},
+                    {"rule", "pdo.data-address"},
+                    {"severity", "error"},
                     {"message", "Error in Recive PDO3!! Address Data must be between 0 and $FFFF."}}),
-            object({{"document", "var.xml"}, {"row", 3}, {"field", "IP_Add_B1"}, {"fieldKind", "attribute"},
-                    {"rule", "image.stop"}, {"severity", "error"},
+            object({{"document", "var.xml"},
+                    {"row", 3},
+                    {"field", "IP_Add_B1"},
+                    {"fieldKind", "attribute"},
+                    {"rule", "image.stop"},
+                    {"severity", "error"},
                     {"message", "\"Update Device\" would stop: attribute IP_Add_B1 holds 'x', which is not a valid "
                                 "integer value; the image stops at byte 38"}}),
-            object({{"document", "var.xml"}, {"row", 2}, {"field", "Quantity"}, {"fieldKind", "column"},
-                    {"rule", "eds.sub-index-ff"}, {"severity", "warning"},
-                    {"message", "Quantity 255 puts word 255 at sub-index FFh, which CANopen reserves; at most 254 words "
-                                "describe cleanly"}}),
+            object(
+                {{"document", "var.xml"},
+                 {"row", 2},
+                 {"field", "Quantity"},
+                 {"fieldKind", "column"},
+                 {"rule", "eds.sub-index-ff"},
+                 {"severity", "warning"},
+                 {"message", "Quantity 255 puts word 255 at sub-index FFh, which CANopen reserves; at most 254 words "
+                             "describe cleanly"}}),
         };
         QCOMPARE(json.array(), expected);
     }
@@ -110,7 +136,8 @@ private Q_SLOTS:
         QCOMPARE(parse.value("document").toString(), QStringLiteral("pargen.xml"));
         QCOMPARE(parse.value("line").toInt(), 2);
         QCOMPARE(parse.value("column").toInt(), 25); // just past "  <CAN_Dev_ID>1</CAN_Dev", where the text ends
-        QCOMPARE(parse.value("message").toString(), QStringLiteral("Premature end of document. Line: 2 <CAN_Dev_ID>1</CAN_Dev"));
+        QCOMPARE(parse.value("message").toString(),
+                 QStringLiteral("Premature end of document. Line: 2 <CAN_Dev_ID>1</CAN_Dev"));
         QVERIFY(!parse.contains("row"));
     }
 
@@ -124,9 +151,7 @@ private Q_SLOTS:
 
         const QByteArray stopsPdo = "pdo.xml: error: \"Update Device\" would stop: ";
         const auto add = [](const char* name, const ProjectDocuments& project, const QByteArray& lines, int exitCode,
-                            const QStringList& rules) {
-            QTest::newRow(name) << project << lines << exitCode << rules;
-        };
+                            const QStringList& rules) { QTest::newRow(name) << project << lines << exitCode << rules; };
         ProjectDocuments p;
 
         p = {};
@@ -135,142 +160,151 @@ private Q_SLOTS:
             "pargen.xml: error: The document is missing: \"Update Device\" cannot compose the image\n"
             "pargen.xml: error: \"Update Device\" would stop: Cannot open file \"PROJECT/pargen.xml\": "
             "it does not exist; the image stops at byte 270\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"project.document-missing", "image.stop"});
+            "2 errors, 0 warnings\n",
+            1, QStringList{"project.document-missing", "image.stop"});
         p = {};
         p.pargen = PargenXml().left(60);
         add("pargen.xml not well-formed", p,
             "pargen.xml: error: Premature end of document. Line: 1 <General_Parameter><CAN_Dev_ID>1</CAN_De\n"
             "pargen.xml: error: \"Update Device\" would stop: not well-formed XML: Premature end of document. "
             "at line 1 (\"<General_Parameter><CAN_Dev_ID>1</CAN_De\"); the image stops at byte 270\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"xml.parse", "image.stop"});
+            "2 errors, 0 warnings\n",
+            1, QStringList{"xml.parse", "image.stop"});
         p = {};
         p.pargen = PargenXml({{"TCP_IP_1", "300"}, {"Port", "70000"}});
         add("pargen.xml: every failing check", p,
             "pargen.xml: error: IP 1 Error!! The value have to be between 0 and 255.\n"
             "pargen.xml: error: Port Error!! The value have to be between 0 and 65535 seconds.\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"pargen.range", "pargen.range"});
+            "2 errors, 0 warnings\n",
+            1, QStringList{"pargen.range", "pargen.range"});
         p = {};
         p.var = std::nullopt;
         add("var.xml missing", p,
             "var.xml: error: The document is missing: \"Update Device\" cannot compose the image\n"
             "var.xml: error: \"Update Device\" would stop: Cannot open file \"PROJECT/var.xml\": it does not "
             "exist.; the image stops at byte 16\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"project.document-missing", "image.stop"});
+            "2 errors, 0 warnings\n",
+            1, QStringList{"project.document-missing", "image.stop"});
         p = {};
         p.var = VarXml(RowsWith(2, "Mnemonic", std::nullopt));
         add("var.xml reading stops", p,
             "var.xml:2: error: The row has no attribute Mnemonic. Rows from there on are not used.\n"
-            "1 error, 0 warnings\n", 1,
-            QStringList{"xml.attribute-missing"});
+            "1 error, 0 warnings\n",
+            1, QStringList{"xml.attribute-missing"});
         p = {};
         p.var = VarXml(RowsWith(2, "IP_Add_B2", std::nullopt));
         // The half-read row is not checked cell by cell: the stop says what is wrong with it.
         add("var.xml reading stops inside a row", p,
             "var.xml:2: error: The row has no attribute IP_Add_B2. Rows from there on are not used.\n"
-            "var.xml:2: error: \"Update Device\" would stop: attribute IP_Add_B2 is missing; the image stops at byte 29\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"xml.attribute-missing", "image.stop"});
+            "var.xml:2: error: \"Update Device\" would stop: attribute IP_Add_B2 is missing; the image stops at byte "
+            "29\n"
+            "2 errors, 0 warnings\n",
+            1, QStringList{"xml.attribute-missing", "image.stop"});
         p = {};
         p.var = VarXml(StandardRows(1402));
         add("var.xml rows beyond 1400", p,
             "var.xml:1401: error: The SDO table holds 1402 rows, 2 more than the 1400 the gateway takes: the image "
             "leaves them out and the SDO setting dialog drops them at its next save, while the EDS still lists them.\n"
-            "1 error, 0 warnings\n", 1,
-            QStringList{"sdo.row-limit"});
+            "1 error, 0 warnings\n",
+            1, QStringList{"sdo.row-limit"});
         p = {};
         p.var = VarXml(RowsWith(1, "Index", "$1FFF"));
         add("var.xml check a: index", p,
             "var.xml:1: error: Error!! CANOpen Index must be between 0x2000 and 0x5FFF.\n"
             "var.xml:1: error: \"Create EDS File\" would stop: CANopen index $1FFF is outside $2000 to $5FFF\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"sdo.index-range", "eds.stop"});
+            "2 errors, 0 warnings\n",
+            1, QStringList{"sdo.index-range", "eds.stop"});
         p = {};
         p.var = VarXml(RowsWith(2, "IP_Add_B4", "256"));
         add("var.xml check b: address", p,
-            "var.xml:2: error: Error!! Address Device TCP [192.168.1.256] must be a valid TCP IP Address (Ex. 192.168.1.125).\n"
-            "1 error, 0 warnings\n", 1,
-            QStringList{"sdo.address"});
+            "var.xml:2: error: Error!! Address Device TCP [192.168.1.256] must be a valid TCP IP Address (Ex. "
+            "192.168.1.125).\n"
+            "1 error, 0 warnings\n",
+            1, QStringList{"sdo.address"});
         p = {};
         p.var = VarXml(RowsWith(3, "Address_Word", "65536"));
         add("var.xml check c: address word", p,
             "var.xml:3: error: Error!! Address Word must be between 0 and 65535.\n"
-            "1 error, 0 warnings\n", 1,
-            QStringList{"sdo.address-word"});
+            "1 error, 0 warnings\n",
+            1, QStringList{"sdo.address-word"});
         p = {};
         p.var = VarXml(RowsWith(2, "Quantity", "256"));
         add("var.xml check d: quantity", p,
             "var.xml:2: error: Error!! Quantity must be between 0 and 255.\n"
-            "1 error, 0 warnings\n", 1,
-            QStringList{"sdo.quantity"});
+            "1 error, 0 warnings\n",
+            1, QStringList{"sdo.quantity"});
         p = {};
         p.var = VarXml(RowsWith(1, "Read_Write", "7"));
         add("var.xml check e: access", p,
             "var.xml:1: error: Error!! Read/Write must be \"RO - Holding Register (Fun 3)\" or \"RW - Holding Register "
             "(Fun 3,6)\" or \"RO - Input Register (Fun 4)\".\n"
-            "1 error, 0 warnings\n", 1,
-            QStringList{"sdo.access"});
+            "1 error, 0 warnings\n",
+            1, QStringList{"sdo.access"});
         p = {};
         p.var = VarXml(RowsWith(3, "Index", "$2000"));
         add("var.xml shared index", p,
             "var.xml:3: error: Error!! CANOpen Index $2000 is used in row 1 already.\n"
-            "1 error, 0 warnings\n", 1,
-            QStringList{"sdo.duplicate-index"});
+            "1 error, 0 warnings\n",
+            1, QStringList{"sdo.duplicate-index"});
         p = {};
         p.var = VarXml(RowsWith(2, "Quantity", "255"));
         add("var.xml quantity 255 warns", p,
             "var.xml:2: warning: Quantity 255 puts word 255 at sub-index FFh, which CANopen reserves; at most 254 "
             "words describe cleanly\n"
-            "0 errors, 1 warning\n", 0,
-            QStringList{"eds.sub-index-ff"});
+            "0 errors, 1 warning\n",
+            0, QStringList{"eds.sub-index-ff"});
         p = {};
         p.pdo = std::nullopt;
         add("pdo.xml missing", p,
-            "pdo.xml: warning: The document is missing: the PDO setting dialog shows its defaults and \"Update Device\" "
+            "pdo.xml: warning: The document is missing: the PDO setting dialog shows its defaults and \"Update "
+            "Device\" "
             "cannot compose the image until it is saved: open PDO Setting and press OK once\n"
-            + stopsPdo + "Cannot open file \"PROJECT/pdo.xml\": it does not exist (PDO Setting writes it: open PDO "
-            "Setting and press OK once); the image stops at byte 46\n"
-            "1 error, 1 warning\n", 1,
-            QStringList{"project.document-missing", "image.stop"});
+                + stopsPdo
+                + "Cannot open file \"PROJECT/pdo.xml\": it does not exist (PDO Setting writes it: open PDO "
+                  "Setting and press OK once); the image stops at byte 46\n"
+                  "1 error, 1 warning\n",
+            1, QStringList{"project.document-missing", "image.stop"});
         p = {};
         p.pdo = PdoXml({{"TP1_W1_Add_Data", std::nullopt}});
         add("pdo.xml loading stops", p,
             "pdo.xml:TP1_W1: error: The element TP1_W1_Add_Data is missing in Trasmite_PDO1.\n"
-            "pdo.xml:TP1_W1: error: \"Update Device\" would stop: element TP1_W1_Add_Data is missing; the image stops at byte 46\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"xml.element-missing", "image.stop"});
+            "pdo.xml:TP1_W1: error: \"Update Device\" would stop: element TP1_W1_Add_Data is missing; the image stops "
+            "at byte 46\n"
+            "2 errors, 0 warnings\n",
+            1, QStringList{"xml.element-missing", "image.stop"});
         p = {};
-        p.pdo = PdoXml({{"TP2_W3_Add_Dev_IP_B1", "300"}, {"TP2_W3_Add_Dev_IP_B2", "1"},
-                        {"TP2_W3_Add_Dev_IP_B3", "1"}, {"TP2_W3_Add_Dev_IP_B4", "1"}});
+        p.pdo = PdoXml({{"TP2_W3_Add_Dev_IP_B1", "300"},
+                        {"TP2_W3_Add_Dev_IP_B2", "1"},
+                        {"TP2_W3_Add_Dev_IP_B3", "1"},
+                        {"TP2_W3_Add_Dev_IP_B4", "1"}});
         add("pdo.xml failing cell", p,
             "pdo.xml:TP2_W3: error: Error in Transmit PDO2!! Address Device TCP [300.1.1.1] must be a valid TCP IP "
             "Address (Ex. 192.168.1.125).\n"
-            "1 error, 0 warnings\n", 1,
-            QStringList{"pdo.address"});
+            "1 error, 0 warnings\n",
+            1, QStringList{"pdo.address"});
         p = {};
         p.pdo = PdoXml({{"TP1_W1_Add_Data", "70000"}, {"TP2_W1_Delta_Send", "70000"}});
         add("pdo.xml data address and Delta Send", p,
             "pdo.xml:TP1_W1: error: Error in Transmit PDO1!! Address Data must be between 0 and $FFFF.\n"
             "pdo.xml:TP2_W1: error: Error in Transmit PDO2!! Value of Delta Send must be between 0 and $FFFF.\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"pdo.data-address", "pdo.delta-send"});
+            "2 errors, 0 warnings\n",
+            1, QStringList{"pdo.data-address", "pdo.delta-send"});
         p = {};
         p.pargen = PargenXml({{"CAN_TPDO_Sync", "0"}, {"CAN_TPDO_TransType", "245"}});
         add("pargen.xml transmission type", p,
             "pargen.xml: error: Trasmission Type Error!! The values from 241 to 251 are reserved.\n"
-            "pargen.xml: error: Trasmission Type Error!! If Sync is not checked the possible values are from 252 to 255.\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"pargen.trans-type", "pargen.trans-type"});
+            "pargen.xml: error: Trasmission Type Error!! If Sync is not checked the possible values are from 252 to "
+            "255.\n"
+            "2 errors, 0 warnings\n",
+            1, QStringList{"pargen.trans-type", "pargen.trans-type"});
         p = {};
-        p.var = VarXml({StandardRow(0), WithAttribute(WithAttribute(StandardRow(1), "Address_Word", "65535"), "Quantity", "2")});
+        p.var = VarXml(
+            {StandardRow(0), WithAttribute(WithAttribute(StandardRow(1), "Address_Word", "65535"), "Quantity", "2")});
         add("var.xml registers past 65535", p,
             "var.xml:2: warning: Quantity 2 from Address Word 65535 goes past register 65535 (up to 65536): the device "
             "has no such registers, so the gateway cannot serve them.\n"
-            "0 errors, 1 warning\n", 0,
-            QStringList{"sdo.register-range"});
+            "0 errors, 1 warning\n",
+            0, QStringList{"sdo.register-range"});
         p = {};
         p.var = "<!-- head -->" + VarXml(StandardRows(2));
         add("var.xml table does not start the document", p,
@@ -278,15 +312,16 @@ private Q_SLOTS:
             "read. Rows from there on are not used.\n"
             "var.xml: error: \"Update Device\" would stop: the SDO table does not start the document (a comment comes "
             "before it), so its rows would be lost; remove what precedes the table; the image stops at byte 16\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"sdo.table-start", "image.stop"});
+            "2 errors, 0 warnings\n",
+            1, QStringList{"sdo.table-start", "image.stop"});
         p = {};
         p.var = VarXml(StandardRows(2)).replace("/><row", "/><!-- note --><row");
         add("var.xml comment between rows", p,
             "var.xml:2: error: The row is not an element. Rows from there on are not used.\n"
-            "var.xml:2: error: \"Create EDS File\" would stop: a comment or text stands where a row element was expected\n"
-            "2 errors, 0 warnings\n", 1,
-            QStringList{"xml.not-element", "eds.stop"});
+            "var.xml:2: error: \"Create EDS File\" would stop: a comment or text stands where a row element was "
+            "expected\n"
+            "2 errors, 0 warnings\n",
+            1, QStringList{"xml.not-element", "eds.stop"});
     }
 
     void Check_OneFault_ExactLines()
@@ -327,7 +362,8 @@ private Q_SLOTS:
                           .hasMatch(),
                      qPrintable(message));
             if (finding.contains("row")) {
-                const QRegularExpression row(QStringLiteral("\\b[Rr]ows?\\b[^.;:]*\\b%1\\b").arg(finding.value("row").toInt()));
+                const QRegularExpression row(
+                    QStringLiteral("\\b[Rr]ows?\\b[^.;:]*\\b%1\\b").arg(finding.value("row").toInt()));
                 QVERIFY2(!row.match(message).hasMatch(), qPrintable(message));
             }
         }
@@ -367,9 +403,10 @@ private Q_SLOTS:
 
         QCOMPARE(clean.out, QByteArray("0 errors, 0 warnings\n"));
         QCOMPARE(QString::fromUtf8(run.out),
-                 folder + QStringLiteral(": warning: bin/bank.bin differs from what the documents compose now: "
-                                         "bank.bin holds 16 bytes, the documents compose 307; \"Update Device\" "
-                                         "writes it anew\n0 errors, 1 warning\n"));
+                 folder
+                     + QStringLiteral(": warning: bin/bank.bin differs from what the documents compose now: "
+                                      "bank.bin holds 16 bytes, the documents compose 307; \"Update Device\" "
+                                      "writes it anew\n0 errors, 1 warning\n"));
         QCOMPARE(run.exitCode, 0);
     }
 
@@ -384,8 +421,9 @@ private Q_SLOTS:
         const auto run = RunCli({QStringLiteral("check"), folder});
 
         QCOMPARE(QString::fromUtf8(run.out),
-                 folder + QStringLiteral(": error: cannot read the project folder: permission denied\n"
-                                         "1 error, 0 warnings\n"));
+                 folder
+                     + QStringLiteral(": error: cannot read the project folder: permission denied\n"
+                                      "1 error, 0 warnings\n"));
         QCOMPARE(run.exitCode, 1);
     }
 };

@@ -24,9 +24,9 @@ QString SourceFile(const QString& path)
 
 // A form as its usage line starts: "check", "sdo export".
 struct Form {
-    QString Name;   // "sdo"
-    QString Text;   // "sdo export"
-    QString Usage;  // its synopsis lines in the usage, summaries left out
+    QString Name;  // "sdo"
+    QString Text;  // "sdo export"
+    QString Usage; // its synopsis lines in the usage, summaries left out
 };
 
 // The forms of the usage's "Commands:" section. A synopsis starts in column
@@ -35,7 +35,8 @@ struct Form {
 QList<Form> FormsOfUsage(const QString& usage)
 {
     QList<Form> forms;
-    const QStringList lines = usage.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0).split(u'\n');
+    const QStringList lines =
+        usage.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0).split(u'\n');
     static const QRegularExpression start(QStringLiteral("^  ([a-z]+)((?: [a-z]+)?)(?: |$)"));
     static const QRegularExpression summary(QStringLiteral("(?<=\\S) {3,}.*$"));
     static const QRegularExpression summaryOnly(QStringLiteral("^ {20}"));
@@ -68,7 +69,8 @@ QStringList OptionsOfHelp(const QString& help)
 
 bool HasWord(const QString& text, const QString& word)
 {
-    return text.contains(QRegularExpression(QStringLiteral("(?<![\\w-])%1(?![\\w-])").arg(QRegularExpression::escape(word))));
+    return text.contains(
+        QRegularExpression(QStringLiteral("(?<![\\w-])%1(?![\\w-])").arg(QRegularExpression::escape(word))));
 }
 
 // The man page's entry of a form: from its tag (.BI "sdo export " ...) to the
@@ -77,13 +79,15 @@ QString ManEntry(const QString& page, const Form& form, const QList<Form>& forms
 {
     const QStringList lines = page.split(u'\n');
     const auto isTag = [](const QString& line, const Form& f) {
-        return line.startsWith(QStringLiteral(".BI \"%1 ").arg(f.Text)) || line.startsWith(QStringLiteral(".B \"%1 ").arg(f.Text));
+        return line.startsWith(QStringLiteral(".BI \"%1 ").arg(f.Text))
+               || line.startsWith(QStringLiteral(".B \"%1 ").arg(f.Text));
     };
     QString entry;
     bool inside = false;
     for (const QString& line : lines) {
-        if (inside && (line.startsWith(QStringLiteral(".SH")) ||
-                       std::any_of(forms.begin(), forms.end(), [&](const Form& f) { return isTag(line, f); })))
+        if (inside
+            && (line.startsWith(QStringLiteral(".SH"))
+                || std::any_of(forms.begin(), forms.end(), [&](const Form& f) { return isTag(line, f); })))
             break;
         if (isTag(line, form))
             inside = true;
@@ -117,14 +121,16 @@ QString CompletionBranch(const QString& script, const QString& name)
 // in the command section and the lines that continue it, indented further.
 QString ReadmeSynopsis(const QString& readme, const Form& form)
 {
-    const QString section = readme.section(QStringLiteral("\n## Command line\n"), 1).section(QStringLiteral("\n## "), 0, 0);
+    const QString section =
+        readme.section(QStringLiteral("\n## Command line\n"), 1).section(QStringLiteral("\n## "), 0, 0);
     const QStringList lines = section.split(u'\n');
     const QString start = QStringLiteral("    trellim-cli ") + form.Text;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines.at(i) != start && !lines.at(i).startsWith(start + u' '))
             continue;
         QString synopsis = lines.at(i);
-        while (i + 1 < lines.size() && lines.at(i + 1).startsWith(QStringLiteral("     ")) && !lines.at(i + 1).startsWith(QStringLiteral("    trellim-cli")))
+        while (i + 1 < lines.size() && lines.at(i + 1).startsWith(QStringLiteral("     "))
+               && !lines.at(i + 1).startsWith(QStringLiteral("    trellim-cli")))
             synopsis += u'\n' + lines.at(++i);
         return synopsis;
     }
@@ -149,7 +155,8 @@ private Q_SLOTS:
         QStringList names;
         for (const Form& form : forms_)
             names << form.Text;
-        QCOMPARE(names, (QStringList{"check", "compose", "dump", "eds", "new", "probe", "report", "sdo export", "sdo import"}));
+        QCOMPARE(names, (QStringList{"check", "compose", "dump", "eds", "new", "probe", "report", "sdo export",
+                                     "sdo import"}));
     }
 
     void EveryForm_InManPageCompletionAndReadme_WithEveryOption()
@@ -158,7 +165,8 @@ private Q_SLOTS:
         const QString completion = SourceFile(QStringLiteral("dist/completion/trellim-cli"));
         const QString readme = SourceFile(QStringLiteral("README.md"));
         QVERIFY(!manPage.isEmpty() && !completion.isEmpty() && !readme.isEmpty());
-        const QString completedCommands = completion.section(QStringLiteral("local commands=\""), 1).section(u'"', 0, 0);
+        const QString completedCommands =
+            completion.section(QStringLiteral("local commands=\""), 1).section(u'"', 0, 0);
 
         QStringList optionsSeen;
         for (const Form& form : forms_) {
@@ -173,14 +181,16 @@ private Q_SLOTS:
             const QString branch = CompletionBranch(completion, form.Name);
             QVERIFY2(HasWord(completedCommands, form.Name), qPrintable(place + "not among the completion's commands"));
             if (form.Text != form.Name)
-                QVERIFY2(HasWord(branch, form.Text.section(u' ', 1)), qPrintable(place + "its action is not completed"));
+                QVERIFY2(HasWord(branch, form.Text.section(u' ', 1)),
+                         qPrintable(place + "its action is not completed"));
             const QString readmeSynopsis = ReadmeSynopsis(readme, form);
             QVERIFY2(!readmeSynopsis.isEmpty(), qPrintable(place + "no synopsis in the README's command section"));
 
             for (const QString& option : options) {
                 const QString what = place + option + QStringLiteral(" is missing from ");
                 QVERIFY2(HasWord(form.Usage, option), qPrintable(what + "the usage"));
-                QVERIFY2(manEntry.contains(QString(option).replace(u'-', QStringLiteral("\\-"))), qPrintable(what + "the man page"));
+                QVERIFY2(manEntry.contains(QString(option).replace(u'-', QStringLiteral("\\-"))),
+                         qPrintable(what + "the man page"));
                 QVERIFY2(HasWord(branch, option), qPrintable(what + "the completion"));
                 QVERIFY2(HasWord(readmeSynopsis, option), qPrintable(what + "the README"));
             }

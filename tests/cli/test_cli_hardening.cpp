@@ -87,10 +87,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("3 GB sparse file") << "sparse" << "is too large for this tool: it holds 3072 MiB, more than 1 MiB";
-        QTest::newRow("/dev/zero") << "zero" << "is not a regular file";
-        QTest::newRow("FIFO") << "fifo" << "is not a regular file";
-        QTest::newRow("folder") << "folder" << "it is a folder";
+        QTest::newRow("3 GB sparse file") << "sparse"
+                                          << "is too large for this tool: it holds 3072 MiB, more than 1 MiB";
+        QTest::newRow("/dev/zero") << "zero"
+                                   << "is not a regular file";
+        QTest::newRow("FIFO") << "fifo"
+                              << "is not a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "it is a folder";
     }
 
     void Dump_OverLargeOrNotRegular_RefusedAtOnce()
@@ -126,10 +130,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         for (const char* command : {"compose", "eds"}) {
-            QTest::addRow("%s, FIFO", command) << command << "fifo" << "is not a regular file";
-            QTest::addRow("%s, folder", command) << command << "folder" << "it is a folder";
-            QTest::addRow("%s, dangling link", command) << command << "dangling" << "it is a link to nothing";
-            QTest::addRow("%s, link to /dev/zero", command) << command << "zero" << "is not a regular file";
+            QTest::addRow("%s, FIFO", command) << command << "fifo"
+                                               << "is not a regular file";
+            QTest::addRow("%s, folder", command) << command << "folder"
+                                                 << "it is a folder";
+            QTest::addRow("%s, dangling link", command) << command << "dangling"
+                                                        << "it is a link to nothing";
+            QTest::addRow("%s, link to /dev/zero", command) << command << "zero"
+                                                            << "is not a regular file";
         }
     }
 
@@ -189,7 +197,8 @@ private Q_SLOTS:
         }
 
         // 4 KiB: far below the EDS (about 18 KB), above the old file.
-        const Run run = RunScript(QStringLiteral("ulimit -f 4; exec \"$0\" eds \"$1\" --output \"$2\""), {project, output});
+        const Run run =
+            RunScript(QStringLiteral("ulimit -f 4; exec \"$0\" eds \"$1\" --output \"$2\""), {project, output});
 
         QVERIFY(run.finished);
         QCOMPARE(run.status, QProcess::NormalExit);

@@ -19,7 +19,8 @@ namespace {
 QStringList Tree(const QString& root)
 {
     QStringList entries;
-    for (const QFileInfo& info : QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+    for (const QFileInfo& info :
+         QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
         entries << info.fileName();
         if (info.isDir()) {
             for (const QString& inner : Tree(info.filePath()))
@@ -39,11 +40,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << "Line3" << "Line3";
-        QTest::newRow("trailing separator") << "Line3/" << "Line3";
+        QTest::newRow("plain") << "Line3"
+                               << "Line3";
+        QTest::newRow("trailing separator") << "Line3/"
+                                            << "Line3";
 #ifndef Q_OS_WIN
         // An ordinary character of a file name here, not a separator.
-        QTest::newRow("backslash") << "Line\\3" << "Line\\3";
+        QTest::newRow("backslash") << "Line\\3"
+                                   << "Line\\3";
 #endif
     }
 
@@ -60,8 +64,10 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(QString::fromUtf8(run.out),
                  QStringLiteral("Created project %1: bin, pargen.xml (defaults), var.xml (empty SDO table), "
-                                "pdo.xml (defaults)\n").arg(folder));
-        QCOMPARE(Tree(dir.path()), (QStringList{name, name + "/bin", name + "/pargen.xml", name + "/pdo.xml", name + "/var.xml"}));
+                                "pdo.xml (defaults)\n")
+                     .arg(folder));
+        QCOMPARE(Tree(dir.path()),
+                 (QStringList{name, name + "/bin", name + "/pargen.xml", name + "/pdo.xml", name + "/var.xml"}));
         QCOMPARE(ReadFile(folder + QStringLiteral("/pargen.xml")), trellim::kDefaultPargenBytes);
         QCOMPARE(ReadFile(folder + QStringLiteral("/var.xml")), QByteArray("<C_TO_Customer_Protocol/>"));
 
@@ -76,15 +82,20 @@ private Q_SLOTS:
     void New_Refused_Exit1WithPathAndReason_NothingCreated_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("folder"); // under the temporary folder
+        QTest::addColumn<QString>("folder");  // under the temporary folder
         QTest::addColumn<QString>("message"); // then the system's reason, which differs between systems
-        QTest::newRow("existing folder") << "existing" << "Line3"
-                                         << "trellim-cli new: \"DIR/Line3\" already exists; a new project needs a new folder";
-        QTest::newRow("missing parent") << "" << "missing/Line3"
+        QTest::newRow("existing folder")
+            << "existing"
+            << "Line3"
+            << "trellim-cli new: \"DIR/Line3\" already exists; a new project needs a new folder";
+        QTest::newRow("missing parent") << ""
+                                        << "missing/Line3"
                                         << "trellim-cli new: cannot create folder \"DIR/missing/Line3\": ";
-        QTest::newRow("parent is a file") << "file" << "file/Line3"
+        QTest::newRow("parent is a file") << "file"
+                                          << "file/Line3"
                                           << "trellim-cli new: cannot create folder \"DIR/file/Line3\": ";
-        QTest::newRow("a file of that name") << "file" << "file"
+        QTest::newRow("a file of that name") << "file"
+                                             << "file"
                                              << "trellim-cli new: cannot create folder \"DIR/file\": ";
     }
 

@@ -26,11 +26,17 @@ QByteArray ExportedTable(int count)
 {
     QByteArray csv = kHeader;
     for (int i = 0; i < count; ++i) {
-        const QByteArray mnemonics[] = {"Temp" + QByteArray::number(i), "\"a, b\"", "\"say \"\"hi\"\"\"",
-                                        "\"two\r\nlines\"", "\"line\nend\"", "Druck \xc2\xb0" "C", ""};
+        const QByteArray mnemonics[] = {"Temp" + QByteArray::number(i),
+                                        "\"a, b\"",
+                                        "\"say \"\"hi\"\"\"",
+                                        "\"two\r\nlines\"",
+                                        "\"line\nend\"",
+                                        "Druck \xc2\xb0"
+                                        "C",
+                                        ""};
         csv += "$" + QByteArray::number(0x2000 + i, 16).toUpper() + ',' + "10.0." + QByteArray::number(i / 256) + '.'
-               + QByteArray::number(i % 256) + ',' + QByteArray::number(i * 40) + ',' + QByteArray::number(i % 256) + ','
-               + kAccess[i % 3] + ',' + mnemonics[i % 7] + "\r\n";
+               + QByteArray::number(i % 256) + ',' + QByteArray::number(i * 40) + ',' + QByteArray::number(i % 256)
+               + ',' + kAccess[i % 3] + ',' + mnemonics[i % 7] + "\r\n";
     }
     return csv;
 }
@@ -95,9 +101,10 @@ private Q_SLOTS:
     {
         Fixture f;
         const QString project = f.NewProject();
-        const QByteArray csv = kHeader
-                               + "8192,192.168.1.125,0,2,RO - Holding Register (Fun 3),\"Temp, \"\"inner\"\"\r\nnext\"\r\n"
-                                 "0x2001, 10.0.0.1,$1F,1,RO - Input Register (Fun 4),\"\"\r\n";
+        const QByteArray csv =
+            kHeader
+            + "8192,192.168.1.125,0,2,RO - Holding Register (Fun 3),\"Temp, \"\"inner\"\"\r\nnext\"\r\n"
+              "0x2001, 10.0.0.1,$1F,1,RO - Input Register (Fun 4),\"\"\r\n";
 
         const CliRun run = Import(project, f.Csv(csv));
 
@@ -106,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")),
                  QByteArray("<C_TO_Customer_Protocol>"
                             "<row Index=\"8192\" IP_Add_B1=\"192\" IP_Add_B2=\"168\" IP_Add_B3=\"1\" IP_Add_B4=\"125\" "
-                            "Address_Word=\"0\" Quantity=\"2\" Read_Write=\"0\" Mnemonic=\"Temp, &quot;inner&quot;&#xd;&#xa;next\"/>"
+                            "Address_Word=\"0\" Quantity=\"2\" Read_Write=\"0\" Mnemonic=\"Temp, "
+                            "&quot;inner&quot;&#xd;&#xa;next\"/>"
                             "<row Index=\"8193\" IP_Add_B1=\"10\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" "
                             "Address_Word=\"31\" Quantity=\"1\" Read_Write=\"2\" Mnemonic=\"\"/>"
                             "</C_TO_Customer_Protocol>"));
@@ -136,7 +144,8 @@ private Q_SLOTS:
 
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(Export(project).out, kHeader + "$2000,192.168.1.5,7,2,\"RW - Holding Register (Fun 3,6)\",\"a;b, c\"\r\n");
+        QCOMPARE(Export(project).out,
+                 kHeader + "$2000,192.168.1.5,7,2,\"RW - Holding Register (Fun 3,6)\",\"a;b, c\"\r\n");
     }
 
     void Import_BadRows_EveryOneListed_VarXmlUntouched()
@@ -145,14 +154,15 @@ private Q_SLOTS:
         const QString project = f.NewProject();
         QCOMPARE(Import(project, f.Csv(ExportedTable(3), QStringLiteral("good.csv"))).exitCode, 0);
         const QByteArray before = ReadFile(project + QStringLiteral("/var.xml"));
-        const QString csv = f.Csv(kHeader
-                                  + "$1FFF,192.168.1.5,0,1,RO - Holding Register (Fun 3),low index\r\n"   // line 2
-                                    "$2001,192.168.1.256,70000,1,RO - Holding Register (Fun 3),\r\n"     // line 3
-                                    "$2002,192.168.1.5,0,1\r\n"                                          // line 4
-                                    ",192.168.1.5,0,1,RO - Holding Register (Fun 3),no index\r\n"        // line 5
-                                    "$2003,192.168.1.5,0,1,RO,\r\n"                                      // line 6
-                                    "$2004,192.168.1.5,0,1,RO - Holding Register (Fun 3),\"two\r\nlines\"\r\n"  // lines 7-8
-                                    "$2004,192.168.1.5,0,256,RO - Holding Register (Fun 3),\r\n");       // line 9
+        const QString csv =
+            f.Csv(kHeader
+                  + "$1FFF,192.168.1.5,0,1,RO - Holding Register (Fun 3),low index\r\n"        // line 2
+                    "$2001,192.168.1.256,70000,1,RO - Holding Register (Fun 3),\r\n"           // line 3
+                    "$2002,192.168.1.5,0,1\r\n"                                                // line 4
+                    ",192.168.1.5,0,1,RO - Holding Register (Fun 3),no index\r\n"              // line 5
+                    "$2003,192.168.1.5,0,1,RO,\r\n"                                            // line 6
+                    "$2004,192.168.1.5,0,1,RO - Holding Register (Fun 3),\"two\r\nlines\"\r\n" // lines 7-8
+                    "$2004,192.168.1.5,0,256,RO - Holding Register (Fun 3),\r\n");             // line 9
 
         const CliRun run = Import(project, csv);
 
@@ -160,18 +170,19 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray());
         const QByteArray access = "Error!! Read/Write must be \"RO - Holding Register (Fun 3)\" or \"RW - Holding "
                                   "Register (Fun 3,6)\" or \"RO - Input Register (Fun 4)\".";
-        const QString expected = QStringLiteral(
-                                     "CSV:2: error: Error!! CANOpen Index must be between 0x2000 and 0x5FFF.\n"
-                                     "CSV:3: error: Error!! Address Device TCP [192.168.1.256] must be a valid TCP IP Address (Ex. 192.168.1.125).\n"
-                                     "CSV:3: error: Error!! Address Word must be between 0 and 65535.\n"
-                                     "CSV:4: error: the line has 4 cells, the header 6\n"
-                                     "CSV:5: error: the CANOpen Index is empty; every row needs one\n"
-                                     "CSV:6: error: %1\n"
-                                     "CSV:9: error: Error!! Quantity must be between 0 and 255.\n"
-                                     "CSV:9: error: Error!! CANOpen Index $2004 is used in line 7 already.\n"
-                                     "trellim-cli sdo import: 8 errors; var.xml was not changed\n")
-                                     .arg(QString::fromUtf8(access))
-                                     .replace(QStringLiteral("CSV"), csv);
+        const QString expected =
+            QStringLiteral("CSV:2: error: Error!! CANOpen Index must be between 0x2000 and 0x5FFF.\n"
+                           "CSV:3: error: Error!! Address Device TCP [192.168.1.256] must be a valid TCP IP Address "
+                           "(Ex. 192.168.1.125).\n"
+                           "CSV:3: error: Error!! Address Word must be between 0 and 65535.\n"
+                           "CSV:4: error: the line has 4 cells, the header 6\n"
+                           "CSV:5: error: the CANOpen Index is empty; every row needs one\n"
+                           "CSV:6: error: %1\n"
+                           "CSV:9: error: Error!! Quantity must be between 0 and 255.\n"
+                           "CSV:9: error: Error!! CANOpen Index $2004 is used in line 7 already.\n"
+                           "trellim-cli sdo import: 8 errors; var.xml was not changed\n")
+                .arg(QString::fromUtf8(access))
+                .replace(QStringLiteral("CSV"), csv);
         QCOMPARE(QString::fromUtf8(run.err), expected);
         QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), before);
     }
@@ -189,22 +200,28 @@ private Q_SLOTS:
                                       "Quantity,ReadWrite,Mnemonic (no column Index, Address, AddressWord, Quantity, "
                                       "ReadWrite, Mnemonic; unknown column \"$2000\", \"10.0.0.0\", \"0\", \"0\", "
                                       "\"RO - Holding Register (Fun 3)\", \"Temp0\")\n";
-        QTest::newRow("quote never closed") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),\"open\r\n"
-                                            << "PATH:2: error: the file is not well-formed: a quoted cell is never closed\n";
-        QTest::newRow("not UTF-8") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),Druck \xb0" "C\r\n"
+        QTest::newRow("quote never closed")
+            << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),\"open\r\n"
+            << "PATH:2: error: the file is not well-formed: a quoted cell is never closed\n";
+        QTest::newRow("not UTF-8") << kHeader
+                                          + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),Druck \xb0"
+                                            "C\r\n"
                                    << "PATH:2: error: the file is not UTF-8 text; save it as CSV in UTF-8\n";
         // The file may hold U+FFFD itself: the line is the bad byte's.
         QTest::newRow("not UTF-8, after a U+FFFD")
-            << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),\xef\xbf\xbd\r\n"
-                         "$2001,10.0.0.1,0,1,RO - Holding Register (Fun 3),\"two\r\nlines\"\r\n"
-                         "$2002,10.0.0.1,0,1,RO - Holding Register (Fun 3),Druck \xb0" "C\r\n"
+            << kHeader
+                   + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),\xef\xbf\xbd\r\n"
+                     "$2001,10.0.0.1,0,1,RO - Holding Register (Fun 3),\"two\r\nlines\"\r\n"
+                     "$2002,10.0.0.1,0,1,RO - Holding Register (Fun 3),Druck \xb0"
+                     "C\r\n"
             << "PATH:5: error: the file is not UTF-8 text; save it as CSV in UTF-8\n";
         QTest::newRow("not UTF-8, CR line ends")
             << QByteArray(kHeader).replace("\r\n", "\r") + "\r$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),\xff\r"
             << "PATH:3: error: the file is not UTF-8 text; save it as CSV in UTF-8\n";
-        QTest::newRow("control character") << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),bell\x07\r\n"
-                                           << "PATH:2: error: The value of attribute Mnemonic holds the character U+0007, which cannot be "
-                                              "stored in an XML document.\n";
+        QTest::newRow("control character")
+            << kHeader + "$2000,10.0.0.1,0,1,RO - Holding Register (Fun 3),bell\x07\r\n"
+            << "PATH:2: error: The value of attribute Mnemonic holds the character U+0007, which cannot be "
+               "stored in an XML document.\n";
         QTest::newRow("empty file") << QByteArray()
                                     << "PATH: error: the file is empty; it needs the header line Index,Address,"
                                        "AddressWord,Quantity,ReadWrite,Mnemonic\n";
@@ -252,7 +269,8 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 101);
         QCOMPARE(lines.first(), csv + QStringLiteral(":2: error: the line has 1 cells, the header 6"));
         QCOMPARE(lines.at(99), csv + QStringLiteral(":101: error: the line has 1 cells, the header 6"));
-        QCOMPARE(lines.last(), QStringLiteral("trellim-cli sdo import: 1401 errors (the first 100 listed); var.xml was not changed"));
+        QCOMPARE(lines.last(),
+                 QStringLiteral("trellim-cli sdo import: 1401 errors (the first 100 listed); var.xml was not changed"));
         QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), before);
     }
 
@@ -277,17 +295,18 @@ private Q_SLOTS:
         QCOMPARE(readBack.err, QByteArray());
         QCOMPARE(readBack.exitCode, 0);
 
-        const QString csv = f.Csv(kHeader + "$2001,10.0.0.1,0,1,RO - Holding Register (Fun 3),small\r\n" + row + largest
-                                  + "x\r\n");
+        const QString csv =
+            f.Csv(kHeader + "$2001,10.0.0.1,0,1,RO - Holding Register (Fun 3),small\r\n" + row + largest + "x\r\n");
         const CliRun tooLarge = Import(project, csv);
 
         QCOMPARE(tooLarge.exitCode, 1);
-        QCOMPARE(QString::fromUtf8(tooLarge.err),
-                 QStringLiteral("%1:3: error: up to this row var.xml would take %2 bytes, more than the 32 MiB the tool "
-                                "reads back; shorten the mnemonics (XML writes & < > and quotes as 4 to 6 characters)\n"
-                                "trellim-cli sdo import: 1 error; var.xml was not changed\n")
-                     .arg(csv)
-                     .arg(32 * 1024 * 1024 + 1 + rowBytes + 5)); // and row 2, "small"
+        QCOMPARE(
+            QString::fromUtf8(tooLarge.err),
+            QStringLiteral("%1:3: error: up to this row var.xml would take %2 bytes, more than the 32 MiB the tool "
+                           "reads back; shorten the mnemonics (XML writes & < > and quotes as 4 to 6 characters)\n"
+                           "trellim-cli sdo import: 1 error; var.xml was not changed\n")
+                .arg(csv)
+                .arg(32 * 1024 * 1024 + 1 + rowBytes + 5)); // and row 2, "small"
         QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")).size(), 32 * 1024 * 1024);
     }
 
@@ -318,16 +337,19 @@ private Q_SLOTS:
         QCOMPARE(Import(project, f.Csv(ExportedTable(2))).exitCode, 0);
         const QString output = f.dir.filePath(QStringLiteral("out.csv"));
 
-        const CliRun written = RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
+        const CliRun written =
+            RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
 
         QCOMPARE(written.exitCode, 0);
         QCOMPARE(ReadFile(output), ExportedTable(2));
 
-        WriteFile(project + QStringLiteral("/var.xml"),
-                  trellim::fixtures::VarXml({trellim::fixtures::StandardRow(0),
-                                             trellim::fixtures::WithAttribute(trellim::fixtures::StandardRow(1),
-                                                                              QStringLiteral("Quantity"), std::nullopt)}));
-        const CliRun stopped = RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
+        WriteFile(
+            project + QStringLiteral("/var.xml"),
+            trellim::fixtures::VarXml({trellim::fixtures::StandardRow(0),
+                                       trellim::fixtures::WithAttribute(trellim::fixtures::StandardRow(1),
+                                                                        QStringLiteral("Quantity"), std::nullopt)}));
+        const CliRun stopped =
+            RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
 
         QCOMPARE(stopped.exitCode, 1);
         QCOMPARE(stopped.err, QByteArray("trellim-cli sdo export: var.xml row 2: The row has no attribute "
@@ -345,14 +367,16 @@ private Q_SLOTS:
         const QByteArray quotes(9 * 1000 * 1000, '"');
         WriteFile(project + QStringLiteral("/var.xml"),
                   "<C_TO_Customer_Protocol><row Index=\"8192\" IP_Add_B1=\"10\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" "
-                  "IP_Add_B4=\"1\" Address_Word=\"0\" Quantity=\"1\" Read_Write=\"0\" Mnemonic='" + quotes
-                      + "'/></C_TO_Customer_Protocol>");
+                  "IP_Add_B4=\"1\" Address_Word=\"0\" Quantity=\"1\" Read_Write=\"0\" Mnemonic='"
+                      + quotes + "'/></C_TO_Customer_Protocol>");
 
-        const CliRun toFile = RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
+        const CliRun toFile =
+            RunCli({QStringLiteral("sdo"), QStringLiteral("export"), project, QStringLiteral("--output"), output});
         const CliRun toOutput = Export(project);
 
-        const QByteArray message = "trellim-cli sdo export: the CSV would take 18000108 bytes, more than the 16 MiB sdo "
-                                   "import reads back; nothing was exported\n";
+        const QByteArray message =
+            "trellim-cli sdo export: the CSV would take 18000108 bytes, more than the 16 MiB sdo "
+            "import reads back; nothing was exported\n";
         QCOMPARE(toFile.err, message);
         QCOMPARE(toFile.exitCode, 1);
         QCOMPARE(ReadFile(output), QByteArray("keep"));
@@ -365,8 +389,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("start");
         QTest::newRow("no action") << QStringList{"sdo"} << QByteArray("trellim-cli sdo: missing export or import");
-        QTest::newRow("unknown action") << QStringList{"sdo", "merge"} << QByteArray("trellim-cli sdo: unknown action 'merge'");
-        QTest::newRow("import without file") << QStringList{"sdo", "import", "p"} << QByteArray("trellim-cli sdo import: missing FILE.csv");
+        QTest::newRow("unknown action") << QStringList{"sdo", "merge"}
+                                        << QByteArray("trellim-cli sdo: unknown action 'merge'");
+        QTest::newRow("import without file")
+            << QStringList{"sdo", "import", "p"} << QByteArray("trellim-cli sdo import: missing FILE.csv");
         QTest::newRow("import, one too many") << QStringList{"sdo", "import", "p", "a.csv", "b.csv"}
                                               << QByteArray("trellim-cli sdo import: unexpected argument 'b.csv'");
     }

@@ -69,8 +69,7 @@ public:
 // Installs a recorder for one scope and restores the previous sink after.
 class ScopedMessageRecorder {
 public:
-    ScopedMessageRecorder()
-        : recorder_(std::make_shared<MessageRecorder>()), previous_(Messages::Install(recorder_)) {}
+    ScopedMessageRecorder() : recorder_(std::make_shared<MessageRecorder>()), previous_(Messages::Install(recorder_)) {}
     ~ScopedMessageRecorder() { Messages::Install(previous_); }
     ScopedMessageRecorder(const ScopedMessageRecorder&) = delete;
     ScopedMessageRecorder& operator=(const ScopedMessageRecorder&) = delete;

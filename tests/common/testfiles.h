@@ -124,8 +124,8 @@ inline QByteArray PdoXml(const Overrides& overrides = {})
     QString xml = noRoot ? QStringLiteral("<Other_Setting>") : QStringLiteral("<PDO_Setting>");
     for (const bool transmit : {true, false}) {
         for (int n = 1; n <= 4; ++n) {
-            const QString pdo = (transmit ? QStringLiteral("Trasmite_PDO") : QStringLiteral("Recive_PDO"))
-                                + QString::number(n);
+            const QString pdo =
+                (transmit ? QStringLiteral("Trasmite_PDO") : QStringLiteral("Recive_PDO")) + QString::number(n);
             if (overrides.contains(pdo) && !overrides.value(pdo).has_value())
                 continue;
             const QString prefix = (transmit ? QStringLiteral("TP") : QStringLiteral("RP")) + QString::number(n);
@@ -190,7 +190,8 @@ inline Overrides MixedPdoOverrides()
         if (!mnemonic.isNull())
             overrides[name + QStringLiteral("_Add_Mnemonic")] = mnemonic;
     };
-    word(QStringLiteral("TP1"), 1, {"192", "168", "1", "125"}, QStringLiteral("$FFFF"), QString::fromUtf8("Température"));
+    word(QStringLiteral("TP1"), 1, {"192", "168", "1", "125"}, QStringLiteral("$FFFF"),
+         QString::fromUtf8("Température"));
     overrides[QStringLiteral("TP1_W1_Delta_Send")] = QStringLiteral("0x10");
     word(QStringLiteral("TP1"), 2, {"10", "0", "0", "1"}, QStringLiteral("31"));
     word(QStringLiteral("TP2"), 3, {"192", "168", "1", "125"}, QStringLiteral("100"), QStringLiteral("Pressure"));
@@ -204,8 +205,8 @@ inline Overrides MixedPdoOverrides()
     overrides[QStringLiteral("Trasmite_PDO1/ComboBox")] = QStringLiteral("2");
     overrides[QStringLiteral("Trasmite_PDO2/ComboBox")] = QStringLiteral("9");
     overrides[QStringLiteral("Recive_PDO1/ComboBox")] = QStringLiteral("$1");
-    const QList<std::pair<QString, QString>> dimensions = {
-        {"TP1", "7"}, {"TP2", "1"}, {"TP3", "0"}, {"TP4", "x"}, {"RP1", "0"}, {"RP2", "2"}, {"RP4", "1"}};
+    const QList<std::pair<QString, QString>> dimensions = {{"TP1", "7"}, {"TP2", "1"}, {"TP3", "0"}, {"TP4", "x"},
+                                                           {"RP1", "0"}, {"RP2", "2"}, {"RP4", "1"}};
     for (const auto& [prefix, dimension] : dimensions)
         overrides[prefix + QStringLiteral("_Dimension")] = dimension;
     return overrides;

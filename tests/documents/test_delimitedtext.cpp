@@ -15,23 +15,26 @@ private Q_SLOTS:
         QTest::addColumn<DelimitedRows>("rows");
         QTest::addColumn<QList<int>>("lines");
 
-        QTest::newRow("empty") << "" << "," << DelimitedRows{} << QList<int>{};
-        QTest::newRow("CRLF, last line end") << "a,b\r\nc,d\r\n" << "," << DelimitedRows{{"a", "b"}, {"c", "d"}}
-                                             << QList<int>{1, 2};
-        QTest::newRow("no last line end") << "a,b\nc" << "," << DelimitedRows{{"a", "b"}, {"c"}} << QList<int>{1, 2};
+        QTest::newRow("empty") << ""
+                               << "," << DelimitedRows{} << QList<int>{};
+        QTest::newRow("CRLF, last line end") << "a,b\r\nc,d\r\n"
+                                             << "," << DelimitedRows{{"a", "b"}, {"c", "d"}} << QList<int>{1, 2};
+        QTest::newRow("no last line end") << "a,b\nc"
+                                          << "," << DelimitedRows{{"a", "b"}, {"c"}} << QList<int>{1, 2};
         QTest::newRow("quoted separator, quote and line end")
-            << "\"Temp, left\",\"say \"\"hi\"\"\",\"two\r\nlines\"\r\nx\r\n" << ","
-            << DelimitedRows{{"Temp, left", "say \"hi\"", "two\r\nlines"}, {"x"}} << QList<int>{1, 3};
-        QTest::newRow("semicolon keeps commas") << "$2000;a,b\n" << ";" << DelimitedRows{{"$2000", "a,b"}}
-                                                << QList<int>{1};
-        QTest::newRow("empty cells and blank row") << ",,\n\n" << "," << DelimitedRows{{"", "", ""}, {""}}
-                                                   << QList<int>{1, 2};
-        QTest::newRow("tab") << "a\tb\n" << "\t" << DelimitedRows{{"a", "b"}} << QList<int>{1};
-        QTest::newRow("quote inside a plain cell is text") << "a\"b,\"c\"d\n" << "," << DelimitedRows{{"a\"b", "cd"}}
-                                                           << QList<int>{1};
-        QTest::newRow("lone CR ends lines, in quotes too") << "a\r\"b\rc\r\n\"\rd" << ","
-                                                           << DelimitedRows{{"a"}, {"b\rc\r\n"}, {"d"}}
-                                                           << QList<int>{1, 2, 5};
+            << "\"Temp, left\",\"say \"\"hi\"\"\",\"two\r\nlines\"\r\nx\r\n"
+            << "," << DelimitedRows{{"Temp, left", "say \"hi\"", "two\r\nlines"}, {"x"}} << QList<int>{1, 3};
+        QTest::newRow("semicolon keeps commas") << "$2000;a,b\n"
+                                                << ";" << DelimitedRows{{"$2000", "a,b"}} << QList<int>{1};
+        QTest::newRow("empty cells and blank row") << ",,\n\n"
+                                                   << "," << DelimitedRows{{"", "", ""}, {""}} << QList<int>{1, 2};
+        QTest::newRow("tab") << "a\tb\n"
+                             << "\t" << DelimitedRows{{"a", "b"}} << QList<int>{1};
+        QTest::newRow("quote inside a plain cell is text") << "a\"b,\"c\"d\n"
+                                                           << "," << DelimitedRows{{"a\"b", "cd"}} << QList<int>{1};
+        QTest::newRow("lone CR ends lines, in quotes too")
+            << "a\r\"b\rc\r\n\"\rd"
+            << "," << DelimitedRows{{"a"}, {"b\rc\r\n"}, {"d"}} << QList<int>{1, 2, 5};
     }
 
     void ReadDelimited_Cases()

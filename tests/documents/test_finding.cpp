@@ -29,7 +29,8 @@ private Q_SLOTS:
         const FindingPlace var = FindingPlace::In(QStringLiteral("var.xml"));
         const FindingPlace pdo = FindingPlace::In(QStringLiteral("pdo.xml"));
         QTest::newRow("document") << FindingPlace::In(QStringLiteral("pargen.xml")).AtElement(QStringLiteral("Port"))
-                                  << "pargen.xml: error: m" << "pargen.xml: m";
+                                  << "pargen.xml: error: m"
+                                  << "pargen.xml: m";
         QTest::newRow("row") << var.AtRow(3).AtColumn(QStringLiteral("Quantity")) << "var.xml:3: error: m"
                              << "var.xml row 3: m";
         QTest::newRow("transmit word") << pdo.AtPdo(PdoDirection::Transmit, 2, 3) << "pdo.xml:TP2_W3: error: m"
@@ -52,8 +53,9 @@ private Q_SLOTS:
 
     void MessageBoxText_NoDocument_MessageAlone()
     {
-        QCOMPARE(MessageBoxText(Finding(Severity::Error, FindingRule::None, FindingPlace().AtRow(2), QStringLiteral("m"))),
-                 QStringLiteral("m"));
+        QCOMPARE(
+            MessageBoxText(Finding(Severity::Error, FindingRule::None, FindingPlace().AtRow(2), QStringLiteral("m"))),
+            QStringLiteral("m"));
     }
 
     void FindingLine_ParserTextOnOneLine_WarningSeverity()
@@ -94,11 +96,11 @@ private Q_SLOTS:
     void ReadFailure_ParseErrorOrOther()
     {
         const FindingPlace pargen = FindingPlace::In(QStringLiteral("pargen.xml"));
-        const XmlParseError parse(XmlParseProblem{QStringLiteral("Premature end of document."), 3, 7, QStringLiteral("<a>")});
+        const XmlParseError parse(
+            XmlParseProblem{QStringLiteral("Premature end of document."), 3, 7, QStringLiteral("<a>")});
 
-        QCOMPARE(ReadFailure(pargen, parse),
-                 Finding(Severity::Error, FindingRule::XmlParse, pargen.AtLine(3, 7),
-                         QStringLiteral("Premature end of document.\nLine: 3\n<a>")));
+        QCOMPARE(ReadFailure(pargen, parse), Finding(Severity::Error, FindingRule::XmlParse, pargen.AtLine(3, 7),
+                                                     QStringLiteral("Premature end of document.\nLine: 3\n<a>")));
         QCOMPARE(ReadFailure(pargen, Error(QStringLiteral("Cannot open file."))),
                  Finding(Severity::Error, FindingRule::FileRead, pargen, QStringLiteral("Cannot open file.")));
     }
@@ -110,25 +112,27 @@ private Q_SLOTS:
 
         const FindingPlace var = FindingPlace::In(QStringLiteral("var.xml"));
         const FindingPlace pdo = FindingPlace::In(QStringLiteral("pdo.xml"));
-        QTest::newRow("row and column") << Finding(Severity::Error, FindingRule::SdoQuantity,
-                                                   var.AtRow(3).AtColumn(QStringLiteral("Quantity")), QStringLiteral("m"))
-                                        << QJsonObject{{"document", "var.xml"}, {"row", 3}, {"field", "Quantity"},
-                                                       {"fieldKind", "column"}, {"rule", "sdo.quantity"},
-                                                       {"severity", "error"}, {"message", "m"}};
+        QTest::newRow("row and column") << Finding(
+            Severity::Error, FindingRule::SdoQuantity, var.AtRow(3).AtColumn(QStringLiteral("Quantity")),
+            QStringLiteral("m")) << QJsonObject{{"document", "var.xml"},  {"row", 3},
+                                                {"field", "Quantity"},    {"fieldKind", "column"},
+                                                {"rule", "sdo.quantity"}, {"severity", "error"},
+                                                {"message", "m"}};
         // Receive PDO 3 is captioned "Receive PDO 4" wherever the tool names it.
         QTest::newRow("PDO word and element")
             << Finding(Severity::Warning, FindingRule::XmlElementMissing,
                        pdo.AtPdo(PdoDirection::Receive, 3, 2).AtElement(QStringLiteral("RP3_W2_Add_Data")),
                        QStringLiteral("m"))
-            << QJsonObject{{"document", "pdo.xml"}, {"pdo", "Receive PDO 4"}, {"word", 2}, {"field", "RP3_W2_Add_Data"},
-                           {"fieldKind", "element"}, {"rule", "xml.element-missing"}, {"severity", "warning"},
-                           {"message", "m"}};
+            << QJsonObject{{"document", "pdo.xml"},      {"pdo", "Receive PDO 4"}, {"word", 2},
+                           {"field", "RP3_W2_Add_Data"}, {"fieldKind", "element"}, {"rule", "xml.element-missing"},
+                           {"severity", "warning"},      {"message", "m"}};
         QTest::newRow("parse error, message on one line")
             << Finding(Severity::Error, FindingRule::XmlParse, var.AtLine(2, 5), QStringLiteral("r\nLine: 2\n<a>"))
-            << QJsonObject{{"document", "var.xml"}, {"line", 2}, {"column", 5}, {"rule", "xml.parse"},
-                           {"severity", "error"}, {"message", "r Line: 2 <a>"}};
-        QTest::newRow("whole project") << Finding(Severity::Error, FindingRule::ProjectFolder, FindingPlace(), QStringLiteral("m"))
-                                       << QJsonObject{{"rule", "project.folder"}, {"severity", "error"}, {"message", "m"}};
+            << QJsonObject{{"document", "var.xml"}, {"line", 2},           {"column", 5},
+                           {"rule", "xml.parse"},   {"severity", "error"}, {"message", "r Line: 2 <a>"}};
+        QTest::newRow("whole project") << Finding(
+            Severity::Error, FindingRule::ProjectFolder, FindingPlace(),
+            QStringLiteral("m")) << QJsonObject{{"rule", "project.folder"}, {"severity", "error"}, {"message", "m"}};
     }
 
     void FindingJson_OnePlaceShape()

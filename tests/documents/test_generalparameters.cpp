@@ -75,11 +75,15 @@ private Q_SLOTS:
             {"CAN_TPDO_Sync", "Send TPDOs on SYNC"},
             {"CAN_TPDO_On_Change", "Send TPDOs on Change"},
             {"CAN_TPDO_TransType", "Transmission Type"},
-            {"TCP_IP_1", "IP Address"}, {"TCP_IP_4", "IP Address"},
-            {"TCP_SUB_1", "SubNet Mask"}, {"TCP_SUB_4", "SubNet Mask"},
+            {"TCP_IP_1", "IP Address"},
+            {"TCP_IP_4", "IP Address"},
+            {"TCP_SUB_1", "SubNet Mask"},
+            {"TCP_SUB_4", "SubNet Mask"},
             {"Time_Out", "TimeOut (ms)"},
             {"Port", "Port"},
-            {"Enable_Gat", "Gateway"}, {"TCP_GAT_1", "Gateway"}, {"TCP_GAT_4", "Gateway"},
+            {"Enable_Gat", "Gateway"},
+            {"TCP_GAT_1", "Gateway"},
+            {"TCP_GAT_4", "Gateway"},
             {"Delay_TCP_MR", "Delay TPDO ModReq"},
         };
         for (const auto& [element, label] : labels)
@@ -104,35 +108,66 @@ private Q_SLOTS:
         QTest::addColumn<QString>("element");
         QTest::addColumn<QString>("written");
 
-        QTest::newRow("dev id above range") << QByteArray("<CAN_Dev_ID>200</CAN_Dev_ID>") << "CAN_Dev_ID" << "127";
-        QTest::newRow("dev id zero") << QByteArray("<CAN_Dev_ID>0</CAN_Dev_ID>") << "CAN_Dev_ID" << "1";
-        QTest::newRow("dev id not a number") << QByteArray("<CAN_Dev_ID>abc</CAN_Dev_ID>") << "CAN_Dev_ID" << "1";
-        QTest::newRow("dev id hex") << QByteArray("<CAN_Dev_ID>$7F</CAN_Dev_ID>") << "CAN_Dev_ID" << "127";
-        QTest::newRow("baud out of list") << QByteArray("<CAN_Baud>9</CAN_Baud>") << "CAN_Baud" << "-1";
-        QTest::newRow("baud negative") << QByteArray("<CAN_Baud>-1</CAN_Baud>") << "CAN_Baud" << "-1";
-        QTest::newRow("baud not a number") << QByteArray("<CAN_Baud>fast</CAN_Baud>") << "CAN_Baud" << "0";
-        QTest::newRow("baud last") << QByteArray("<CAN_Baud>7</CAN_Baud>") << "CAN_Baud" << "7";
-        QTest::newRow("tick 2 clears") << QByteArray("<CAN_Start>2</CAN_Start>") << "CAN_Start" << "0";
-        QTest::newRow("tick hex 1") << QByteArray("<CAN_Net_Start>$1</CAN_Net_Start>") << "CAN_Net_Start" << "1";
-        QTest::newRow("tick text clears") << QByteArray("<Enable_Gat>yes</Enable_Gat>") << "Enable_Gat" << "0";
-        QTest::newRow("tick 1") << QByteArray("<CAN_TPDO_On_Change> 1</CAN_TPDO_On_Change>") << "CAN_TPDO_On_Change" << "1";
-        QTest::newRow("transtype missing, sync ticked") << QByteArray("<CAN_TPDO_Sync>1</CAN_TPDO_Sync>") << "CAN_TPDO_TransType" << "1";
+        QTest::newRow("dev id above range") << QByteArray("<CAN_Dev_ID>200</CAN_Dev_ID>") << "CAN_Dev_ID"
+                                            << "127";
+        QTest::newRow("dev id zero") << QByteArray("<CAN_Dev_ID>0</CAN_Dev_ID>") << "CAN_Dev_ID"
+                                     << "1";
+        QTest::newRow("dev id not a number") << QByteArray("<CAN_Dev_ID>abc</CAN_Dev_ID>") << "CAN_Dev_ID"
+                                             << "1";
+        QTest::newRow("dev id hex") << QByteArray("<CAN_Dev_ID>$7F</CAN_Dev_ID>") << "CAN_Dev_ID"
+                                    << "127";
+        QTest::newRow("baud out of list") << QByteArray("<CAN_Baud>9</CAN_Baud>") << "CAN_Baud"
+                                          << "-1";
+        QTest::newRow("baud negative") << QByteArray("<CAN_Baud>-1</CAN_Baud>") << "CAN_Baud"
+                                       << "-1";
+        QTest::newRow("baud not a number") << QByteArray("<CAN_Baud>fast</CAN_Baud>") << "CAN_Baud"
+                                           << "0";
+        QTest::newRow("baud last") << QByteArray("<CAN_Baud>7</CAN_Baud>") << "CAN_Baud"
+                                   << "7";
+        QTest::newRow("tick 2 clears") << QByteArray("<CAN_Start>2</CAN_Start>") << "CAN_Start"
+                                       << "0";
+        QTest::newRow("tick hex 1") << QByteArray("<CAN_Net_Start>$1</CAN_Net_Start>") << "CAN_Net_Start"
+                                    << "1";
+        QTest::newRow("tick text clears") << QByteArray("<Enable_Gat>yes</Enable_Gat>") << "Enable_Gat"
+                                          << "0";
+        QTest::newRow("tick 1") << QByteArray("<CAN_TPDO_On_Change> 1</CAN_TPDO_On_Change>") << "CAN_TPDO_On_Change"
+                                << "1";
+        QTest::newRow("transtype missing, sync ticked")
+            << QByteArray("<CAN_TPDO_Sync>1</CAN_TPDO_Sync>") << "CAN_TPDO_TransType"
+            << "1";
         QTest::newRow("transtype bad, sync ticked later in file")
-            << QByteArray("<CAN_TPDO_TransType>x</CAN_TPDO_TransType><CAN_TPDO_Sync>1</CAN_TPDO_Sync>") << "CAN_TPDO_TransType" << "1";
-        QTest::newRow("transtype missing, no sync") << QByteArray() << "CAN_TPDO_TransType" << "255";
-        QTest::newRow("transtype above range") << QByteArray("<CAN_TPDO_TransType>300</CAN_TPDO_TransType>") << "CAN_TPDO_TransType" << "255";
-        QTest::newRow("transtype below range") << QByteArray("<CAN_TPDO_TransType>-3</CAN_TPDO_TransType>") << "CAN_TPDO_TransType" << "0";
-        QTest::newRow("empty port stays empty") << QByteArray("<Port/>") << "Port" << "";
-        QTest::newRow("missing port") << QByteArray("<Time_Out>5</Time_Out>") << "Port" << "502";
-        QTest::newRow("missing time-out") << QByteArray("<Port>503</Port>") << "Time_Out" << "1000";
-        QTest::newRow("hex IP kept as typed") << QByteArray("<TCP_IP_1>$0A</TCP_IP_1>") << "TCP_IP_1" << "$0A";
-        QTest::newRow("blank kept") << QByteArray("<TCP_GAT_4> 7</TCP_GAT_4>") << "TCP_GAT_4" << " 7";
-        QTest::newRow("unchecked text kept") << QByteArray("<CAN_NS_Delay>soon</CAN_NS_Delay>") << "CAN_NS_Delay" << "soon";
-        QTest::newRow("nested elements fall back") << QByteArray("<TCP_SUB_4><x/></TCP_SUB_4>") << "TCP_SUB_4" << "0";
-        QTest::newRow("nested dev id falls back") << QByteArray("<CAN_Dev_ID>5<x/></CAN_Dev_ID>") << "CAN_Dev_ID" << "1";
-        QTest::newRow("first match wins") << QByteArray("<Port>1</Port><Port>2</Port>") << "Port" << "1";
+            << QByteArray("<CAN_TPDO_TransType>x</CAN_TPDO_TransType><CAN_TPDO_Sync>1</CAN_TPDO_Sync>")
+            << "CAN_TPDO_TransType"
+            << "1";
+        QTest::newRow("transtype missing, no sync") << QByteArray() << "CAN_TPDO_TransType"
+                                                    << "255";
+        QTest::newRow("transtype above range")
+            << QByteArray("<CAN_TPDO_TransType>300</CAN_TPDO_TransType>") << "CAN_TPDO_TransType"
+            << "255";
+        QTest::newRow("transtype below range")
+            << QByteArray("<CAN_TPDO_TransType>-3</CAN_TPDO_TransType>") << "CAN_TPDO_TransType"
+            << "0";
+        QTest::newRow("empty port stays empty") << QByteArray("<Port/>") << "Port"
+                                                << "";
+        QTest::newRow("missing port") << QByteArray("<Time_Out>5</Time_Out>") << "Port"
+                                      << "502";
+        QTest::newRow("missing time-out") << QByteArray("<Port>503</Port>") << "Time_Out"
+                                          << "1000";
+        QTest::newRow("hex IP kept as typed") << QByteArray("<TCP_IP_1>$0A</TCP_IP_1>") << "TCP_IP_1"
+                                              << "$0A";
+        QTest::newRow("blank kept") << QByteArray("<TCP_GAT_4> 7</TCP_GAT_4>") << "TCP_GAT_4"
+                                    << " 7";
+        QTest::newRow("unchecked text kept") << QByteArray("<CAN_NS_Delay>soon</CAN_NS_Delay>") << "CAN_NS_Delay"
+                                             << "soon";
+        QTest::newRow("nested elements fall back") << QByteArray("<TCP_SUB_4><x/></TCP_SUB_4>") << "TCP_SUB_4"
+                                                   << "0";
+        QTest::newRow("nested dev id falls back") << QByteArray("<CAN_Dev_ID>5<x/></CAN_Dev_ID>") << "CAN_Dev_ID"
+                                                  << "1";
+        QTest::newRow("first match wins") << QByteArray("<Port>1</Port><Port>2</Port>") << "Port"
+                                          << "1";
         QTest::newRow("any order, others ignored")
-            << QByteArray("<Other>9</Other><Delay_TCP_MR>7</Delay_TCP_MR><CAN_Dev_ID>3</CAN_Dev_ID>") << "Delay_TCP_MR" << "7";
+            << QByteArray("<Other>9</Other><Delay_TCP_MR>7</Delay_TCP_MR><CAN_Dev_ID>3</CAN_Dev_ID>") << "Delay_TCP_MR"
+            << "7";
     }
     void Read_ElementRules()
     {
@@ -149,8 +184,9 @@ private Q_SLOTS:
     {
         QCOMPARE(FromBytes("<General_Parameter/>"), GeneralParameterDefaults());
         // Only the root by name counts; a declaration or comment before it is ignored.
-        QCOMPARE(FromBytes("<?xml version=\"1.0\"?><!-- x --><General_Parameter><Port>1</Port></General_Parameter>").Port,
-                 QStringLiteral("1"));
+        QCOMPARE(
+            FromBytes("<?xml version=\"1.0\"?><!-- x --><General_Parameter><Port>1</Port></General_Parameter>").Port,
+            QStringLiteral("1"));
         QCOMPARE(FromBytes("<Parameters><Port>1</Port></Parameters>"), GeneralParameterDefaults());
     }
 

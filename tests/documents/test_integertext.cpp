@@ -134,8 +134,8 @@ private Q_SLOTS:
     void HexText_AtLeastFourDigits_ReadsBack()
     {
         const QList<std::pair<std::uint32_t, QString>> cases = {
-            {0, "$0000"}, {0x11, "$0011"}, {0x2000, "$2000"}, {0xABCD, "$ABCD"},
-            {0x12001, "$12001"}, {0xFFFFFFFF, "$FFFFFFFF"},
+            {0, "$0000"},      {0x11, "$0011"},     {0x2000, "$2000"},
+            {0xABCD, "$ABCD"}, {0x12001, "$12001"}, {0xFFFFFFFF, "$FFFFFFFF"},
         };
         for (const auto& [value, text] : cases) {
             QCOMPARE(HexText(value), text);

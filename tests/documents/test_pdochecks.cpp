@@ -53,21 +53,36 @@ private Q_SLOTS:
                                    << "Error in Recive PDO1!! " + kAddress.arg("256.1.1.1");
         QTest::newRow("five parts") << T << 4 << PdoAddDevColumn << "1.2.3.4.5"
                                     << "Error in Transmit PDO4!! " + kAddress.arg("1.2.3.4.5");
-        QTest::newRow("lowest address") << T << 1 << PdoAddDevColumn << "0.0.0.0" << "";
-        QTest::newRow("highest address") << R << 4 << PdoAddDevColumn << "255.255.255.255" << "";
-        QTest::newRow("hexadecimal octets") << T << 1 << PdoAddDevColumn << "$C0.$A8.$01.$7D" << "";
-        QTest::newRow("add data 65536") << R << 3 << PdoAddDataColumn << "65536" << "Error in Recive PDO3!! " + kData;
-        QTest::newRow("add data $FFFF") << R << 3 << PdoAddDataColumn << "$FFFF" << "";
-        QTest::newRow("add data 65535") << T << 3 << PdoAddDataColumn << "65535" << "";
-        QTest::newRow("add data 0") << T << 3 << PdoAddDataColumn << "0" << "";
-        QTest::newRow("add data -1") << T << 3 << PdoAddDataColumn << "-1" << "Error in Transmit PDO3!! " + kData;
-        QTest::newRow("add data trailing blank") << R << 2 << PdoAddDataColumn << "31 " << "Error in Recive PDO2!! " + kData;
-        QTest::newRow("add data $FFFFFFFF") << T << 1 << PdoAddDataColumn << "$FFFFFFFF" << "Error in Transmit PDO1!! " + kData;
-        QTest::newRow("delta send -1") << T << 1 << PdoDeltaSendColumn << "-1" << "Error in Transmit PDO1!! " + kDelta;
-        QTest::newRow("delta send text") << T << 4 << PdoDeltaSendColumn << "fast" << "Error in Transmit PDO4!! " + kDelta;
-        QTest::newRow("delta send 0x10") << T << 4 << PdoDeltaSendColumn << "0x10" << "";
-        QTest::newRow("receive mnemonic is free") << R << 1 << QString("Mnemonic") << "not a number" << "";
-        QTest::newRow("transmit mnemonic is free") << T << 1 << QString("Mnemonic") << "$$$" << "";
+        QTest::newRow("lowest address") << T << 1 << PdoAddDevColumn << "0.0.0.0"
+                                        << "";
+        QTest::newRow("highest address") << R << 4 << PdoAddDevColumn << "255.255.255.255"
+                                         << "";
+        QTest::newRow("hexadecimal octets") << T << 1 << PdoAddDevColumn << "$C0.$A8.$01.$7D"
+                                            << "";
+        QTest::newRow("add data 65536") << R << 3 << PdoAddDataColumn << "65536"
+                                        << "Error in Recive PDO3!! " + kData;
+        QTest::newRow("add data $FFFF") << R << 3 << PdoAddDataColumn << "$FFFF"
+                                        << "";
+        QTest::newRow("add data 65535") << T << 3 << PdoAddDataColumn << "65535"
+                                        << "";
+        QTest::newRow("add data 0") << T << 3 << PdoAddDataColumn << "0"
+                                    << "";
+        QTest::newRow("add data -1") << T << 3 << PdoAddDataColumn << "-1"
+                                     << "Error in Transmit PDO3!! " + kData;
+        QTest::newRow("add data trailing blank") << R << 2 << PdoAddDataColumn << "31 "
+                                                 << "Error in Recive PDO2!! " + kData;
+        QTest::newRow("add data $FFFFFFFF") << T << 1 << PdoAddDataColumn << "$FFFFFFFF"
+                                            << "Error in Transmit PDO1!! " + kData;
+        QTest::newRow("delta send -1") << T << 1 << PdoDeltaSendColumn << "-1"
+                                       << "Error in Transmit PDO1!! " + kDelta;
+        QTest::newRow("delta send text") << T << 4 << PdoDeltaSendColumn << "fast"
+                                         << "Error in Transmit PDO4!! " + kDelta;
+        QTest::newRow("delta send 0x10") << T << 4 << PdoDeltaSendColumn << "0x10"
+                                         << "";
+        QTest::newRow("receive mnemonic is free") << R << 1 << QString("Mnemonic") << "not a number"
+                                                  << "";
+        QTest::newRow("transmit mnemonic is free") << T << 1 << QString("Mnemonic") << "$$$"
+                                                   << "";
     }
 
     void OneCell()
@@ -97,10 +112,7 @@ private Q_SLOTS:
         QCOMPARE(finding.Level, Severity::Error);
     }
 
-    void Defaults_Pass()
-    {
-        QCOMPARE(CheckPdoSettings(PdoDefaults()), Findings());
-    }
+    void Defaults_Pass() { QCOMPARE(CheckPdoSettings(PdoDefaults()), Findings()); }
 
     // A receive word keeps no Delta Send; whatever the value holds is not looked at.
     void ReceiveDeltaSend_NotChecked()

@@ -84,7 +84,7 @@ private Q_SLOTS:
 
         const QDomElement root = document.FirstTopLevelElement("PDO_Setting");
         const QStringList pdos = {"Trasmite_PDO1", "Trasmite_PDO2", "Trasmite_PDO3", "Trasmite_PDO4",
-                                  "Recive_PDO1", "Recive_PDO2", "Recive_PDO3", "Recive_PDO4"};
+                                  "Recive_PDO1",   "Recive_PDO2",   "Recive_PDO3",   "Recive_PDO4"};
         const QList<int> counts = {54, 54, 30, 30, 50, 50, 26, 26};
         QCOMPARE(XmlDocument::ChildCount(root), 8);
         int total = 0;
@@ -180,17 +180,18 @@ private Q_SLOTS:
         const PdoLoadResult result = ReadPdoSettings(path, settings);
 
         QVERIFY2(result.Complete(), qPrintable(result.Stop ? result.Stop->Message : QString()));
-        QCOMPARE(settings.Pdo(T, 1).Words[0], (PdoWordCells{"192.168.1.125", "$FFFF", "0x10", QString::fromUtf8("Température")}));
+        QCOMPARE(settings.Pdo(T, 1).Words[0],
+                 (PdoWordCells{"192.168.1.125", "$FFFF", "0x10", QString::fromUtf8("Température")}));
         QCOMPARE(settings.Pdo(T, 2).Words[2].AddDev, QStringLiteral("192.168.1.125"));
         QCOMPARE(settings.Pdo(T, 3).Words[3], (PdoWordCells{"10.1.2.3", "7", "", ""}));
         QCOMPARE(settings.Pdo(R, 1).Words[0], (PdoWordCells{"172.16.0.9", "0", "", QString::fromUtf8("Valve 温度")}));
         QCOMPARE(settings.Pdo(R, 3).Words[0].Mnemonic, QStringLiteral("r3"));
         QCOMPARE(settings.Pdo(T, 1).Selector, 2);
-        QCOMPARE(settings.Pdo(T, 2).Selector, -1);  // "9"
-        QCOMPARE(settings.Pdo(R, 1).Selector, 1);   // "$1"
-        QCOMPARE(settings.Pdo(T, 1).Length, -1);    // "7"
-        QCOMPARE(settings.Pdo(T, 4).Length, 3);     // "x"
-        QCOMPARE(settings.Pdo(R, 2).Length, 2);     // "6" bytes
+        QCOMPARE(settings.Pdo(T, 2).Selector, -1); // "9"
+        QCOMPARE(settings.Pdo(R, 1).Selector, 1);  // "$1"
+        QCOMPARE(settings.Pdo(T, 1).Length, -1);   // "7"
+        QCOMPARE(settings.Pdo(T, 4).Length, 3);    // "x"
+        QCOMPARE(settings.Pdo(R, 2).Length, 2);    // "6" bytes
     }
 
     // One element taken out of a complete document: PDO 1 and 2 are strict, 3 and 4 lenient.
@@ -204,30 +205,48 @@ private Q_SLOTS:
         QTest::addColumn<WordCell>("cell");
 
         const WordCell t1w1{T, 1, 1, Sample().Pdo(T, 1).Words[0]};
-        QTest::newRow("TP1 Add_Data") << "Trasmite_PDO1" << "TP1_W2_Add_Data" << false << t1w1;
-        QTest::newRow("TP2 Add_Mnemonic") << "Trasmite_PDO2" << "TP2_W4_Add_Mnemonic" << false << t1w1;
-        QTest::newRow("RP2 octet B1") << "Recive_PDO2" << "RP2_W4_Add_Dev_IP_B1" << false << t1w1;
-        QTest::newRow("RP1 ComboBox") << "Recive_PDO1" << "ComboBox" << false << t1w1;
-        QTest::newRow("Trasmite_PDO2") << "PDO_Setting" << "Trasmite_PDO2" << false << t1w1;
+        QTest::newRow("TP1 Add_Data") << "Trasmite_PDO1"
+                                      << "TP1_W2_Add_Data" << false << t1w1;
+        QTest::newRow("TP2 Add_Mnemonic") << "Trasmite_PDO2"
+                                          << "TP2_W4_Add_Mnemonic" << false << t1w1;
+        QTest::newRow("RP2 octet B1") << "Recive_PDO2"
+                                      << "RP2_W4_Add_Dev_IP_B1" << false << t1w1;
+        QTest::newRow("RP1 ComboBox") << "Recive_PDO1"
+                                      << "ComboBox" << false << t1w1;
+        QTest::newRow("Trasmite_PDO2") << "PDO_Setting"
+                                       << "Trasmite_PDO2" << false << t1w1;
         QTest::newRow("Recive_PDO2, after Recive_PDO1")
-            << "PDO_Setting" << "Recive_PDO2" << false << WordCell{R, 1, 3, Sample().Pdo(R, 1).Words[2]};
+            << "PDO_Setting"
+            << "Recive_PDO2" << false << WordCell{R, 1, 3, Sample().Pdo(R, 1).Words[2]};
         QTest::newRow("TP1 octet B2 of an address: partial cell")
-            << "Trasmite_PDO1" << "TP1_W1_Add_Dev_IP_B2" << false << WordCell{T, 1, 1, {"192.", "", "", ""}};
-        QTest::newRow("TP1 octet B2 after empty B1") << "Trasmite_PDO1" << "TP1_W3_Add_Dev_IP_B2" << true << t1w1;
-        QTest::newRow("TP2 Delta_Send") << "Trasmite_PDO2" << "TP2_W1_Delta_Send" << true << t1w1;
+            << "Trasmite_PDO1"
+            << "TP1_W1_Add_Dev_IP_B2" << false << WordCell{T, 1, 1, {"192.", "", "", ""}};
+        QTest::newRow("TP1 octet B2 after empty B1") << "Trasmite_PDO1"
+                                                     << "TP1_W3_Add_Dev_IP_B2" << true << t1w1;
+        QTest::newRow("TP2 Delta_Send") << "Trasmite_PDO2"
+                                        << "TP2_W1_Delta_Send" << true << t1w1;
         QTest::newRow("TP1 Delta_Send reads 1000")
-            << "Trasmite_PDO1" << "TP1_W1_Delta_Send" << true
+            << "Trasmite_PDO1"
+            << "TP1_W1_Delta_Send" << true
             << WordCell{T, 1, 1, {"192.168.1.125", "$FFFF", "1000", QString::fromUtf8("Température")}};
-        QTest::newRow("TP1 Dimension") << "Trasmite_PDO1" << "TP1_Dimension" << true << t1w1;
-        QTest::newRow("TP3 Add_Data") << "Trasmite_PDO3" << "TP3_W2_Add_Data" << true << t1w1;
-        QTest::newRow("TP3 ComboBox") << "Trasmite_PDO3" << "ComboBox" << true << t1w1;
+        QTest::newRow("TP1 Dimension") << "Trasmite_PDO1"
+                                       << "TP1_Dimension" << true << t1w1;
+        QTest::newRow("TP3 Add_Data") << "Trasmite_PDO3"
+                                      << "TP3_W2_Add_Data" << true << t1w1;
+        QTest::newRow("TP3 ComboBox") << "Trasmite_PDO3"
+                                      << "ComboBox" << true << t1w1;
         QTest::newRow("TP4 octet B2 of an address: partial cell, goes on")
-            << "Trasmite_PDO4" << "TP4_W2_Add_Dev_IP_B2" << true << WordCell{T, 4, 2, {"255.", "", "7", "x"}};
-        QTest::newRow("RP3 octet B1") << "Recive_PDO3" << "RP3_W1_Add_Dev_IP_B1" << true << t1w1;
-        QTest::newRow("RP4 Add_Mnemonic") << "Recive_PDO4" << "RP4_W1_Add_Mnemonic" << true << t1w1;
-        QTest::newRow("Trasmite_PDO4") << "PDO_Setting" << "Trasmite_PDO4" << true
+            << "Trasmite_PDO4"
+            << "TP4_W2_Add_Dev_IP_B2" << true << WordCell{T, 4, 2, {"255.", "", "7", "x"}};
+        QTest::newRow("RP3 octet B1") << "Recive_PDO3"
+                                      << "RP3_W1_Add_Dev_IP_B1" << true << t1w1;
+        QTest::newRow("RP4 Add_Mnemonic") << "Recive_PDO4"
+                                          << "RP4_W1_Add_Mnemonic" << true << t1w1;
+        QTest::newRow("Trasmite_PDO4") << "PDO_Setting"
+                                       << "Trasmite_PDO4" << true
                                        << WordCell{T, 4, 2, PdoDefaults().Pdo(T, 4).Words[1]};
-        QTest::newRow("RP1 filler") << "Recive_PDO1" << "RP1_W6_Add_Data" << true << t1w1;
+        QTest::newRow("RP1 filler") << "Recive_PDO1"
+                                    << "RP1_W6_Add_Data" << true << t1w1;
     }
     void Read_MissingElement()
     {
@@ -280,11 +299,14 @@ private Q_SLOTS:
         QTest::newRow("not well-formed") << QByteArray("<PDO_Setting>\n<Trasmite_PDO1>") << "\nLine: 2\n";
         QTest::newRow("no PDO_Setting") << QByteArray("<Other/>") << "PDO_Setting";
         QTest::newRow("ComboBox not an integer")
-            << QByteArray("<PDO_Setting><Trasmite_PDO1><ComboBox>aa</ComboBox></Trasmite_PDO1></PDO_Setting>") << "'aa'";
-        QTest::newRow("empty ComboBox")
-            << QByteArray("<PDO_Setting><Trasmite_PDO1><ComboBox/></Trasmite_PDO1></PDO_Setting>") << "ComboBox";
-        QTest::newRow("nested ComboBox")
-            << QByteArray("<PDO_Setting><Trasmite_PDO1><ComboBox><x/></ComboBox></Trasmite_PDO1></PDO_Setting>") << "ComboBox";
+            << QByteArray("<PDO_Setting><Trasmite_PDO1><ComboBox>aa</ComboBox></Trasmite_PDO1></PDO_Setting>")
+            << "'aa'";
+        QTest::newRow("empty ComboBox") << QByteArray(
+            "<PDO_Setting><Trasmite_PDO1><ComboBox/></Trasmite_PDO1></PDO_Setting>")
+                                        << "ComboBox";
+        QTest::newRow("nested ComboBox") << QByteArray(
+            "<PDO_Setting><Trasmite_PDO1><ComboBox><x/></ComboBox></Trasmite_PDO1></PDO_Setting>")
+                                         << "ComboBox";
     }
     void Read_BadDocument_StopsBeforeAnyValue()
     {

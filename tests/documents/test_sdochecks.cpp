@@ -30,8 +30,9 @@ private Q_SLOTS:
     // other fault, in the order they are looked for.
     void CheckSdoGrid_ListsEveryFaultInCheckOrder()
     {
-        QList<SdoGridRow> grid{Row("$2000"), Row("$2000"), {"$1", "1.2.3", "x", "300", "", "m"}, Row("$2000"),
-                               Row("$3000"), Row("12288"), Row(""), Row("$5000", "bad")};
+        QList<SdoGridRow> grid{Row("$2000"), Row("$2000"),       {"$1", "1.2.3", "x", "300", "", "m"},
+                               Row("$2000"), Row("$3000"),       Row("12288"),
+                               Row(""),      Row("$5000", "bad")};
 
         const SdoCheckResult result = CheckSdoGrid(grid);
 
@@ -41,15 +42,17 @@ private Q_SLOTS:
                  (QStringList{
                      "var.xml row 8/Read/Write/" + access + " (Line 8). ",
                      "var.xml row 3/CANOpen Index/Error!! CANOpen Index must be between 0x2000 and 0x5FFF. ",
-                     "var.xml row 3/Address Device TCP/Error!! Address Device TCP [1.2.3] must be a valid TCP IP Address (Ex. 192.168.1.125). ",
+                     "var.xml row 3/Address Device TCP/Error!! Address Device TCP [1.2.3] must be a valid TCP IP "
+                     "Address (Ex. 192.168.1.125). ",
                      "var.xml row 3/Address Word/Error!! Address Word must be between 0 and 65535. ",
                      "var.xml row 3/Quantity/Error!! Quantity must be between 0 and 255. ",
                      "var.xml row 3/Read/Write/" + access + ". ",
                      "var.xml row 2/CANOpen Index/Error!! CANOpen Index $2000 is used in row 1 already. ",
                      "var.xml row 6/CANOpen Index/Error!! CANOpen Index $3000 is used in row 5 already. ",
-                     "var.xml row 7/CANOpen Index/Row 7 has no CANopen Index, so row 8 would not be saved. Fill row 7 or delete it.",
+                     "var.xml row 7/CANOpen Index/Row 7 has no CANopen Index, so row 8 would not be saved. Fill row 7 "
+                     "or delete it.",
                  }));
-        QCOMPARE(result.SdoRows.size(), 6);  // the table ends at row 7
+        QCOMPARE(result.SdoRows.size(), 6); // the table ends at row 7
         QCOMPARE(result.SdoRows[5].Index, 0x3000);
     }
 

@@ -39,8 +39,8 @@ private Q_SLOTS:
         QTest::newRow("blanks only after the end")
             << QList<SdoGridRow>{Row("$2000"), {"", " ", "", "", "", "  "}} << QString() << 0;
         QTest::newRow("four rows after row 5")
-            << QList<SdoGridRow>{Row("$2000"), Row("$2001"), Row("$2002"), Row("$2003"), blank, Row("$2005"),
-                                 Row("$2006"), Row("$2007"), MnemonicOnly("m")}
+            << QList<SdoGridRow>{Row("$2000"), Row("$2001"), Row("$2002"), Row("$2003"),     blank,
+                                 Row("$2005"), Row("$2006"), Row("$2007"), MnemonicOnly("m")}
             << "Row 5 has no CANopen Index, so rows 6 to 9 would not be saved. Fill row 5 or delete it." << 5;
         QTest::newRow("one row, blanks between")
             << QList<SdoGridRow>{Row("$2000"), blank, blank, Row("$2003"), blank}
@@ -49,8 +49,8 @@ private Q_SLOTS:
             << QList<SdoGridRow>{blank, Row("$2001")}
             << "Row 1 has no CANopen Index, so row 2 would not be saved. Fill row 1 or delete it." << 1;
         // Clearing the last row's index lets it go, as it always has.
-        QTest::newRow("the end row's own cells") << QList<SdoGridRow>{Row("$2000"), MnemonicOnly("dropped")}
-                                                 << QString() << 0;
+        QTest::newRow("the end row's own cells")
+            << QList<SdoGridRow>{Row("$2000"), MnemonicOnly("dropped")} << QString() << 0;
         QTest::newRow("the end row and rows below")
             << QList<SdoGridRow>{Row("$2000"), MnemonicOnly("dropped"), blank, Row("$2003")}
             << "Row 2 has no CANopen Index, so row 4 would not be saved. Fill row 2 or delete it." << 2;
@@ -81,16 +81,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("problem");
 
-        QTest::newRow("last register exactly") << "65532" << "4" << QString();
-        QTest::newRow("quantity 0 at the top") << "65535" << "0" << QString();
-        QTest::newRow("one past") << "65535" << "2"
+        QTest::newRow("last register exactly") << "65532"
+                                               << "4" << QString();
+        QTest::newRow("quantity 0 at the top") << "65535"
+                                               << "0" << QString();
+        QTest::newRow("one past") << "65535"
+                                  << "2"
                                   << "Quantity 2 from Address Word 65535 goes past register 65535 (up to 65536): the "
                                      "device has no such registers, so the gateway cannot serve them.";
-        QTest::newRow("hex texts") << "$FFFF" << "4"
+        QTest::newRow("hex texts") << "$FFFF"
+                                   << "4"
                                    << "Quantity 4 from Address Word 65535 goes past register 65535 (up to 65538): the "
                                       "device has no such registers, so the gateway cannot serve them.";
-        QTest::newRow("word out of range is its own error") << "70000" << "4" << QString();
-        QTest::newRow("quantity not a number") << "65535" << "x" << QString();
+        QTest::newRow("word out of range is its own error") << "70000"
+                                                            << "4" << QString();
+        QTest::newRow("quantity not a number") << "65535"
+                                               << "x" << QString();
     }
 
     void RegisterRanges_WarnPastRegister65535()

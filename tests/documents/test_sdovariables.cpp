@@ -23,14 +23,16 @@ SdoReadResult FromBytes(const QByteArray& bytes, int maxRows = SdoGridRowCount)
 
 QByteArray Row(const QByteArray& index)
 {
-    return "<row Index=\"" + index + "\" IP_Add_B1=\"1\" IP_Add_B2=\"2\" IP_Add_B3=\"3\" IP_Add_B4=\"4\" "
-           "Address_Word=\"5\" Quantity=\"6\" Read_Write=\"1\" Mnemonic=\"m\"/>";
+    return "<row Index=\"" + index
+           + "\" IP_Add_B1=\"1\" IP_Add_B2=\"2\" IP_Add_B3=\"3\" IP_Add_B4=\"4\" "
+             "Address_Word=\"5\" Quantity=\"6\" Read_Write=\"1\" Mnemonic=\"m\"/>";
 }
 
-SdoGridRow Grid(const char* index, const char* address, const char* word, const char* quantity, int access, const QString& mnemonic)
+SdoGridRow Grid(const char* index, const char* address, const char* word, const char* quantity, int access,
+                const QString& mnemonic)
 {
-    return SdoGridRow{QString::fromLatin1(index), QString::fromLatin1(address), QString::fromLatin1(word),
-                      QString::fromLatin1(quantity), AccessCodeText(access), mnemonic};
+    return SdoGridRow{QString::fromLatin1(index),    QString::fromLatin1(address), QString::fromLatin1(word),
+                      QString::fromLatin1(quantity), AccessCodeText(access),       mnemonic};
 }
 
 } // namespace
@@ -73,16 +75,14 @@ private Q_SLOTS:
             WriteSdoVariables(path, rows);
             QFAIL("no error");
         } catch (const Error& error) {
-            QVERIFY2(error.message().contains("more than the 32 MiB this tool reads back"), qPrintable(error.message()));
+            QVERIFY2(error.message().contains("more than the 32 MiB this tool reads back"),
+                     qPrintable(error.message()));
         }
 
         QCOMPARE(ReadFile(path), QByteArray("<C_TO_Customer_Protocol/>"));
     }
 
-    void Write_Empty_RootAlone()
-    {
-        QCOMPARE(SdoVariablesBytes({}), QByteArray("<C_TO_Customer_Protocol/>"));
-    }
+    void Write_Empty_RootAlone() { QCOMPARE(SdoVariablesBytes({}), QByteArray("<C_TO_Customer_Protocol/>")); }
 
     void WriteRead_RoundTrip_Utf8Mnemonics()
     {
@@ -156,8 +156,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, code);
         QFETCH(QString, cell);
 
-        const SdoReadResult read = FromBytes("<t><row Index=\"1\" IP_Add_B1=\"\" IP_Add_B2=\"\" IP_Add_B3=\"\" IP_Add_B4=\"\" "
-                                             "Address_Word=\"\" Quantity=\"\" Read_Write=\"" + code + "\" Mnemonic=\"\"/></t>");
+        const SdoReadResult read =
+            FromBytes("<t><row Index=\"1\" IP_Add_B1=\"\" IP_Add_B2=\"\" IP_Add_B3=\"\" IP_Add_B4=\"\" "
+                      "Address_Word=\"\" Quantity=\"\" Read_Write=\""
+                      + code + "\" Mnemonic=\"\"/></t>");
 
         QCOMPARE(read.Rows.size(), 1);
         QCOMPARE(read.Rows[0].Access, cell);
@@ -211,9 +213,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("declaration first") << QByteArray("<?xml version=\"1.0\"?><t>" + Row("1") + "</t>")
-                                           << "(it is preceded by xml)";
-        QTest::newRow("comment first") << QByteArray("<!-- c --><t>" + Row("1") + "</t>") << "(it is preceded by #comment)";
+        QTest::newRow("declaration first")
+            << QByteArray("<?xml version=\"1.0\"?><t>" + Row("1") + "</t>") << "(it is preceded by xml)";
+        QTest::newRow("comment first") << QByteArray("<!-- c --><t>" + Row("1") + "</t>")
+                                       << "(it is preceded by #comment)";
         QTest::newRow("broken after rows") << QByteArray("<t>" + Row("1") + Row("2") + "<row></t>") << "Line: 1";
     }
 
@@ -277,7 +280,8 @@ private Q_SLOTS:
 
         const SdoTableNode& odd = table.Nodes[2];
         QCOMPARE(odd.FirstMissing, int(SdoQuantityNumber));
-        QCOMPARE(odd.Grid, SdoGridRow({QStringLiteral("$0000"), QStringLiteral("1.2.3.4"), QStringLiteral("0"), {}, {}, {}}));
+        QCOMPARE(odd.Grid,
+                 SdoGridRow({QStringLiteral("$0000"), QStringLiteral("1.2.3.4"), QStringLiteral("0"), {}, {}, {}}));
         QCOMPARE(odd.Numbers[SdoReadWriteNumber].Value, 2);
         const FindingPlace place = FindingPlace::In(QStringLiteral("var.xml")).AtRow(3);
         const auto failure = [&](std::size_t attribute) {
@@ -288,8 +292,9 @@ private Q_SLOTS:
             }
             return Finding();
         };
-        QCOMPARE(failure(SdoIndexNumber), Finding(Severity::Error, FindingRule::XmlValueNotInteger, place.AtAttribute(QStringLiteral("Index")),
-                                                  QStringLiteral("attribute Index holds 'x', which is not a valid integer value")));
+        QCOMPARE(failure(SdoIndexNumber),
+                 Finding(Severity::Error, FindingRule::XmlValueNotInteger, place.AtAttribute(QStringLiteral("Index")),
+                         QStringLiteral("attribute Index holds 'x', which is not a valid integer value")));
         QCOMPARE(failure(SdoAddressWordNumber).Message, QStringLiteral("attribute Address_Word is empty"));
         QCOMPARE(failure(SdoQuantityNumber).Message, QStringLiteral("attribute Quantity is missing"));
     }

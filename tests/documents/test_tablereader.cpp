@@ -91,12 +91,12 @@ private Q_SLOTS:
         QTest::newRow("unclosed root") << QByteArray("<T><row/>\n");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("invalid UTF-8") << QByteArray("<T a=\"\xC3\x28\"/>");
-        QTest::newRow("entity declaration")
-            << QByteArray("<!DOCTYPE T [<!ENTITY a \"aaaa\">]><T>&a;</T>");
+        QTest::newRow("entity declaration") << QByteArray("<!DOCTYPE T [<!ENTITY a \"aaaa\">]><T>&a;</T>");
         QTest::newRow("document type inside the table") << QByteArray("<T><row/>\n<!DOCTYPE T>\n<row/></T>");
         QTest::newRow("two document types") << QByteArray("<!DOCTYPE T><!DOCTYPE T><T/>");
         QTest::newRow("undeclared entity") << QByteArray("<!DOCTYPE T SYSTEM \"t.dtd\"><T><row/>&a;</T>");
-        QTest::newRow("lone surrogate in UTF-16") << Utf16WithMark(QStringLiteral("<T a=\"") + QChar(0xD800) + QStringLiteral("\"/>"));
+        QTest::newRow("lone surrogate in UTF-16")
+            << Utf16WithMark(QStringLiteral("<T a=\"") + QChar(0xD800) + QStringLiteral("\"/>"));
     }
 
     void ReadTableNodes_RefusesLikeDom()

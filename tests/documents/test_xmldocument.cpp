@@ -151,17 +151,23 @@ private Q_SLOTS:
 
         QTest::newRow("empty") << QByteArray() << "The document is empty.\nLine: 1\n";
         QTest::newRow("blanks only") << QByteArray("  \n") << "\nLine: ";
-        QTest::newRow("invalid byte") << QByteArray("<r>\n<a>\xFF</a></r>") << "not valid UTF-8 text (invalid byte sequence at offset 7).\nLine: 2\n<a>";
+        QTest::newRow("invalid byte") << QByteArray("<r>\n<a>\xFF</a></r>")
+                                      << "not valid UTF-8 text (invalid byte sequence at offset 7).\nLine: 2\n<a>";
         QTest::newRow("truncated sequence") << QByteArray("<r a='\xC3'/>") << "not valid UTF-8";
         QTest::newRow("overlong slash") << QByteArray("<r>\xC0\xAF</r>") << "not valid UTF-8";
         QTest::newRow("encoded surrogate") << QByteArray("<r>\xED\xA0\x80</r>") << "not valid UTF-8";
         QTest::newRow("above U+10FFFF") << QByteArray("<r>\xF4\x90\x80\x80</r>") << "not valid UTF-8";
-        QTest::newRow("binary with zero bytes") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) << "binary data";
+        QTest::newRow("binary with zero bytes") << QByteArray("\x7F"
+                                                              "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                                                              16)
+                                                << "binary data";
         QTest::newRow("binary without zero bytes") << QByteArray("\x89PNG\r\n\x1A\n\xC7\xFE") << "not valid UTF-8";
         QTest::newRow("entity bomb") << EntityBomb() << "declares entities";
         QTest::newRow("quadratic blowup") << QuadraticBlowup() << "declares entities";
-        QTest::newRow("deep nesting") << QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) << "nested more than 64";
-        QTest::newRow("too many nodes") << "<r>" + QByteArray("<row/>").repeated(250000) + "</r>" << "more than 200000 nodes";
+        QTest::newRow("deep nesting") << QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)
+                                      << "nested more than 64";
+        QTest::newRow("too many nodes") << "<r>" + QByteArray("<row/>").repeated(250000) + "</r>"
+                                        << "more than 200000 nodes";
         // Qt's readers compare every attribute with every other: refused before they see it.
         QTest::newRow("too many attributes") << "<r>\n" + TagWithAttributes("row", 257) + "</r>"
                                              << "An element has more than 256 attributes.\nLine: 2\n<row a0=";
@@ -178,8 +184,8 @@ private Q_SLOTS:
         QTest::newRow("document type after the first element")
             << QByteArray("<r>\n<!DOCTYPE r></r>")
             << "A document type declaration stands after the document's first element.\nLine: 2\n<!DOCTYPE r></r>";
-        QTest::newRow("two document types") << QByteArray("<!DOCTYPE r><!DOCTYPE r><r/>")
-                                            << "more than one document type declaration";
+        QTest::newRow("two document types")
+            << QByteArray("<!DOCTYPE r><!DOCTYPE r><r/>") << "more than one document type declaration";
         const QString surrogate(QChar(0xD800));
         QTest::newRow("lone surrogate in text") << Utf16WithMark("<r>\n<a>" + surrogate + "</a></r>")
                                                 << "The document holds the character U+D800, which an XML document "
@@ -204,10 +210,14 @@ private Q_SLOTS:
     {
         // "=" in values, text, comments, CDATA, instructions and the document type is no attribute.
         const QByteArray many(300, '=');
-        const QByteArray bytes = "<?xml version=\"1.0\"?><?p " + many + "?>\n"
-                                 "<!DOCTYPE r [<!-- it's " + many + " --><!ATTLIST r b CDATA \"" + many + ">\">]>\n"
-                                 "<r x='" + many + "' y=\"'\"><!-- " + many + " --><![CDATA[<c " + many + ">]]>"
-                                 + many + "&gt;" + TagWithAttributes("full", 256, "></full>") + "</r>";
+        const QByteArray bytes = "<?xml version=\"1.0\"?><?p " + many
+                                 + "?>\n"
+                                   "<!DOCTYPE r [<!-- it's "
+                                 + many + " --><!ATTLIST r b CDATA \"" + many
+                                 + ">\">]>\n"
+                                   "<r x='"
+                                 + many + "' y=\"'\"><!-- " + many + " --><![CDATA[<c " + many + ">]]>" + many + "&gt;"
+                                 + TagWithAttributes("full", 256, "></full>") + "</r>";
         XmlDocument document;
 
         document.LoadFromBytes(bytes);
@@ -279,7 +289,8 @@ private Q_SLOTS:
 
         QCOMPARE(XmlDocument::ChildCount(table), 2);
         QCOMPARE(XmlDocument::Attribute(XmlDocument::ChildAt(table, 0).toElement(), "Mnemonic"), std::nullopt);
-        QCOMPARE(XmlDocument::Attribute(XmlDocument::ChildAt(table, 1).toElement(), "Mnemonic"), std::optional<QString>(QString()));
+        QCOMPARE(XmlDocument::Attribute(XmlDocument::ChildAt(table, 1).toElement(), "Mnemonic"),
+                 std::optional<QString>(QString()));
         QVERIFY(XmlDocument::ChildAt(table, 2).isNull());
     }
 
@@ -317,9 +328,10 @@ private Q_SLOTS:
         QDomElement empty = document.AddChildElement(root, "E");
         document.SetText(empty, QString());
 
-        QCOMPARE(document.ToBytes(),
-                 QByteArray("<Root><row Zeta=\"zeta\" Alpha=\"alpha\" Mid=\"mid\"/><row Zeta=\"1\" Alpha=\"2\" Mid=\"3\"/>"
-                            "<T>a&lt;b&amp;c&gt;\"d\"</T><E/></Root>"));
+        QCOMPARE(
+            document.ToBytes(),
+            QByteArray("<Root><row Zeta=\"zeta\" Alpha=\"alpha\" Mid=\"mid\"/><row Zeta=\"1\" Alpha=\"2\" Mid=\"3\"/>"
+                       "<T>a&lt;b&amp;c&gt;\"d\"</T><E/></Root>"));
     }
 
     void ToBytes_AttributeOrderBelongsToTheDocument()
@@ -341,10 +353,14 @@ private Q_SLOTS:
 
     void SaveLoad_TextsRoundTrip()
     {
-        const QStringList texts = {
-            QString::fromUtf8("Température €ü 温度 😀"), QStringLiteral("   "), QStringLiteral(" x "),
-            QString::fromUtf8("\u00A0"), QString::fromUtf8("\u3000 \u00A0\u2003"),
-            QStringLiteral("line1\nline2\r\nline3\ttab"), QStringLiteral("<&>\"']]>"), QStringLiteral("\t")};
+        const QStringList texts = {QString::fromUtf8("Température €ü 温度 😀"),
+                                   QStringLiteral("   "),
+                                   QStringLiteral(" x "),
+                                   QString::fromUtf8("\u00A0"),
+                                   QString::fromUtf8("\u3000 \u00A0\u2003"),
+                                   QStringLiteral("line1\nline2\r\nline3\ttab"),
+                                   QStringLiteral("<&>\"']]>"),
+                                   QStringLiteral("\t")};
         QTemporaryDir dir;
         const QString path = dir.filePath("doc.xml");
         XmlDocument writer;
@@ -370,7 +386,8 @@ private Q_SLOTS:
             if (!expected.trimmed().isEmpty())
                 QCOMPARE(XmlDocument::ElementText(element), expected);
             else
-                QCOMPARE(XmlDocument::ElementText(element), expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+                QCOMPARE(XmlDocument::ElementText(element),
+                         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         }
     }
 
@@ -382,9 +399,10 @@ private Q_SLOTS:
 
         QTest::newRow("instruction without data") << QByteArray("<r><?$?><?t?></r>") << QByteArray("<r><?$?><?t?></r>");
         QTest::newRow("instruction with data") << QByteArray("<r><?t  a b ?></r>") << QByteArray("<r><?t a b ?></r>");
-        QTest::newRow("comment and CDATA") << QByteArray("<r><!-- c --><![CDATA[<x>]]></r>")
-                                           << QByteArray("<r><!-- c --><![CDATA[<x>]]></r>");
-        QTest::newRow("no-break space text") << QByteArray("<r><a>\xC2\xA0x</a></r>") << QByteArray("<r><a>\xC2\xA0x</a></r>");
+        QTest::newRow("comment and CDATA")
+            << QByteArray("<r><!-- c --><![CDATA[<x>]]></r>") << QByteArray("<r><!-- c --><![CDATA[<x>]]></r>");
+        QTest::newRow("no-break space text")
+            << QByteArray("<r><a>\xC2\xA0x</a></r>") << QByteArray("<r><a>\xC2\xA0x</a></r>");
         QTest::newRow("declaration and document type")
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"r.dtd\"><r a=\"&#9;\"/>")
             << QByteArray("<r a=\"&#x9;\"/>");

@@ -4,10 +4,10 @@
 
 #include "editors/documenteditor.h"
 #include "editors/generalparameterdialog.h"
-#include "editors/sdotablemodel.h"
 #include "editors/pdosettingdialog.h"
 #include "editors/pdotablemodel.h"
 #include "editors/sdosettingdialog.h"
+#include "editors/sdotablemodel.h"
 
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
@@ -51,7 +51,8 @@ struct Editor {
             dialog.reset(sdo);
             edit = [sdo] {
                 const SdoGridRow row{"$2000", "192.168.1.125", "0", "2", AccessCodeTexts[0], "Temp"};
-                const QStringList cells{row.Index, row.Address, row.AddressWord, row.Quantity, row.Access, row.Mnemonic};
+                const QStringList cells{row.Index,    row.Address, row.AddressWord,
+                                        row.Quantity, row.Access,  row.Mnemonic};
                 for (int column = 0; column < cells.size(); ++column)
                     sdo->Model()->setData(sdo->Model()->index(0, column), cells[column]);
             };
@@ -88,9 +89,12 @@ private Q_SLOTS:
             {"pargen", "General Parameter"}, {"sdo", "SDO Setting"}, {"pdo", "PDO Setting"}};
         for (const auto& [editor, title] : editors) {
             const QByteArray prefix = editor.toLatin1() + ' ';
-            QTest::newRow((prefix + "unchanged").constData()) << editor << title << false << UnsavedChangesAnswer::Save << false << false;
-            QTest::newRow((prefix + "save").constData()) << editor << title << true << UnsavedChangesAnswer::Save << false << true;
-            QTest::newRow((prefix + "discard").constData()) << editor << title << true << UnsavedChangesAnswer::Discard << false << false;
+            QTest::newRow((prefix + "unchanged").constData())
+                << editor << title << false << UnsavedChangesAnswer::Save << false << false;
+            QTest::newRow((prefix + "save").constData())
+                << editor << title << true << UnsavedChangesAnswer::Save << false << true;
+            QTest::newRow((prefix + "discard").constData())
+                << editor << title << true << UnsavedChangesAnswer::Discard << false << false;
             QTest::newRow((prefix + "keep editing").constData())
                 << editor << title << true << UnsavedChangesAnswer::KeepEditing << true << false;
         }

@@ -3,14 +3,14 @@
 // again; OK and Ctrl+S ask before they write over it.
 
 #include "editors/generalparameterdialog.h"
-#include "editors/sdotablemodel.h"
 #include "editors/pdosettingdialog.h"
 #include "editors/pdotablemodel.h"
 #include "editors/sdosettingdialog.h"
+#include "editors/sdotablemodel.h"
 
 #include "common/messagerecorder.h"
-#include "documents/sdochecks.h"
 #include "common/testfiles.h"
+#include "documents/sdochecks.h"
 #include "workspace/workspace.h"
 
 #include <QApplication>
@@ -86,8 +86,8 @@ struct Editor {
 
     static QString Probe(const QString& shown, const char* before, const char* after, const char* edited)
     {
-        return shown == QLatin1String(before)  ? QStringLiteral("before")
-               : shown == QLatin1String(after) ? QStringLiteral("after")
+        return shown == QLatin1String(before)   ? QStringLiteral("before")
+               : shown == QLatin1String(after)  ? QStringLiteral("after")
                : shown == QLatin1String(edited) ? QStringLiteral("edited")
                                                 : shown;
     }
@@ -162,9 +162,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("overwritten");
         for (const QString& editor : kEditors) {
-            QTest::newRow(qPrintable(editor + " reload")) << editor << "Reload (lose your edits)" << "after" << false;
-            QTest::newRow(qPrintable(editor + " overwrite")) << editor << "Overwrite" << "edited" << true;
-            QTest::newRow(qPrintable(editor + " cancel")) << editor << "Cancel" << "edited" << false;
+            QTest::newRow(qPrintable(editor + " reload")) << editor << "Reload (lose your edits)"
+                                                          << "after" << false;
+            QTest::newRow(qPrintable(editor + " overwrite")) << editor << "Overwrite"
+                                                             << "edited" << true;
+            QTest::newRow(qPrintable(editor + " cancel")) << editor << "Cancel"
+                                                          << "edited" << false;
         }
     }
 
@@ -187,8 +190,7 @@ private Q_SLOTS:
         e.messages->chosenAnswers = {answer};
         QTest::keyClick(e.dialog.get(), Qt::Key_Return, Qt::ControlModifier);
 
-        QCOMPARE(e.messages->questions,
-                 QStringList{e.Name() + " was changed by another program since you opened it."});
+        QCOMPARE(e.messages->questions, QStringList{e.Name() + " was changed by another program since you opened it."});
         QCOMPARE(e.dialog->isVisible(), !overwritten);
         QCOMPARE(e.probe(), shown);
         QCOMPARE(ReadFile(e.document) != e.after, overwritten);

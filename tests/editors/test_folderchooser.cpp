@@ -55,11 +55,14 @@ private Q_SLOTS:
         QStringList topLevel;
         QString current;
 
-        const auto picked = RunChooser(root, start, [&](QTreeView* tree) {
-            QTRY_COMPARE(TopLevelNames(tree), QStringList{"PROJECTS"});
-            topLevel = TopLevelNames(tree);
-            current = tree->currentIndex().data().toString();
-        }, true);
+        const auto picked = RunChooser(
+            root, start,
+            [&](QTreeView* tree) {
+                QTRY_COMPARE(TopLevelNames(tree), QStringList{"PROJECTS"});
+                topLevel = TopLevelNames(tree);
+                current = tree->currentIndex().data().toString();
+            },
+            true);
 
         QCOMPARE(topLevel, QStringList{"PROJECTS"});
         QCOMPARE(current, QStringLiteral("b"));
@@ -71,7 +74,8 @@ private Q_SLOTS:
         QTemporaryDir exe;
         QVERIFY(QDir(exe.path()).mkpath("PROJECTS"));
 
-        const auto picked = RunChooser(exe.filePath("PROJECTS"), QString(), [](QTreeView*) {}, false);
+        const auto picked = RunChooser(
+            exe.filePath("PROJECTS"), QString(), [](QTreeView*) {}, false);
 
         QVERIFY(!picked);
     }

@@ -61,7 +61,10 @@ struct Fixture {
     QSpinBox* Spin(const QString& name) { return Child<QSpinBox>(*dialog, name); }
     QCheckBox* Tick(const QString& name) { return Child<QCheckBox>(*dialog, name); }
     void Click(const char* name) { QTest::mouseClick(Child<QAbstractButton>(*dialog, name), Qt::LeftButton); }
-    void ClickTick(const QString& name) { QTest::mouseClick(Tick(name), Qt::LeftButton, {}, QPoint(6, Tick(name)->height() / 2)); }
+    void ClickTick(const QString& name)
+    {
+        QTest::mouseClick(Tick(name), Qt::LeftButton, {}, QPoint(6, Tick(name)->height() / 2));
+    }
 
     // Types text into a field as a user would: the old text selected and replaced.
     void Type(const QString& name, const QString& text)
@@ -153,7 +156,8 @@ private Q_SLOTS:
     void FallbackLine_NamesReplacedValues_GoneOnceSaved()
     {
         Fixture f;
-        WriteFile(f.Path(), "<General_Parameter><CAN_Dev_ID><b>7</b></CAN_Dev_ID><CAN_Baud>2</CAN_Baud></General_Parameter>");
+        WriteFile(f.Path(),
+                  "<General_Parameter><CAN_Dev_ID><b>7</b></CAN_Dev_ID><CAN_Baud>2</CAN_Baud></General_Parameter>");
         ScopedMessageRecorder messages;
 
         f.Show();
@@ -264,24 +268,27 @@ private Q_SLOTS:
     void Checks_FirstFailureInErrorBoxWithFocus_data()
     {
         QTest::addColumn<bool>("sync");
-        QTest::addColumn<QStringList>("typed");   // "field=text"
-        QTest::addColumn<QString>("message");     // empty: saved
-        QTest::addColumn<QString>("focused");     // the field that gets the focus
-        QTest::addColumn<QByteArray>("written");  // on success, a part of the file
+        QTest::addColumn<QStringList>("typed");  // "field=text"
+        QTest::addColumn<QString>("message");    // empty: saved
+        QTest::addColumn<QString>("focused");    // the field that gets the focus
+        QTest::addColumn<QByteArray>("written"); // on success, a part of the file
 
-        const QString withSync = "Trasmission Type Error!! If Sync is checked the possible values are from 0 to 240 and 252.";
+        const QString withSync =
+            "Trasmission Type Error!! If Sync is checked the possible values are from 0 to 240 and 252.";
         const QString reserved = "Trasmission Type Error!! The values from 241 to 251 are reserved.";
-        const QString withoutSync = "Trasmission Type Error!! If Sync is not checked the possible values are from 252 to 255.";
+        const QString withoutSync =
+            "Trasmission Type Error!! If Sync is not checked the possible values are from 252 to 255.";
         const QString port = "Port Error!! The value have to be between 0 and 65535 seconds.";
         const QString timeOut = "TimeOut Error!! The vaule have to be major of zero.";
 
         QTest::newRow("sync, 252 passes") << true << QStringList{"SE_TT=252"} << QString() << QString()
-                                          << QByteArray("<CAN_TPDO_Sync>1</CAN_TPDO_Sync><CAN_TPDO_On_Change>0</CAN_TPDO_On_Change><CAN_TPDO_TransType>252<");
+                                          << QByteArray("<CAN_TPDO_Sync>1</CAN_TPDO_Sync><CAN_TPDO_On_Change>0</"
+                                                        "CAN_TPDO_On_Change><CAN_TPDO_TransType>252<");
         QTest::newRow("sync, 253") << true << QStringList{"SE_TT=253"} << withSync << "SE_TT" << QByteArray();
         QTest::newRow("sync, 241") << true << QStringList{"SE_TT=241"} << reserved << "SE_TT" << QByteArray();
         QTest::newRow("no sync, 0") << false << QStringList{"SE_TT=0"} << withoutSync << "SE_TT" << QByteArray();
-        QTest::newRow("no sync, 255 passes") << false << QStringList{"SE_TT=255"} << QString() << QString()
-                                             << QByteArray("<CAN_TPDO_TransType>255<");
+        QTest::newRow("no sync, 255 passes")
+            << false << QStringList{"SE_TT=255"} << QString() << QString() << QByteArray("<CAN_TPDO_TransType>255<");
         QTest::newRow("port 65535") << false << QStringList{"E_Port=65535"} << QString() << QString()
                                     << QByteArray("<Port>65535</Port>");
         QTest::newRow("port 65536") << false << QStringList{"E_Port=65536"} << port << "E_Port" << QByteArray();
@@ -290,18 +297,21 @@ private Q_SLOTS:
                                     << QByteArray("<Time_Out>1</Time_Out>");
         QTest::newRow("time-out 100000") << false << QStringList{"E_Time=100000"} << QString() << QString()
                                          << QByteArray("<Time_Out>100000</Time_Out>");
-        QTest::newRow("$FF kept as typed") << false << QStringList{"E_IP1=$FF"} << QString() << QString()
-                                           << QByteArray("<TCP_IP_1>$FF</TCP_IP_1>");
+        QTest::newRow("$FF kept as typed")
+            << false << QStringList{"E_IP1=$FF"} << QString() << QString() << QByteArray("<TCP_IP_1>$FF</TCP_IP_1>");
         QTest::newRow("empty delay fails first")
             << true << QStringList{"E_NS_Delay=", "SE_TT=253", "E_IP1=256", "E_Port=-1"}
-            << "Delay Error!! The value have to be between 0 and 255 seconds." << "E_NS_Delay" << QByteArray();
+            << "Delay Error!! The value have to be between 0 and 255 seconds."
+            << "E_NS_Delay" << QByteArray();
         QTest::newRow("IP before port") << false << QStringList{"E_IP3=x", "E_Port=70000"}
-                                        << "IP 3 Error!! The value have to be between 0 and 255." << "E_IP3" << QByteArray();
-        QTest::newRow("gateway checked though not used") << false << QStringList{"E_GAT4=256"}
-                                                         << "Gateway 4 Error!! The value have to be between 0 and 255."
-                                                         << "E_GAT4" << QByteArray();
+                                        << "IP 3 Error!! The value have to be between 0 and 255."
+                                        << "E_IP3" << QByteArray();
+        QTest::newRow("gateway checked though not used")
+            << false << QStringList{"E_GAT4=256"} << "Gateway 4 Error!! The value have to be between 0 and 255."
+            << "E_GAT4" << QByteArray();
         QTest::newRow("subnet mask") << false << QStringList{"E_SM2=1000"}
-                                     << "SubNet Mask 2 Error!! The value have to be between 0 and 255." << "E_SM2" << QByteArray();
+                                     << "SubNet Mask 2 Error!! The value have to be between 0 and 255."
+                                     << "E_SM2" << QByteArray();
         QTest::newRow("modreq 5001") << false << QStringList{"E_Delay_TPDO_MR=5001"}
                                      << "Delay TPDO ModReq Error!! The value have to be between 0 and 5000 ms."
                                      << "E_Delay_TPDO_MR" << QByteArray();
@@ -367,12 +377,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("written");
 
-        QTest::newRow("device ID above") << "SE_Dev_ID" << "200" << QByteArray("<CAN_Dev_ID>127</CAN_Dev_ID>");
-        QTest::newRow("device ID 0") << "SE_Dev_ID" << "0" << QByteArray("<CAN_Dev_ID>1</CAN_Dev_ID>");
-        QTest::newRow("device ID empty") << "SE_Dev_ID" << "" << QByteArray("<CAN_Dev_ID>1</CAN_Dev_ID>");
-        QTest::newRow("device ID negative") << "SE_Dev_ID" << "-5" << QByteArray("<CAN_Dev_ID>1</CAN_Dev_ID>");
-        QTest::newRow("transmission type above") << "SE_TT" << "300" << QByteArray("<CAN_TPDO_TransType>255<");
-        QTest::newRow("transmission type huge") << "SE_TT" << "99999999999999999999" << QByteArray("<CAN_TPDO_TransType>255<");
+        QTest::newRow("device ID above") << "SE_Dev_ID"
+                                         << "200" << QByteArray("<CAN_Dev_ID>127</CAN_Dev_ID>");
+        QTest::newRow("device ID 0") << "SE_Dev_ID"
+                                     << "0" << QByteArray("<CAN_Dev_ID>1</CAN_Dev_ID>");
+        QTest::newRow("device ID empty") << "SE_Dev_ID"
+                                         << "" << QByteArray("<CAN_Dev_ID>1</CAN_Dev_ID>");
+        QTest::newRow("device ID negative") << "SE_Dev_ID"
+                                            << "-5" << QByteArray("<CAN_Dev_ID>1</CAN_Dev_ID>");
+        QTest::newRow("transmission type above") << "SE_TT"
+                                                 << "300" << QByteArray("<CAN_TPDO_TransType>255<");
+        QTest::newRow("transmission type huge") << "SE_TT"
+                                                << "99999999999999999999" << QByteArray("<CAN_TPDO_TransType>255<");
     }
 
     void SpinBoxes_TypedOutOfRange_TakeNearestBoundWhenOkTakesFocus()

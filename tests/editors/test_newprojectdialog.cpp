@@ -25,7 +25,8 @@ QStringList Tree(const QString& root)
 {
     QStringList entries;
     QDir dir(root);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
         entries.append(info.fileName());
         if (info.isDir()) {
             for (const QString& inner : Tree(info.filePath()))
@@ -150,7 +151,8 @@ private Q_SLOTS:
         QTest::newRow("nested") << "a/b" << notValid;
         QTest::newRow("backslash") << "a\\b" << notValid;
         QTest::newRow("absolute") << QDir::toNativeSeparators(QDir::tempPath() + "/trellim-abs") << notValid;
-        QTest::newRow("existing folder") << "Line3" << "Name project not valid because directory already exists";
+        QTest::newRow("existing folder") << "Line3"
+                                         << "Name project not valid because directory already exists";
     }
 
     void Ok_RefusedNames_CreateNothing()
@@ -227,8 +229,10 @@ private Q_SLOTS:
 
         const QString folder = f.Projects("Line3");
         QCOMPARE(messages->entries.size(), 2);
-        QVERIFY2(messages->entries.at(0).text.contains(JoinPath(folder, "pargen.xml")), qPrintable(messages->entries.at(0).text));
-        QVERIFY2(messages->entries.at(1).text.contains(JoinPath(folder, "var.xml")), qPrintable(messages->entries.at(1).text));
+        QVERIFY2(messages->entries.at(0).text.contains(JoinPath(folder, "pargen.xml")),
+                 qPrintable(messages->entries.at(0).text));
+        QVERIFY2(messages->entries.at(1).text.contains(JoinPath(folder, "var.xml")),
+                 qPrintable(messages->entries.at(1).text));
         for (const auto& entry : messages->entries)
             QCOMPARE(entry.kind, MessageKind::Error);
         QVERIFY(FolderExists(JoinPath(folder, "bin")));

@@ -1,8 +1,8 @@
-#include "editors/pdosettingdialog.h"
-#include "editors/pdocelldelegate.h"
-#include "editors/pdotablemodel.h"
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
+#include "editors/pdocelldelegate.h"
+#include "editors/pdosettingdialog.h"
+#include "editors/pdotablemodel.h"
 #include "workspace/workspace.h"
 
 #include <QApplication>
@@ -11,13 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
-#include <QLabel>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -147,7 +147,8 @@ QStringList DefaultCells()
     for (const QString& grid : kGrids) {
         const bool transmit = grid.startsWith("SG_T");
         for (int row = 1; row <= 4; ++row) {
-            cells << "" << "";
+            cells << ""
+                  << "";
             if (transmit)
                 cells << "1000";
             cells << "";
@@ -396,18 +397,33 @@ private Q_SLOTS:
                                    << "Error in Recive PDO2!! Address Device TCP [256.1.1.1] must be a valid "
                                       "TCP IP Address (Ex. 192.168.1.125). "
                                    << "";
-        QTest::newRow("lowest address") << "SG_TP1" << 1 << 2 << "0.0.0.0" << "" << "";
-        QTest::newRow("highest address") << "SG_RP4" << 4 << 2 << "255.255.255.255" << "" << "";
+        QTest::newRow("lowest address") << "SG_TP1" << 1 << 2 << "0.0.0.0"
+                                        << ""
+                                        << "";
+        QTest::newRow("highest address") << "SG_RP4" << 4 << 2 << "255.255.255.255"
+                                         << ""
+                                         << "";
         QTest::newRow("add data 65536") << "SG_RP3" << 2 << 3 << "65536"
-                                        << "Error in Recive PDO3!! Address Data must be between 0 and $FFFF. " << "";
-        QTest::newRow("add data $FFFF") << "SG_RP3" << 2 << 3 << "$FFFF" << "" << "RP3_W2_Add_Data";
-        QTest::newRow("add data 65535") << "SG_RP3" << 2 << 3 << "65535" << "" << "RP3_W2_Add_Data";
+                                        << "Error in Recive PDO3!! Address Data must be between 0 and $FFFF. "
+                                        << "";
+        QTest::newRow("add data $FFFF") << "SG_RP3" << 2 << 3 << "$FFFF"
+                                        << ""
+                                        << "RP3_W2_Add_Data";
+        QTest::newRow("add data 65535") << "SG_RP3" << 2 << 3 << "65535"
+                                        << ""
+                                        << "RP3_W2_Add_Data";
         QTest::newRow("delta send -1") << "SG_TP1" << 1 << 4 << "-1"
                                        << "Error in Transmit PDO1!! Value of Delta Send must be between 0 and $FFFF. "
                                        << "";
-        QTest::newRow("delta send hex") << "SG_TP4" << 3 << 4 << "x20" << "" << "TP4_W3_Delta_Send";
-        QTest::newRow("receive mnemonic") << "SG_RP1" << 4 << 4 << "-1" << "" << "RP1_W4_Add_Mnemonic";
-        QTest::newRow("transmit mnemonic") << "SG_TP2" << 4 << 5 << "65536" << "" << "TP2_W4_Add_Mnemonic";
+        QTest::newRow("delta send hex") << "SG_TP4" << 3 << 4 << "x20"
+                                        << ""
+                                        << "TP4_W3_Delta_Send";
+        QTest::newRow("receive mnemonic") << "SG_RP1" << 4 << 4 << "-1"
+                                          << ""
+                                          << "RP1_W4_Add_Mnemonic";
+        QTest::newRow("transmit mnemonic") << "SG_TP2" << 4 << 5 << "65536"
+                                           << ""
+                                           << "TP2_W4_Add_Mnemonic";
     }
 
     void Ok_OneCell()

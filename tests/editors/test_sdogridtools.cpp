@@ -3,11 +3,11 @@
 #include "documents/sdochecks.h"
 #include "documents/sdovariables.h"
 #include "editors/sdocsvbuttons.h"
-#include "editors/sdoreadpanel.h"
 #include "editors/sdofindbar.h"
+#include "editors/sdoreadpanel.h"
 #include "editors/sdorowoperations.h"
-#include "editors/sdotablemodel.h"
 #include "editors/sdosettingdialog.h"
+#include "editors/sdotablemodel.h"
 #include "workspace/workspace.h"
 
 #include <QAction>
@@ -35,13 +35,17 @@ namespace {
 
 SdoGridRow NumberedRow(int number)
 {
-    return {QStringLiteral("$%1").arg(0x2000 + number, 4, 16, QChar(u'0')).toUpper(), "10.0.0.1",
-            QString::number(number * 2), "2", AccessCodeTexts[0], QStringLiteral("V%1").arg(number)};
+    return {QStringLiteral("$%1").arg(0x2000 + number, 4, 16, QChar(u'0')).toUpper(),
+            "10.0.0.1",
+            QString::number(number * 2),
+            "2",
+            AccessCodeTexts[0],
+            QStringLiteral("V%1").arg(number)};
 }
 
 // The dialog on screen over an empty project, the grid focused.
 struct Fixture {
-    ScopedMessageRecorder messages;  // no real box may ever block a test
+    ScopedMessageRecorder messages; // no real box may ever block a test
     QTemporaryDir folder;
     Workspace workspace;
     SdoSettingDialog dialog{&workspace};
@@ -95,7 +99,7 @@ private Q_SLOTS:
     void RowCommands_ByShortcut_OneUndoStepEach_data()
     {
         QTest::addColumn<QKeySequence>("keys");
-        QTest::addColumn<QPoint>("from");  // selected rows (x to y, all columns)
+        QTest::addColumn<QPoint>("from"); // selected rows (x to y, all columns)
         QTest::addColumn<QStringList>("mnemonics");
         QTest::addColumn<QString>("undoText");
 
@@ -113,9 +117,9 @@ private Q_SLOTS:
                                              << QStringList{"V3", "V1", "V2", "V4", "V5", "", ""} << "Move rows down";
         QTest::newRow("fill down: Ctrl+D") << QKeySequence(Qt::CTRL | Qt::Key_D) << QPoint(1, 3)
                                            << QStringList{"V1", "V2", "V2", "V2", "V5", "", ""} << "Fill down";
-        QTest::newRow("fill down one row: from the row above") << QKeySequence(Qt::CTRL | Qt::Key_D) << QPoint(5, 5)
-                                                               << QStringList{"V1", "V2", "V3", "V4", "V5", "V5", ""}
-                                                               << "Fill down";
+        QTest::newRow("fill down one row: from the row above")
+            << QKeySequence(Qt::CTRL | Qt::Key_D) << QPoint(5, 5) << QStringList{"V1", "V2", "V3", "V4", "V5", "V5", ""}
+            << "Fill down";
     }
 
     void RowCommands_ByShortcut_OneUndoStepEach()
@@ -144,7 +148,7 @@ private Q_SLOTS:
         f.Select(1, 2, 2, 3);
 
         QTest::keyClick(f.grid, Qt::Key_Up, Qt::AltModifier);
-        QTest::keyClick(f.grid, Qt::Key_Up, Qt::AltModifier);  // already at the top: nothing
+        QTest::keyClick(f.grid, Qt::Key_Up, Qt::AltModifier); // already at the top: nothing
 
         QCOMPARE(f.Mnemonics(3), (QStringList{"V2", "V3", "V1"}));
         QCOMPARE(f.dialog.UndoStack()->count(), 1);
@@ -166,13 +170,14 @@ private Q_SLOTS:
 
         f.dialog.RowOperations()->InsertRowsAbove();
 
-        QCOMPARE(f.messages->Texts(), QStringList{"There is no room to insert 2 rows: row 1399 near the end of the "
-                                                  "table is not empty. Delete rows below first; nothing was inserted."});
+        QCOMPARE(f.messages->Texts(),
+                 QStringList{"There is no room to insert 2 rows: row 1399 near the end of the "
+                             "table is not empty. Delete rows below first; nothing was inserted."});
         QCOMPARE(f.Model().Rows(), rows);
         QCOMPARE(f.dialog.UndoStack()->count(), 0);
 
         f.Select(0, 0, 0, 0);
-        f.dialog.RowOperations()->InsertRowsAbove();  // one row fits
+        f.dialog.RowOperations()->InsertRowsAbove(); // one row fits
         QCOMPARE(f.Mnemonic(1399), QStringLiteral("V1399"));
     }
 
@@ -385,7 +390,8 @@ private Q_SLOTS:
         Fixture f;
         const QString csv = f.folder.filePath("huge.csv");
         WriteFile(csv, "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic\n"
-                       "$3000,10.0.0.1,0,1,RO - Input Register (Fun 4)," + QByteArray(2000000, 'h') + "\n");
+                       "$3000,10.0.0.1,0,1,RO - Input Register (Fun 4),"
+                           + QByteArray(2000000, 'h') + "\n");
 
         QVERIFY(f.dialog.CsvButtons()->ImportFile(csv));
 
@@ -405,9 +411,10 @@ private Q_SLOTS:
 
         QVERIFY(f.dialog.CsvButtons()->ExportFile(csv));
 
-        QCOMPARE(ReadFile(csv), QByteArray("Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic\r\n"
-                                           "$2001,10.0.0.1,2,2,RO - Holding Register (Fun 3),V1\r\n"
-                                           "$2002,10.0.0.2,0,1,\"RW - Holding Register (Fun 3,6)\",\"with \"\"quote\"\"\"\r\n"));
+        QCOMPARE(ReadFile(csv),
+                 QByteArray("Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic\r\n"
+                            "$2001,10.0.0.1,2,2,RO - Holding Register (Fun 3),V1\r\n"
+                            "$2002,10.0.0.2,0,1,\"RW - Holding Register (Fun 3,6)\",\"with \"\"quote\"\"\"\r\n"));
         QVERIFY(!f.dialog.CsvButtons()->ExportFile(f.folder.filePath("no/such/folder/out.csv")));
         QCOMPARE(f.messages->Texts().size(), 1);
     }

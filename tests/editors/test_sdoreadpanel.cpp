@@ -5,8 +5,8 @@
 #include "common/messagerecorder.h"
 #include "documents/sdovariables.h"
 #include "editors/sdoreadpanel.h"
-#include "editors/sdotablemodel.h"
 #include "editors/sdosettingdialog.h"
+#include "editors/sdotablemodel.h"
 #include "probe/modbustestserver.h"
 #include "workspace/workspace.h"
 
@@ -81,10 +81,10 @@ private Q_SLOTS:
         dialog.Model()->SetRows({
             Row("$2000", "10", "2", AccessReadHolding),
             Row("$2001", "5", "1", AccessReadInput),
-            Row("$2002", "400", "1", AccessReadWriteHolding),   // outside the device's map
-            Row("$2003", "0", "0", AccessReadHolding),          // nothing to read
+            Row("$2002", "400", "1", AccessReadWriteHolding), // outside the device's map
+            Row("$2003", "0", "0", AccessReadHolding),        // nothing to read
             Row("$2004", "0", "1", AccessReadHolding, "300.1.1.1"),
-            {},                                                  // the table ends here
+            {}, // the table ends here
             Row("$2006", "0", "1", AccessReadHolding),
         });
         const SdoTableModel* model = dialog.Model();
@@ -140,7 +140,7 @@ private Q_SLOTS:
         selection->select(dialog.Model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
         selection->select(dialog.Model()->index(3, 4), QItemSelectionModel::Select);
         selection->select(dialog.Model()->index(3, 5), QItemSelectionModel::Select);
-        selection->select(dialog.Model()->index(8, 5), QItemSelectionModel::Select);  // an empty row
+        selection->select(dialog.Model()->index(8, 5), QItemSelectionModel::Select); // an empty row
 
         QCOMPARE(SdoReadPanel::RowsToRead(*dialog.Model(), selection), (QList<int>{1, 3}));
         QTest::mouseClick(dialog.ReadPanel()->ReadButton(), Qt::LeftButton);

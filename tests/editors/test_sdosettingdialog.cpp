@@ -3,8 +3,8 @@
 #include "documents/sdochecks.h"
 #include "documents/sdovariables.h"
 #include "editors/gridclipboard.h"
-#include "editors/sdotablemodel.h"
 #include "editors/sdosettingdialog.h"
+#include "editors/sdotablemodel.h"
 #include "gui/cellblock.h"
 #include "workspace/workspace.h"
 
@@ -31,8 +31,10 @@ namespace {
 
 QByteArray RowXml(int index, const QByteArray& mnemonic = "m")
 {
-    return "<row Index=\"" + QByteArray::number(index) + "\" IP_Add_B1=\"192\" IP_Add_B2=\"168\" IP_Add_B3=\"1\""
-           " IP_Add_B4=\"125\" Address_Word=\"10\" Quantity=\"2\" Read_Write=\"1\" Mnemonic=\"" + mnemonic + "\"/>";
+    return "<row Index=\"" + QByteArray::number(index)
+           + "\" IP_Add_B1=\"192\" IP_Add_B2=\"168\" IP_Add_B3=\"1\""
+             " IP_Add_B4=\"125\" Address_Word=\"10\" Quantity=\"2\" Read_Write=\"1\" Mnemonic=\""
+           + mnemonic + "\"/>";
 }
 
 QByteArray TableXml(int rows)
@@ -51,7 +53,7 @@ SdoGridRow ValidRow()
 
 // A project folder with its var.xml path and the dialog over it.
 struct Fixture {
-    ScopedMessageRecorder unexpected;  // no real box may ever block a test
+    ScopedMessageRecorder unexpected; // no real box may ever block a test
     QTemporaryDir folder;
     Workspace workspace;
     SdoSettingDialog dialog{&workspace};
@@ -65,7 +67,8 @@ struct Fixture {
     // Types a row's six cells (0-based row) as the user would.
     void Type(int row, const SdoGridRow& cells)
     {
-        const QStringList texts{cells.Index, cells.Address, cells.AddressWord, cells.Quantity, cells.Access, cells.Mnemonic};
+        const QStringList texts{cells.Index,    cells.Address, cells.AddressWord,
+                                cells.Quantity, cells.Access,  cells.Mnemonic};
         for (int column = 0; column < texts.size(); ++column)
             Model().setData(Model().index(row, column), texts[column]);
     }
@@ -114,16 +117,17 @@ private Q_SLOTS:
         QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn1")->text(), QStringLiteral("&OK"));
         QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn2")->text(), QStringLiteral("&Cancel"));
         QCOMPARE(f.dialog.findChild<QWidget*>("ButtonStrip")->height(), 41);
-        QCOMPARE(sga->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);  // only for a window made narrow
+        QCOMPARE(sga->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded); // only for a window made narrow
         QVERIFY(!sga->horizontalScrollBar()->isVisible());
         QCOMPARE(sga->verticalHeader()->width(), 56);
         QCOMPARE(sga->rowHeight(0), 20);
         QCOMPARE(sga->model()->headerData(1399, Qt::Vertical).toInt(), 1400);
-        const QStringList titles{"CANOpen Index", "Address Device TCP", "Address Word", "Quantity", "Read/Write", "Mnemonic"};
+        const QStringList titles{"CANOpen Index", "Address Device TCP", "Address Word",
+                                 "Quantity",      "Read/Write",         "Mnemonic"};
         const int widths[] = {111, 114, 76, 57, 84, 76};
         for (int column = 0; column < 6; ++column) {
             QCOMPARE(sga->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
-            QVERIFY(sga->columnWidth(column) >= widths[column]);  // wider only where a title needs it
+            QVERIFY(sga->columnWidth(column) >= widths[column]); // wider only where a title needs it
         }
         QVERIFY(sga->horizontalHeader()->stretchLastSection());
         QCOMPARE(sga->model()->headerData(5, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
@@ -142,9 +146,11 @@ private Q_SLOTS:
     void Show_EmptiesGridAndLoadsDocument_CancelWritesNothing()
     {
         Fixture f;
-        const QByteArray document = "<C_TO_Customer_Protocol>" + RowXml(16384, "Temp") + "<row Index=\"abc\" IP_Add_B1=\"192\""
-                                    " IP_Add_B2=\"168\" IP_Add_B3=\"001\" IP_Add_B4=\"5\" Address_Word=\"x\" Quantity=\"$10\""
-                                    " Read_Write=\"7\" Mnemonic=\"\"/></C_TO_Customer_Protocol>";
+        const QByteArray document =
+            "<C_TO_Customer_Protocol>" + RowXml(16384, "Temp")
+            + "<row Index=\"abc\" IP_Add_B1=\"192\""
+              " IP_Add_B2=\"168\" IP_Add_B3=\"001\" IP_Add_B4=\"5\" Address_Word=\"x\" Quantity=\"$10\""
+              " Read_Write=\"7\" Mnemonic=\"\"/></C_TO_Customer_Protocol>";
         WriteFile(f.Path(), document);
         f.Type(5, ValidRow());
         ScopedMessageRecorder messages;
@@ -161,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialog.exec(), int(QDialog::Rejected));
 
         QCOMPARE(ReadFile(f.Path()), document);
-        QCOMPARE(f.Text(0, 0), QStringLiteral("$4000"));  // the showing reloaded the document
+        QCOMPARE(f.Text(0, 0), QStringLiteral("$4000")); // the showing reloaded the document
 
         // The close box is Cancel too.
         f.Type(0, ValidRow());
@@ -175,36 +181,52 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("message");  // empty: the row is saved
+        QTest::addColumn<QString>("message"); // empty: the row is saved
 
         const QString indexRange = "Error!! CANOpen Index must be between 0x2000 and 0x5FFF. ";
         QTest::newRow("index $1FFF") << 0 << "$1FFF" << indexRange;
-        QTest::newRow("index $2000") << 0 << "$2000" << "";
-        QTest::newRow("index $5FFF") << 0 << "$5FFF" << "";
+        QTest::newRow("index $2000") << 0 << "$2000"
+                                     << "";
+        QTest::newRow("index $5FFF") << 0 << "$5FFF"
+                                     << "";
         QTest::newRow("index $6000") << 0 << "$6000" << indexRange;
-        QTest::newRow("index 8192") << 0 << "8192" << "";
-        QTest::newRow("index 0x2000") << 0 << "0x2000" << "";
+        QTest::newRow("index 8192") << 0 << "8192"
+                                    << "";
+        QTest::newRow("index 0x2000") << 0 << "0x2000"
+                                      << "";
         QTest::newRow("index decimal 2000") << 0 << "2000" << indexRange;
         QTest::newRow("index $0000 as read") << 0 << "$0000" << indexRange;
         QTest::newRow("index blank") << 0 << " " << indexRange;
-        QTest::newRow("address byte 256") << 1 << "192.168.1.256"
-                                          << "Error!! Address Device TCP [192.168.1.256] must be a valid TCP IP Address (Ex. 192.168.1.125). ";
-        QTest::newRow("address three parts") << 1 << "192.168.1"
-                                             << "Error!! Address Device TCP [192.168.1] must be a valid TCP IP Address (Ex. 192.168.1.125). ";
-        QTest::newRow("address empty") << 1 << ""
-                                       << "Error!! Address Device TCP [] must be a valid TCP IP Address (Ex. 192.168.1.125). ";
-        QTest::newRow("address leading blank") << 1 << " 10.0.0.1" << "";
-        QTest::newRow("word 65535") << 2 << "65535" << "";
-        QTest::newRow("word 65536") << 2 << "65536" << "Error!! Address Word must be between 0 and 65535. ";
-        QTest::newRow("word -1") << 2 << "-1" << "Error!! Address Word must be between 0 and 65535. ";
-        QTest::newRow("quantity 255") << 3 << "255" << "";
-        QTest::newRow("quantity 256") << 3 << "256" << "Error!! Quantity must be between 0 and 255. ";
-        QTest::newRow("quantity empty") << 3 << "" << "Error!! Quantity must be between 0 and 255. ";
+        QTest::newRow("address byte 256")
+            << 1 << "192.168.1.256"
+            << "Error!! Address Device TCP [192.168.1.256] must be a valid TCP IP Address (Ex. 192.168.1.125). ";
+        QTest::newRow("address three parts")
+            << 1 << "192.168.1"
+            << "Error!! Address Device TCP [192.168.1] must be a valid TCP IP Address (Ex. 192.168.1.125). ";
+        QTest::newRow("address empty")
+            << 1 << ""
+            << "Error!! Address Device TCP [] must be a valid TCP IP Address (Ex. 192.168.1.125). ";
+        QTest::newRow("address leading blank") << 1 << " 10.0.0.1"
+                                               << "";
+        QTest::newRow("word 65535") << 2 << "65535"
+                                    << "";
+        QTest::newRow("word 65536") << 2 << "65536"
+                                    << "Error!! Address Word must be between 0 and 65535. ";
+        QTest::newRow("word -1") << 2 << "-1"
+                                 << "Error!! Address Word must be between 0 and 65535. ";
+        QTest::newRow("quantity 255") << 3 << "255"
+                                      << "";
+        QTest::newRow("quantity 256") << 3 << "256"
+                                      << "Error!! Quantity must be between 0 and 255. ";
+        QTest::newRow("quantity empty") << 3 << ""
+                                        << "Error!! Quantity must be between 0 and 255. ";
         QTest::newRow("access empty") << 4 << ""
                                       << "Error!! Read/Write must be \"RO - Holding Register (Fun 3)\" or "
                                          "\"RW - Holding Register (Fun 3,6)\" or \"RO - Input Register (Fun 4)\". ";
-        QTest::newRow("access typed") << 4 << "RO - Input Register (Fun 4)" << "";
-        QTest::newRow("mnemonic anything") << 5 << "äöü <&> \"q\"" << "";
+        QTest::newRow("access typed") << 4 << "RO - Input Register (Fun 4)"
+                                      << "";
+        QTest::newRow("mnemonic anything") << 5 << "äöü <&> \"q\""
+                                           << "";
     }
 
     void Ok_ChecksEachCell()
@@ -234,7 +256,7 @@ private Q_SLOTS:
             QCOMPARE(messages->entries[0].kind, MessageKind::Error);
             QCOMPARE(f.Current(), QPoint(column, 0));
             QVERIFY(!QFile::exists(f.Path()));
-            QCOMPARE(f.Text(0, column), text);  // the grid stays as typed
+            QCOMPARE(f.Text(0, column), text); // the grid stays as typed
         }
     }
 
@@ -247,9 +269,10 @@ private Q_SLOTS:
         f.dialog.Accept();
 
         QCOMPARE(f.dialog.SdoRows(), (QList<SdoRecord>{{0x2001, 192, 168, 1, 1, 0xFFFF, 16, 2, ""}}));
-        QCOMPARE(ReadFile(f.Path()), QByteArray("<C_TO_Customer_Protocol><row Index=\"8193\" IP_Add_B1=\"192\" IP_Add_B2=\"168\""
-                                                " IP_Add_B3=\"1\" IP_Add_B4=\"1\" Address_Word=\"65535\" Quantity=\"16\""
-                                                " Read_Write=\"2\" Mnemonic=\"\"/></C_TO_Customer_Protocol>"));
+        QCOMPARE(ReadFile(f.Path()),
+                 QByteArray("<C_TO_Customer_Protocol><row Index=\"8193\" IP_Add_B1=\"192\" IP_Add_B2=\"168\""
+                            " IP_Add_B3=\"1\" IP_Add_B4=\"1\" Address_Word=\"65535\" Quantity=\"16\""
+                            " Read_Write=\"2\" Mnemonic=\"\"/></C_TO_Customer_Protocol>"));
     }
 
     // The table ends at the first empty index; a filled row below it would be
@@ -260,7 +283,7 @@ private Q_SLOTS:
         f.dialog.FormShow();
         f.Type(0, ValidRow());
         f.Type(1, {"$2001", "10.0.0.1", "1", "1", AccessCodeTexts[1], "B"});
-        f.Type(3, {"$9999", "bad", "-5", "", "", ""});  // past the end: its cells are not checked
+        f.Type(3, {"$9999", "bad", "-5", "", "", ""}); // past the end: its cells are not checked
 
         f.dialog.Accept();
 
@@ -289,8 +312,9 @@ private Q_SLOTS:
         f.dialog.Accept();
 
         // The access texts of every row are looked at before any row's cells.
-        QCOMPARE(messages->Texts(), QStringList{"Error!! Read/Write must be \"RO - Holding Register (Fun 3)\" or "
-                                                "\"RW - Holding Register (Fun 3,6)\" or \"RO - Input Register (Fun 4)\" (Line 7). "});
+        QCOMPARE(messages->Texts(),
+                 QStringList{"Error!! Read/Write must be \"RO - Holding Register (Fun 3)\" or "
+                             "\"RW - Holding Register (Fun 3,6)\" or \"RO - Input Register (Fun 4)\" (Line 7). "});
         QCOMPARE(f.Current(), QPoint(SdoAccessColumn, 6));
         QVERIFY(!QFile::exists(f.Path()));
     }
@@ -333,7 +357,7 @@ private Q_SLOTS:
         for (int row = 0; row < 8; ++row)
             f.Type(row, {QStringLiteral("$%1").arg(0x3000 + row, 0, 16), "10.0.0.1", "0", "1", AccessCodeTexts[0], ""});
         f.Model().setData(f.Model().index(2, 0), "$2000");
-        f.Model().setData(f.Model().index(6, 0), "8192");  // the same index typed another way
+        f.Model().setData(f.Model().index(6, 0), "8192"); // the same index typed another way
         ScopedMessageRecorder messages;
 
         f.dialog.Accept();
@@ -353,9 +377,10 @@ private Q_SLOTS:
         QTest::newRow("missing attribute") << ReadFile(TRELLIM_TEST_DATA "/documents/var_missing_attribute.xml") << 3
                                            << "var.xml row 3: The row has no attribute Mnemonic. Rows from 3 on "
                                               "were not loaded; saving will replace the file with the rows shown.";
-        QTest::newRow("too many rows") << TableXml(1401) << 1400
-                                       << "var.xml row 1401: The SDO table holds more than 1400 rows; only the first 1400 were "
-                                          "read. Rows from 1401 on were not loaded; saving will replace the file with the rows shown.";
+        QTest::newRow("too many rows")
+            << TableXml(1401) << 1400
+            << "var.xml row 1401: The SDO table holds more than 1400 rows; only the first 1400 were "
+               "read. Rows from 1401 on were not loaded; saving will replace the file with the rows shown.";
     }
 
     void Show_EarlyStop_WarnsAndShowsRowsRead()
@@ -480,7 +505,8 @@ private Q_SLOTS:
         QItemSelectionModel* selection = sga->selectionModel();
 
         // Copy rows 1-2, columns "Address Word" to "Mnemonic".
-        selection->select(QItemSelection(f.Model().index(0, 2), f.Model().index(1, 5)), QItemSelectionModel::ClearAndSelect);
+        selection->select(QItemSelection(f.Model().index(0, 2), f.Model().index(1, 5)),
+                          QItemSelectionModel::ClearAndSelect);
         QTest::keyClick(sga, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(),
                  "0\t2\t" + AccessCodeTexts[0] + "\tTemp\n1\t1\t" + AccessCodeTexts[1] + "\tB\n");
@@ -505,7 +531,8 @@ private Q_SLOTS:
         QCOMPARE(f.Text(5, 1), QStringLiteral("5.6.7.8"));
         QCOMPARE(f.dialog.UndoStack()->count(), 2);
 
-        selection->select(QItemSelection(f.Model().index(0, 0), f.Model().index(0, 1)), QItemSelectionModel::ClearAndSelect);
+        selection->select(QItemSelection(f.Model().index(0, 0), f.Model().index(0, 1)),
+                          QItemSelectionModel::ClearAndSelect);
         QTest::keyClick(sga, Qt::Key_Delete);
         QCOMPARE(f.Text(0, 0), QString());
         QCOMPARE(f.Text(0, 1), QString());
@@ -520,7 +547,8 @@ private Q_SLOTS:
         QCOMPARE(f.Text(5, 1), QStringLiteral("5.6.7.8"));
 
         // Cut: copied, then cleared as one step.
-        selection->select(QItemSelection(f.Model().index(1, 4), f.Model().index(1, 5)), QItemSelectionModel::ClearAndSelect);
+        selection->select(QItemSelection(f.Model().index(1, 4), f.Model().index(1, 5)),
+                          QItemSelectionModel::ClearAndSelect);
         QTest::keyClick(sga, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), AccessCodeTexts[1] + "\tB\n");
         QCOMPARE(f.Text(1, 4) + f.Text(1, 5), QString());

@@ -10,11 +10,11 @@
 #include "common/testfiles.h"
 #include "documents/pdosettings.h"
 #include "documents/sdochecks.h"
-#include "editors/sdoreadpanel.h"
-#include "editors/sdotablemodel.h"
 #include "editors/pdosettingdialog.h"
 #include "editors/pdotablemodel.h"
+#include "editors/sdoreadpanel.h"
 #include "editors/sdosettingdialog.h"
+#include "editors/sdotablemodel.h"
 #include "probe/modbustestserver.h"
 #include "probe/registerwatch.h"
 #include "watch/trendstyle.h"
@@ -23,21 +23,21 @@
 #include "watch/watchtablemodel.h"
 #include "workspace/workspace.h"
 
+#include <QChart>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QTableView>
-#include <QChart>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QListWidget>
-#include <QValueAxis>
-#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScreen>
-#include <QSpinBox>
+#include <QValueAxis>
 
 #include <cmath>
 #include <tuple>
@@ -102,9 +102,9 @@ private Q_SLOTS:
         workspace_.GeneralParametersPath = dir_.filePath(QStringLiteral("pargen.xml"));
         workspace_.VariablesPath = dir_.filePath(QStringLiteral("var.xml"));
         workspace_.PdoPath = dir_.filePath(QStringLiteral("pdo.xml"));
-        WriteFile(workspace_.GeneralParametersPath,
-                  "<General_Parameter><Time_Out>2000</Time_Out><Port>" + QByteArray::number(server_.Port())
-                      + "</Port></General_Parameter>");
+        WriteFile(workspace_.GeneralParametersPath, "<General_Parameter><Time_Out>2000</Time_Out><Port>"
+                                                        + QByteArray::number(server_.Port())
+                                                        + "</Port></General_Parameter>");
     }
 
     void SdoWatch_ChangesFlash_EditStopsRow_CloseStopsAll()
@@ -298,9 +298,9 @@ private Q_SLOTS:
         trend.Plot(QStringLiteral("var.xml:3"), 2);
         trend.Plot(QStringLiteral("pdo.xml:TP1_W1"), 1);
 
-        trend.Add(QStringLiteral("var.xml:3"), now.addSecs(-200), {1, 2});  // before the 2 minutes shown
+        trend.Add(QStringLiteral("var.xml:3"), now.addSecs(-200), {1, 2}); // before the 2 minutes shown
         trend.Add(QStringLiteral("var.xml:3"), now.addSecs(-1), {3, 4});
-        trend.Add(QStringLiteral("var.xml:9"), now, {5});                   // not plotted: left out
+        trend.Add(QStringLiteral("var.xml:9"), now, {5}); // not plotted: left out
         trend.Add(QStringLiteral("pdo.xml:TP1_W1"), now, {6});
         trend.Refresh();
 
@@ -368,8 +368,10 @@ private Q_SLOTS:
         QCOMPARE(trend.PiecesShown(row, 1), 2);
         QCOMPARE(trend.GapsShown().size(), 1);
         // From the last answer before the failures to the first after them.
-        QVERIFY2(std::abs(trend.GapsShown().first().From + 41) < 0.5, qPrintable(QString::number(trend.GapsShown().first().From)));
-        QVERIFY2(std::abs(trend.GapsShown().first().To + 20) < 0.5, qPrintable(QString::number(trend.GapsShown().first().To)));
+        QVERIFY2(std::abs(trend.GapsShown().first().From + 41) < 0.5,
+                 qPrintable(QString::number(trend.GapsShown().first().From)));
+        QVERIFY2(std::abs(trend.GapsShown().first().To + 20) < 0.5,
+                 qPrintable(QString::number(trend.GapsShown().first().To)));
         QVERIFY(trend.Status()->text().contains(QStringLiteral("4 reads without an answer")));
 
         // An outage going on: the gap reaches now; an answer alone between failures is a piece of its own.
@@ -410,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(list->item(21)->toolTip(), QStringLiteral("var.xml:22\nMnemonic: variable_22"));
         // Every name is shown whole.
         QVERIFY(list->viewport()->width() > list->visualItemRect(list->item(21)).left()
-                                               + list->fontMetrics().horizontalAdvance(QStringLiteral("variable_22")));
+                                                + list->fontMetrics().horizontalAdvance(QStringLiteral("variable_22")));
 
         // Twelve colours apart, and no two of the 22 lines drawn alike.
         QSet<QRgb> colours;
@@ -430,7 +432,8 @@ private Q_SLOTS:
             const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
             const double power = std::pow(10.0, std::floor(std::log10(step)));
             const double factor = step / power;
-            const bool round = std::abs(factor - 1) < 1e-9 || std::abs(factor - 2) < 1e-9 || std::abs(factor - 5) < 1e-9;
+            const bool round =
+                std::abs(factor - 1) < 1e-9 || std::abs(factor - 2) < 1e-9 || std::abs(factor - 5) < 1e-9;
             return round && std::abs(std::fmod(axis->min(), step)) < 1e-9;
         };
         QVERIFY(trend.ValueAxis()->max() >= 4187);
@@ -456,9 +459,9 @@ private Q_SLOTS:
     {
         ModbusTestServer device;
         QVERIFY(device.Listen());
-        WriteFile(workspace_.GeneralParametersPath,
-                  "<General_Parameter><Time_Out>500</Time_Out><Port>" + QByteArray::number(device.Port())
-                      + "</Port></General_Parameter>");
+        WriteFile(workspace_.GeneralParametersPath, "<General_Parameter><Time_Out>500</Time_Out><Port>"
+                                                        + QByteArray::number(device.Port())
+                                                        + "</Port></General_Parameter>");
         SdoSettingDialog dialog(&workspace_);
         dialog.show();
         dialog.Model()->SetRows({{"$2000", "127.0.0.1", "1", "1", AccessCodeTexts[0], "a"},
@@ -499,9 +502,9 @@ private Q_SLOTS:
 
         dialog.reject();
         QVERIFY(model->rowCount() == 0);
-        WriteFile(workspace_.GeneralParametersPath,
-                  "<General_Parameter><Time_Out>2000</Time_Out><Port>" + QByteArray::number(server_.Port())
-                      + "</Port></General_Parameter>");
+        WriteFile(workspace_.GeneralParametersPath, "<General_Parameter><Time_Out>2000</Time_Out><Port>"
+                                                        + QByteArray::number(server_.Port())
+                                                        + "</Port></General_Parameter>");
     }
 
     void Panel_FitsItsColumns_KeepsTheDialogSteady_ReopensClean()
@@ -529,9 +532,11 @@ private Q_SLOTS:
         QCOMPARE(model->data(value, Qt::ToolTipRole).toString().section(u'\n', 0, 0), model->ValueText(0));
         const int right = table->columnViewportPosition(WatchTableModel::LastAnswerColumn)
                           + table->columnWidth(WatchTableModel::LastAnswerColumn);
-        QVERIFY2(right <= table->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(table->viewport()->width())));
+        QVERIFY2(right <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(right).arg(table->viewport()->width())));
         for (int row = 0; row < model->rowCount(); ++row)
-            QVERIFY(table->columnWidth(WatchTableModel::StateColumn) > table->fontMetrics().horizontalAdvance(model->StateText(row)));
+            QVERIFY(table->columnWidth(WatchTableModel::StateColumn)
+                    > table->fontMetrics().horizontalAdvance(model->StateText(row)));
         QVERIFY(table->columnWidth(WatchTableModel::LastAnswerColumn)
                 < 2 * table->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")));
 

@@ -60,7 +60,9 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(output));
         const QList<QByteArray> lines = run.err.trimmed().split('\n');
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith("trellim-cli eds: warning: var.xml row 1: CANopen index $2000 is used by row 2 too"), lines[0].constData());
+        QVERIFY2(
+            lines[0].startsWith("trellim-cli eds: warning: var.xml row 1: CANopen index $2000 is used by row 2 too"),
+            lines[0].constData());
         QVERIFY2(lines[1].startsWith("trellim-cli eds: warning: var.xml row 2: Quantity 255"), lines[1].constData());
     }
 
@@ -69,7 +71,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("varXml"); // null: the project folder does not exist
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("bad integer")
-            << QByteArray(R"(<C_TO_Customer_Protocol><row Index="x1G" Quantity="1" Read_Write="1"/></C_TO_Customer_Protocol>)")
+            << QByteArray(
+                   R"(<C_TO_Customer_Protocol><row Index="x1G" Quantity="1" Read_Write="1"/></C_TO_Customer_Protocol>)")
             << QByteArray("var.xml row 1: attribute Index holds 'x1G', which is not a valid integer value\n");
         QTest::newRow("missing project folder") << QByteArray() << QByteArray("does not exist.\n");
     }

@@ -166,8 +166,7 @@ void EdsWriterTest::VariableObjects_data()
 
     const QByteArray emptyList = Crlf("[ManufacturerObjects]\nSupportedObjects=0\n\n");
     QTest::newRow("no var.xml") << QByteArray() << emptyList << QByteArray();
-    QTest::newRow("empty table") << QByteArray("<C_TO_Customer_Protocol/>") << emptyList
-                                 << QByteArray();
+    QTest::newRow("empty table") << QByteArray("<C_TO_Customer_Protocol/>") << emptyList << QByteArray();
 
     QTest::newRow("quantity 1, input register is read-only")
         << Table(R"(<row Index="8192" Quantity="1" Read_Write="2"/>)")
@@ -222,14 +221,12 @@ void EdsWriterTest::VariableObjects()
 
 void EdsWriterTest::VariableObjects_QuantityTwelveUsesHexSubIndexes()
 {
-    const QByteArray objects = VariableRun(
-        WriteFor(Table(R"(<row Index="8192" Quantity="1" Read_Write="0"/>)"
-                       R"(<row Index="8193" Quantity="12" Read_Write="1"/>)")));
+    const QByteArray objects = VariableRun(WriteFor(Table(R"(<row Index="8192" Quantity="1" Read_Write="0"/>)"
+                                                          R"(<row Index="8193" Quantity="12" Read_Write="1"/>)")));
 
-    const QStringList expected{"[2000]",     "[2001]",     "[2001sub0]", "[2001sub1]",
-                               "[2001sub2]", "[2001sub3]", "[2001sub4]", "[2001sub5]",
-                               "[2001sub6]", "[2001sub7]", "[2001sub8]", "[2001sub9]",
-                               "[2001subA]", "[2001subB]", "[2001subC]"};
+    const QStringList expected{"[2000]",     "[2001]",     "[2001sub0]", "[2001sub1]", "[2001sub2]",
+                               "[2001sub3]", "[2001sub4]", "[2001sub5]", "[2001sub6]", "[2001sub7]",
+                               "[2001sub8]", "[2001sub9]", "[2001subA]", "[2001subB]", "[2001subC]"};
     QCOMPARE(SectionLines(objects), expected);
     QVERIFY(objects.contains("[2001]\r\nSubNumber=13\r\nParameterName=SDO_2\r\nObjectType=0x09\r\n\r\n"));
     QVERIFY(objects.contains("AccessType=ro\r\nDefaultValue=0x0C\r\n"));
@@ -243,8 +240,7 @@ void EdsWriterTest::VariableObjects_QuantityTwelveUsesHexSubIndexes()
 
 void EdsWriterTest::VariableObjects_LargestVariable()
 {
-    const QByteArray objects =
-        VariableRun(WriteFor(Table(R"(<row Index="24575" Quantity="255" Read_Write="1"/>)")));
+    const QByteArray objects = VariableRun(WriteFor(Table(R"(<row Index="24575" Quantity="255" Read_Write="1"/>)")));
 
     const QStringList sections = SectionLines(objects);
     QCOMPARE(sections.size(), 257);
@@ -259,9 +255,8 @@ void EdsWriterTest::LoadEdsVariables_KeepsLowBitsAndOrder()
 {
     const QString variables = dir_->filePath(QStringLiteral("var.xml"));
     // Quantity and access wider than their fields keep their low bits; a second load starts afresh.
-    WriteFile(variables,
-              Table(R"(<row Index="$2001" Quantity="257" Read_Write="$101" Mnemonic="x"/>)"
-                    R"(<row Index="24575" Quantity=" 0x10" Read_Write="-$FF"/>)"));
+    WriteFile(variables, Table(R"(<row Index="$2001" Quantity="257" Read_Write="$101" Mnemonic="x"/>)"
+                               R"(<row Index="24575" Quantity=" 0x10" Read_Write="-$FF"/>)"));
     EdsWriter writer;
     writer.LoadEdsVariables(variables);
     writer.LoadEdsVariables(variables);
@@ -378,8 +373,7 @@ void EdsWriterTest::Errors()
             writer.WriteEdsFile(variables, output);
             QFAIL("no error thrown");
         } catch (const trellim::Error& error) {
-            QCOMPARE(error.message(),
-                     message.contains(u"%1") ? message.arg(variables) : message);
+            QCOMPARE(error.message(), message.contains(u"%1") ? message.arg(variables) : message);
         }
     }
 

@@ -23,8 +23,8 @@ private Q_SLOTS:
         QTest::newRow("comma separated") << QStringLiteral("$2001,127.0.0.1,0\r\n$2002,,1\r\n")
                                          << CellBlock{{"$2001", "127.0.0.1", "0"}, {"$2002", "", "1"}};
         QTest::newRow("semicolon separated") << QStringLiteral("$2001;1,5;x") << CellBlock{{"$2001", "1,5", "x"}};
-        QTest::newRow("quoted comma is no separator") << QStringLiteral("\"a, b\",c\n\"d \"\"e\"\"\",f")
-                                                      << CellBlock{{"a, b", "c"}, {"d \"e\"", "f"}};
+        QTest::newRow("quoted comma is no separator")
+            << QStringLiteral("\"a, b\",c\n\"d \"\"e\"\"\",f") << CellBlock{{"a, b", "c"}, {"d \"e\"", "f"}};
         QTest::newRow("only a quoted comma") << QStringLiteral("\"a, b\"") << CellBlock{{"a, b"}};
         QTest::newRow("tabs win over commas") << QStringLiteral("a, b\tc") << CellBlock{{"a, b", "c"}};
     }

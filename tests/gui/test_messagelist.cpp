@@ -31,8 +31,9 @@ private Q_SLOTS:
         QFETCH(bool, scrolls);
         QStringList texts;
         for (int line = 1; line <= lines; ++line)
-            texts.append(QStringLiteral("Line %1, CANOpen Index: Error!! CANOpen Index must be between 0x2000 and 0x5FFF.")
-                             .arg(line + 1));
+            texts.append(
+                QStringLiteral("Line %1, CANOpen Index: Error!! CANOpen Index must be between 0x2000 and 0x5FFF.")
+                    .arg(line + 1));
         MessageBoxSink sink;
         QSize shown;
         int scrollRange = -1;
@@ -49,8 +50,8 @@ private Q_SLOTS:
             box->accept();
         });
 
-        sink.ShowList(MessageKind::Error, "Error", "Nothing was imported from bad.csv; fix these lines and import it again:",
-                      texts);
+        sink.ShowList(MessageKind::Error, "Error",
+                      "Nothing was imported from bad.csv; fix these lines and import it again:", texts);
 
         const QRect room = QApplication::primaryScreen()->availableGeometry();
         QVERIFY2(shown.height() <= room.height() && shown.width() <= room.width(),

@@ -81,10 +81,12 @@ void ImageCliTest::Compose_FixtureProject_WritesBankBin()
     const Run run = Cli({"compose", project.folder});
 
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringLiteral("Wrote %1: 307 bytes, 3 SDO rows\n").arg(QDir::toNativeSeparators(project.Bank())));
+    QCOMPARE(run.out,
+             QStringLiteral("Wrote %1: 307 bytes, 3 SDO rows\n").arg(QDir::toNativeSeparators(project.Bank())));
     QCOMPARE(run.err, QString());
     ImageComposer composer;
-    QVERIFY(composer.ComposeImage(project.Path("var.xml"), project.Path("pdo.xml"), project.Path("pargen.xml")).Complete());
+    QVERIFY(
+        composer.ComposeImage(project.Path("var.xml"), project.Path("pdo.xml"), project.Path("pargen.xml")).Complete());
     const QByteArray bank = ReadFile(project.Bank());
     QCOMPARE(bank, composer.Image());
     QCOMPARE(bank.mid(16, 10), QByteArray::fromHex("0020C0A8017D64000201"));
@@ -113,8 +115,7 @@ void ImageCliTest::Compose_Failure_WritesNothing_data()
     QList<Row> rows = StandardRows(3);
     rows[2] = WithAttribute(rows[2], "Quantity", std::nullopt);
     QTest::newRow("row 3 lacks Quantity")
-        << "var.xml" << VarXml(rows)
-        << "var.xml row 3: attribute Quantity is missing; the image stops at byte 44";
+        << "var.xml" << VarXml(rows) << "var.xml row 3: attribute Quantity is missing; the image stops at byte 44";
     QTest::newRow("transmit cell abc")
         << "pdo.xml" << PdoXml({{"TP1_W2_Add_Data", "abc"}})
         << "pdo.xml Transmit PDO 1 word 2: element TP1_W2_Add_Data holds 'abc', which is not a valid integer "
@@ -169,10 +170,12 @@ void ImageCliTest::Compose_CheckErrors_RefusedUnlessAllowed()
 
     QCOMPARE(allowed.exitCode, 0);
     QVERIFY2(allowed.err.contains("--allow-errors: writing the image with 2 errors"), qPrintable(allowed.err));
-    QCOMPARE(allowed.out, QStringLiteral("Wrote %1: 307 bytes, 3 SDO rows\n").arg(QDir::toNativeSeparators(project.Bank())));
+    QCOMPARE(allowed.out,
+             QStringLiteral("Wrote %1: 307 bytes, 3 SDO rows\n").arg(QDir::toNativeSeparators(project.Bank())));
     // Exactly as the documents say, the cut byte included.
     ImageComposer composer;
-    QVERIFY(composer.ComposeImage(project.Path("var.xml"), project.Path("pdo.xml"), project.Path("pargen.xml")).Complete());
+    QVERIFY(
+        composer.ComposeImage(project.Path("var.xml"), project.Path("pdo.xml"), project.Path("pargen.xml")).Complete());
     const QByteArray bank = ReadFile(project.Bank());
     QCOMPARE(bank, composer.Image());
     QCOMPARE(bank.mid(26, 10), QByteArray::fromHex("0120C0A8012C01000100"));
@@ -189,7 +192,8 @@ void ImageCliTest::UsageErrors_data()
     QTest::newRow("compose without folder") << QStringList{"compose"} << 2 << "missing PROJECT_FOLDER";
     QTest::newRow("compose two folders") << QStringList{"compose", "a", "b"} << 2 << "unexpected argument 'b'";
     QTest::newRow("compose unknown option") << QStringList{"compose", "--fast", "a"} << 2 << "Unknown option 'fast'";
-    QTest::newRow("compose output without file") << QStringList{"compose", "a", "--output"} << 2 << "Missing value after '--output'";
+    QTest::newRow("compose output without file")
+        << QStringList{"compose", "a", "--output"} << 2 << "Missing value after '--output'";
     QTest::newRow("compose missing folder") << QStringList{"compose", missing} << 1 << "does not exist";
     QTest::newRow("dump without file") << QStringList{"dump", "--json"} << 2 << "missing FILE";
     QTest::newRow("dump two files") << QStringList{"dump", "a", "b"} << 2 << "unexpected argument 'b'";
@@ -213,8 +217,10 @@ void ImageCliTest::Help_PrintsUsage_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("synopsis");
 
-    QTest::newRow("compose") << "compose" << "Usage: trellim-cli compose [options] PROJECT_FOLDER";
-    QTest::newRow("dump") << "dump" << "Usage: trellim-cli dump [options] FILE";
+    QTest::newRow("compose") << "compose"
+                             << "Usage: trellim-cli compose [options] PROJECT_FOLDER";
+    QTest::newRow("dump") << "dump"
+                          << "Usage: trellim-cli dump [options] FILE";
 }
 
 void ImageCliTest::Help_PrintsUsage()
@@ -297,7 +303,8 @@ void ImageCliTest::Dump_TruncatedFile_SaysSo()
 
     QCOMPARE(text.exitCode, 1);
     QVERIFY2(text.out.contains(QStringLiteral("44 bytes, NOT a complete image")), qPrintable(text.out));
-    QVERIFY(text.out.contains(QStringLiteral("The file is truncated: it has 44 bytes, its header describes an image of 307 bytes")));
+    QVERIFY(text.out.contains(
+        QStringLiteral("The file is truncated: it has 44 bytes, its header describes an image of 307 bytes")));
     QVERIFY(text.out.contains(QStringLiteral("SDO table: 2 of 3 records decoded")));
     QVERIFY(text.out.contains(QStringLiteral("Transmit PDO block: 0 of 16 words decoded")));
     QVERIFY2(text.err.contains(QStringLiteral("is not a complete image: The file is truncated")), qPrintable(text.err));

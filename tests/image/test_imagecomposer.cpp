@@ -43,10 +43,7 @@ struct Project {
             WriteFile(Pargen(), *pargen);
     }
 
-    CompositionOutcome Compose(ImageComposer& composer) const
-    {
-        return composer.ComposeImage(Var(), Pdo(), Pargen());
-    }
+    CompositionOutcome Compose(ImageComposer& composer) const { return composer.ComposeImage(Var(), Pdo(), Pargen()); }
 };
 
 int GeneralStart(int rows)
@@ -131,13 +128,20 @@ void ConfigurationImageTest::ComposeSdoTable_RecordBytes_data()
 
     // The unchanged record: 8192, 192.168.1.125, 100, 2, RW.
     QTest::newRow("example") << QString() << QString() << Hex("00 20 C0 A8 01 7D 64 00 02 01");
-    QTest::newRow("hex index") << "Index" << "$5FFF" << Hex("FF 5F C0 A8 01 7D 64 00 02 01");
-    QTest::newRow("0x address") << "Address_Word" << "0x1F" << Hex("00 20 C0 A8 01 7D 1F 00 02 01");
-    QTest::newRow("u8 modulo") << "IP_Add_B1" << "300" << Hex("00 20 2C A8 01 7D 64 00 02 01");
-    QTest::newRow("u16 negative") << "Address_Word" << "-1" << Hex("00 20 C0 A8 01 7D FF FF 02 01");
-    QTest::newRow("u16 modulo") << "Index" << "65537" << Hex("01 00 C0 A8 01 7D 64 00 02 01");
-    QTest::newRow("leading blanks") << "Quantity" << "  7" << Hex("00 20 C0 A8 01 7D 64 00 07 01");
-    QTest::newRow("code unchecked") << "Read_Write" << "7" << Hex("00 20 C0 A8 01 7D 64 00 02 07");
+    QTest::newRow("hex index") << "Index"
+                               << "$5FFF" << Hex("FF 5F C0 A8 01 7D 64 00 02 01");
+    QTest::newRow("0x address") << "Address_Word"
+                                << "0x1F" << Hex("00 20 C0 A8 01 7D 1F 00 02 01");
+    QTest::newRow("u8 modulo") << "IP_Add_B1"
+                               << "300" << Hex("00 20 2C A8 01 7D 64 00 02 01");
+    QTest::newRow("u16 negative") << "Address_Word"
+                                  << "-1" << Hex("00 20 C0 A8 01 7D FF FF 02 01");
+    QTest::newRow("u16 modulo") << "Index"
+                                << "65537" << Hex("01 00 C0 A8 01 7D 64 00 02 01");
+    QTest::newRow("leading blanks") << "Quantity"
+                                    << "  7" << Hex("00 20 C0 A8 01 7D 64 00 07 01");
+    QTest::newRow("code unchecked") << "Read_Write"
+                                    << "7" << Hex("00 20 C0 A8 01 7D 64 00 02 07");
 }
 
 void ConfigurationImageTest::ComposeSdoTable_RecordBytes()
@@ -145,9 +149,9 @@ void ConfigurationImageTest::ComposeSdoTable_RecordBytes()
     QFETCH(QString, attribute);
     QFETCH(QString, text);
     QFETCH(QByteArray, record);
-    Row row{{"Index", "8192"},      {"IP_Add_B1", "192"}, {"IP_Add_B2", "168"},
-            {"IP_Add_B3", "1"},     {"IP_Add_B4", "125"}, {"Address_Word", "100"},
-            {"Quantity", "2"},      {"Read_Write", "1"},  {"Mnemonic", "Temp"}};
+    Row row{{"Index", "8192"},  {"IP_Add_B1", "192"}, {"IP_Add_B2", "168"},
+            {"IP_Add_B3", "1"}, {"IP_Add_B4", "125"}, {"Address_Word", "100"},
+            {"Quantity", "2"},  {"Read_Write", "1"},  {"Mnemonic", "Temp"}};
     if (!attribute.isEmpty())
         row = WithAttribute(row, attribute, text);
     const Project project(VarXml({row}), PdoXml(), PargenXml());
@@ -206,15 +210,24 @@ void ConfigurationImageTest::ComposeImage_PdoFieldPositions_data()
     QTest::addColumn<int>("offset"); // from T = 16 + 10 N
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("TP1_W1 B1") << "TP1_W1_Add_Dev_IP_B1" << "192" << 0 << Hex("C0");
-    QTest::newRow("TP1_W2 B4") << "TP1_W2_Add_Dev_IP_B4" << "7" << 11 << Hex("07");
-    QTest::newRow("TP2_W3 Add_Data") << "TP2_W3_Add_Data" << "$1234" << 52 << Hex("34 12");
-    QTest::newRow("TP4_W4 Delta_Send") << "TP4_W4_Delta_Send" << "0xABCD" << 126 << Hex("CD AB");
-    QTest::newRow("Delta_Send 65535") << "TP1_W1_Delta_Send" << "65535" << 6 << Hex("FF FF");
-    QTest::newRow("Delta_Send 65536") << "TP1_W1_Delta_Send" << "65536" << 6 << Hex("00 00");
-    QTest::newRow("RP1_W1 B1") << "RP1_W1_Add_Dev_IP_B1" << "10" << 128 << Hex("0A");
-    QTest::newRow("RP3_W2 Add_Data") << "RP3_W2_Add_Data" << "513" << 128 + 48 + 6 + 4 << Hex("01 02");
-    QTest::newRow("RP4_W4 Add_Data") << "RP4_W4_Add_Data" << "65534" << 128 + 94 << Hex("FE FF");
+    QTest::newRow("TP1_W1 B1") << "TP1_W1_Add_Dev_IP_B1"
+                               << "192" << 0 << Hex("C0");
+    QTest::newRow("TP1_W2 B4") << "TP1_W2_Add_Dev_IP_B4"
+                               << "7" << 11 << Hex("07");
+    QTest::newRow("TP2_W3 Add_Data") << "TP2_W3_Add_Data"
+                                     << "$1234" << 52 << Hex("34 12");
+    QTest::newRow("TP4_W4 Delta_Send") << "TP4_W4_Delta_Send"
+                                       << "0xABCD" << 126 << Hex("CD AB");
+    QTest::newRow("Delta_Send 65535") << "TP1_W1_Delta_Send"
+                                      << "65535" << 6 << Hex("FF FF");
+    QTest::newRow("Delta_Send 65536") << "TP1_W1_Delta_Send"
+                                      << "65536" << 6 << Hex("00 00");
+    QTest::newRow("RP1_W1 B1") << "RP1_W1_Add_Dev_IP_B1"
+                               << "10" << 128 << Hex("0A");
+    QTest::newRow("RP3_W2 Add_Data") << "RP3_W2_Add_Data"
+                                     << "513" << 128 + 48 + 6 + 4 << Hex("01 02");
+    QTest::newRow("RP4_W4 Add_Data") << "RP4_W4_Add_Data"
+                                     << "65534" << 128 + 94 << Hex("FE FF");
 }
 
 void ConfigurationImageTest::ComposeImage_PdoFieldPositions()
@@ -309,18 +322,15 @@ void ConfigurationImageTest::ComposeImage_Failure_CutsImage_data()
 
     QTest::newRow("var.xml missing") << Doc() << pdo << pargen << 16 << "var.xml: Cannot open file";
     QTest::newRow("var.xml not well-formed")
-        << Doc("<C_TO_Customer_Protocol><row Index=\"1\"/>") << pdo << pargen << 16
-        << "var.xml: not well-formed XML";
-    QTest::newRow("row 3 lacks Quantity")
-        << Doc(VarXml(noQuantity)) << pdo << pargen << 44
-        << "var.xml row 3: attribute Quantity is missing; the image stops at byte 44";
+        << Doc("<C_TO_Customer_Protocol><row Index=\"1\"/>") << pdo << pargen << 16 << "var.xml: not well-formed XML";
+    QTest::newRow("row 3 lacks Quantity") << Doc(VarXml(noQuantity)) << pdo << pargen << 44
+                                          << "var.xml row 3: attribute Quantity is missing; the image stops at byte 44";
     QTest::newRow("row 2 access not integer")
         << Doc(VarXml(badAccess)) << pdo << pargen << 35
         << "var.xml row 2: attribute Read_Write holds 'RW', which is not a valid integer value; "
            "the image stops at byte 35";
-    QTest::newRow("row 1 empty Index")
-        << Doc(VarXml(emptyIndex)) << pdo << pargen << 16
-        << "var.xml row 1: attribute Index is empty; the image stops at byte 16";
+    QTest::newRow("row 1 empty Index") << Doc(VarXml(emptyIndex)) << pdo << pargen << 16
+                                       << "var.xml row 1: attribute Index is empty; the image stops at byte 16";
     QTest::newRow("pdo.xml missing") << rows3 << Doc() << pargen << 46 << "pdo.xml: Cannot open file";
     QTest::newRow("PDO_Setting missing")
         << rows3 << Doc(PdoXml({{"PDO_Setting", std::nullopt}})) << pargen << 46
@@ -336,7 +346,8 @@ void ConfigurationImageTest::ComposeImage_Failure_CutsImage_data()
         << rows3 << Doc(PdoXml({{"Recive_PDO3", std::nullopt}})) << pargen << 174
         << "pdo.xml Receive PDO 4: element Recive_PDO3 is missing from PDO_Setting; the image stops at byte 174";
     QTest::newRow("receive cell holds elements")
-        << rows3 << Doc(PdoXml().replace("<RP4_W4_Add_Data></RP4_W4_Add_Data>", "<RP4_W4_Add_Data><x/></RP4_W4_Add_Data>"))
+        << rows3
+        << Doc(PdoXml().replace("<RP4_W4_Add_Data></RP4_W4_Add_Data>", "<RP4_W4_Add_Data><x/></RP4_W4_Add_Data>"))
         << pargen << 174
         << "pdo.xml Receive PDO 5 word 4: element RP4_W4_Add_Data holds elements instead of a text; "
            "the image stops at byte 174";
@@ -344,16 +355,13 @@ void ConfigurationImageTest::ComposeImage_Failure_CutsImage_data()
     QTest::newRow("General_Parameter missing")
         << rows3 << pdo << Doc(PargenXml({{"General_Parameter", std::nullopt}})) << 270
         << "pargen.xml: top-level element General_Parameter is missing; the image stops at byte 270";
-    QTest::newRow("CAN_NS_Delay empty")
-        << rows3 << pdo << Doc(PargenXml({{"CAN_NS_Delay", ""}})) << 274
-        << "pargen.xml: element CAN_NS_Delay is empty; the image stops at byte 274";
-    QTest::newRow("CAN_Dev_ID 1F")
-        << rows3 << pdo << Doc(PargenXml({{"CAN_Dev_ID", "1F"}})) << 270
-        << "pargen.xml: element CAN_Dev_ID holds '1F', which is not a valid integer value; "
-           "the image stops at byte 270";
-    QTest::newRow("Port missing")
-        << rows3 << pdo << Doc(PargenXml({{"Port", std::nullopt}})) << 288
-        << "pargen.xml: element Port is missing; the image stops at byte 288";
+    QTest::newRow("CAN_NS_Delay empty") << rows3 << pdo << Doc(PargenXml({{"CAN_NS_Delay", ""}})) << 274
+                                        << "pargen.xml: element CAN_NS_Delay is empty; the image stops at byte 274";
+    QTest::newRow("CAN_Dev_ID 1F") << rows3 << pdo << Doc(PargenXml({{"CAN_Dev_ID", "1F"}})) << 270
+                                   << "pargen.xml: element CAN_Dev_ID holds '1F', which is not a valid integer value; "
+                                      "the image stops at byte 270";
+    QTest::newRow("Port missing") << rows3 << pdo << Doc(PargenXml({{"Port", std::nullopt}})) << 288
+                                  << "pargen.xml: element Port is missing; the image stops at byte 288";
     QTest::newRow("TCP_GAT_4 trailing blank")
         << rows3 << pdo << Doc(PargenXml({{"TCP_GAT_4", "1 "}})) << 294
         << "pargen.xml: element TCP_GAT_4 holds '1 ', which is not a valid integer value; "
@@ -433,9 +441,10 @@ void ConfigurationImageTest::ComposeImage_DeclarationBeforeTable_Fails()
     // and the image would lose both rows without a word.
     QVERIFY(!outcome.Complete());
     QCOMPARE(outcome.Length, 16);
-    QCOMPARE(MessageBoxText(*outcome.Stop), QStringLiteral("var.xml: the SDO table does not start the document (an XML declaration "
-                                           "comes before it), so its rows would be lost; remove what precedes the "
-                                           "table; the image stops at byte 16"));
+    QCOMPARE(MessageBoxText(*outcome.Stop),
+             QStringLiteral("var.xml: the SDO table does not start the document (an XML declaration "
+                            "comes before it), so its rows would be lost; remove what precedes the "
+                            "table; the image stops at byte 16"));
 }
 
 void ConfigurationImageTest::ComposeSdoTable_DocumentShapes_data()
@@ -452,17 +461,17 @@ void ConfigurationImageTest::ComposeSdoTable_DocumentShapes_data()
     QTest::newRow("comments and text are no rows")
         << "<T><!-- note -->text" + row + "<!-- end --></T>" << 287 << 1 << record;
     QTest::newRow("row content ignored")
-        << QByteArray(row).replace("/>", R"(><row Index="x"/></row>)").prepend("<T>").append("</T>") << 287 << 1 << record;
-    QTest::newRow("character reference")
-        << "<T>" + QByteArray(row).replace("8192", "&#56;192") + "</T>" << 287 << 1 << record;
-    QTest::newRow("doctype is no node")
-        << "<!DOCTYPE T><T>" + row + "</T>" << 287 << 1 << record;
+        << QByteArray(row).replace("/>", R"(><row Index="x"/></row>)").prepend("<T>").append("</T>") << 287 << 1
+        << record;
+    QTest::newRow("character reference") << "<T>" + QByteArray(row).replace("8192", "&#56;192") + "</T>" << 287 << 1
+                                         << record;
+    QTest::newRow("doctype is no node") << "<!DOCTYPE T><T>" + row + "</T>" << 287 << 1 << record;
     QTest::newRow("comment before the table") << "<!-- c --><T>" + row + "</T>" << 16 << -1 << QByteArray();
     QTest::newRow("comment after the table") << "<T>" + row + "</T><!-- c -->" << 287 << 1 << record;
     QTest::newRow("prefixed attribute is another name")
-        << R"(<T xmlns:a="urn:x">)" + QByteArray(row).replace("Quantity", "a:Quantity") + "</T>" << 24 << -1 << QByteArray();
-    QTest::newRow("not well-formed after the rows")
-        << "<T>" + row + row + "</T><T/>" << 16 << -1 << QByteArray();
+        << R"(<T xmlns:a="urn:x">)" + QByteArray(row).replace("Quantity", "a:Quantity") + "</T>" << 24 << -1
+        << QByteArray();
+    QTest::newRow("not well-formed after the rows") << "<T>" + row + row + "</T><T/>" << 16 << -1 << QByteArray();
     QTest::newRow("empty file") << QByteArray() << 16 << -1 << QByteArray();
 }
 
@@ -507,8 +516,7 @@ void ConfigurationImageTest::ComposeImage_EarlyStop_KeepsEarlierHeaderWords()
     QCOMPARE(outcome.Length, 154);
     QCOMPARE(composer.Image().left(16), Hex("10 00 00 00 1A 00 00 00 9A 00 00 00 0E 01 00 00"));
     // Bytes past the new length still hold the earlier image.
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(composer.ImageBuffer().data()) + 154, 307 - 154),
-             first.mid(154));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(composer.ImageBuffer().data()) + 154, 307 - 154), first.mid(154));
     WriteFile(pdo, PdoXml());
     QVERIFY(composer.ComposeImage(var, pdo, pargen).Complete());
     QCOMPARE(composer.Image().left(16), Hex("10 00 00 00 1A 00 00 00 9A 00 00 00 FA 00 00 00"));
@@ -592,8 +600,10 @@ void ConfigurationImageTest::DecodeImage_CompleteImage_ReadsBack()
     QList<Row> rows = StandardRows(2);
     rows[1] = WithAttribute(rows[1], "Read_Write", "2");
     const Project project(VarXml(rows),
-                          PdoXml({{"TP3_W2_Add_Dev_IP_B1", "10"}, {"TP3_W2_Add_Data", "77"},
-                                  {"RP2_W4_Add_Dev_IP_B4", "9"}, {"TP2_Dimension", "1"}}),
+                          PdoXml({{"TP3_W2_Add_Dev_IP_B1", "10"},
+                                  {"TP3_W2_Add_Data", "77"},
+                                  {"RP2_W4_Add_Dev_IP_B4", "9"},
+                                  {"TP2_Dimension", "1"}}),
                           PargenXml({{"CAN_Baud", "7"}, {"Port", "1502"}}));
     ImageComposer composer;
     QVERIFY(project.Compose(composer).Complete());
@@ -633,21 +643,29 @@ void ConfigurationImageTest::DecodeImage_DamagedFiles_data()
 
     const QByteArray header3 = Hex("10 00 00 00 2E 00 00 00 AE 00 00 00 0E 01 00 00");
     QTest::newRow("shorter than header") << Hex("10 00 00 00 2E 00") << 0 << 0 << 0
-                                         << QStringList{"The file is truncated: 6 bytes, shorter than the 16-byte header"};
-    QTest::newRow("cut in row 3") << header3 + QByteArray(28, '\1') << 2 << 0 << 0
-                                  << QStringList{"The file is truncated: it has 44 bytes, its header describes an image of 307 bytes",
-                                                 "SDO row 3 at byte 36 is cut after 8 of its 10 bytes"};
-    QTest::newRow("cut in general block") << header3 + QByteArray(296 - 16, '\0') << 3 << 16 << 23
-                                          << QStringList{"The file is truncated: it has 296 bytes, its header describes an image of 307 bytes",
-                                                         "General field SDO_Rows at byte 295 is cut after 1 of its 2 bytes"};
-    QTest::newRow("header words unset") << Hex("10 00 00 00") + QByteArray(12, '\0') + QByteArray(25, '\2') << 2 << 0 << 0
-                                        << QStringList{"The header offsets 16, 0, 0, 0 do not describe an image (expected 16, 16 + 10 x N, then 128 and 96 bytes apart)",
-                                                       "SDO row 3 at byte 36 is cut after 5 of its 10 bytes",
-                                                       "The bytes after the header were read as SDO records up to the end of the file"};
-    QTest::newRow("trailing bytes") << Hex("10 00 00 00 10 00 00 00 90 00 00 00 F0 00 00 00") + QByteArray(262, '\0') << 0 << 16 << 33
+                                         << QStringList{
+                                                "The file is truncated: 6 bytes, shorter than the 16-byte header"};
+    QTest::newRow("cut in row 3")
+        << header3 + QByteArray(28, '\1') << 2 << 0 << 0
+        << QStringList{"The file is truncated: it has 44 bytes, its header describes an image of 307 bytes",
+                       "SDO row 3 at byte 36 is cut after 8 of its 10 bytes"};
+    QTest::newRow("cut in general block")
+        << header3 + QByteArray(296 - 16, '\0') << 3 << 16 << 23
+        << QStringList{"The file is truncated: it has 296 bytes, its header describes an image of 307 bytes",
+                       "General field SDO_Rows at byte 295 is cut after 1 of its 2 bytes"};
+    QTest::newRow("header words unset")
+        << Hex("10 00 00 00") + QByteArray(12, '\0') + QByteArray(25, '\2') << 2 << 0 << 0
+        << QStringList{"The header offsets 16, 0, 0, 0 do not describe an image (expected 16, 16 + 10 x N, then 128 "
+                       "and 96 bytes apart)",
+                       "SDO row 3 at byte 36 is cut after 5 of its 10 bytes",
+                       "The bytes after the header were read as SDO records up to the end of the file"};
+    QTest::newRow("trailing bytes") << Hex("10 00 00 00 10 00 00 00 90 00 00 00 F0 00 00 00") + QByteArray(262, '\0')
+                                    << 0 << 16 << 33
                                     << QStringList{"The file has 278 bytes, 1 more than the 277 its header describes"};
     QTest::newRow("not an image") << QByteArray(300, 'A') << 0 << 0 << 0
-                                  << QStringList{"The header offsets 1094795585, 1094795585, 1094795585, 1094795585 do not describe an image (expected 16, 16 + 10 x N, then 128 and 96 bytes apart)"};
+                                  << QStringList{
+                                         "The header offsets 1094795585, 1094795585, 1094795585, 1094795585 do not "
+                                         "describe an image (expected 16, 16 + 10 x N, then 128 and 96 bytes apart)"};
 }
 
 void ConfigurationImageTest::DecodeImage_DamagedFiles()

@@ -12,8 +12,7 @@
 
 namespace trellim::test {
 
-inline ProbeRequest Read(int row, quint16 port, int address, int quantity = 1,
-                         std::uint8_t access = AccessReadHolding)
+inline ProbeRequest Read(int row, quint16 port, int address, int quantity = 1, std::uint8_t access = AccessReadHolding)
 {
     ProbeRequest request;
     request.Place.Document = QStringLiteral("var.xml");

@@ -29,12 +29,16 @@ public:
     explicit ModbusTestServer(int registers = 300)
     {
         QModbusDataUnitMap map;
-        map.insert(QModbusDataUnit::HoldingRegisters, {QModbusDataUnit::HoldingRegisters, 0, static_cast<quint16>(registers)});
-        map.insert(QModbusDataUnit::InputRegisters, {QModbusDataUnit::InputRegisters, 0, static_cast<quint16>(registers)});
+        map.insert(QModbusDataUnit::HoldingRegisters,
+                   {QModbusDataUnit::HoldingRegisters, 0, static_cast<quint16>(registers)});
+        map.insert(QModbusDataUnit::InputRegisters,
+                   {QModbusDataUnit::InputRegisters, 0, static_cast<quint16>(registers)});
         setMap(map);
         for (int address = 0; address < registers; ++address) {
-            setData(QModbusDataUnit::HoldingRegisters, static_cast<quint16>(address), static_cast<quint16>(1000 + address));
-            setData(QModbusDataUnit::InputRegisters, static_cast<quint16>(address), static_cast<quint16>(20000 + address));
+            setData(QModbusDataUnit::HoldingRegisters, static_cast<quint16>(address),
+                    static_cast<quint16>(1000 + address));
+            setData(QModbusDataUnit::InputRegisters, static_cast<quint16>(address),
+                    static_cast<quint16>(20000 + address));
         }
         setServerAddress(255);
         installConnectionObserver(new Observer(this));
@@ -105,7 +109,8 @@ public:
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 ++connections;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { received += socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { received += socket->readAll(); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
                     ++disconnections;
                     socket->deleteLater();

@@ -19,7 +19,7 @@ class RawModbusServer {
 public:
     enum class Behaviour {
         Honest,
-        LengthTooLong,      // length field 2 above the frame that follows
+        LengthTooLong, // length field 2 above the frame that follows
         LengthZero,
         LengthFFFF,
         HeaderOnly,         // the 7 header bytes, then silence
@@ -43,7 +43,7 @@ public:
         // only after the client's next request went out, unanswered: the
         // client sees it as soon as it asks on that connection again.
         CloseAfterEachReply,
-        CloseOnRequest,     // every request is met by closing the connection
+        CloseOnRequest, // every request is met by closing the connection
     };
 
     explicit RawModbusServer(Behaviour behaviour) : behaviour_(behaviour)

@@ -54,9 +54,10 @@ Run RunCli(const QStringList& arguments)
 
 QByteArray VarRow(int word, int quantity, int access, const char* b1 = "127")
 {
-    return QByteArray("<row Index=\"8192\" IP_Add_B1=\"") + b1 + "\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" Address_Word=\""
-           + QByteArray::number(word) + "\" Quantity=\"" + QByteArray::number(quantity) + "\" Read_Write=\""
-           + QByteArray::number(access) + "\" Mnemonic=\"m\"/>";
+    return QByteArray("<row Index=\"8192\" IP_Add_B1=\"") + b1
+           + "\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" Address_Word=\"" + QByteArray::number(word)
+           + "\" Quantity=\"" + QByteArray::number(quantity) + "\" Read_Write=\"" + QByteArray::number(access)
+           + "\" Mnemonic=\"m\"/>";
 }
 
 QByteArray Pargen(const QByteArray& port, const QByteArray& timeout = "1000")
@@ -102,7 +103,8 @@ private Q_SLOTS:
                                          .arg(server_.Port())),
                  qPrintable(lines[4]));
         // A row that could not be probed and one the device refused, each with its rule.
-        const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("rows")).toArray();
+        const QJsonArray rows =
+            QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("rows")).toArray();
         QCOMPARE(rows.size(), 4);
         const QJsonObject notProbed = rows[2].toObject();
         QCOMPARE(notProbed.value(QStringLiteral("row")).toInt(), 4);
@@ -125,12 +127,13 @@ private Q_SLOTS:
         // pargen.xml names a port where nothing listens: --port overrides it.
         WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen("abc"));
         trellim::PdoSettings pdo = trellim::PdoDefaults();
-        pdo.Pdo(trellim::PdoDirection::Transmit, 1).Words[0] = {QStringLiteral("127.0.0.1"), QStringLiteral("$1F"), {}, {}};
+        pdo.Pdo(trellim::PdoDirection::Transmit, 1).Words[0] = {
+            QStringLiteral("127.0.0.1"), QStringLiteral("$1F"), {}, {}};
         trellim::WritePdoSettings(project_ + QStringLiteral("/pdo.xml"), pdo);
 
         const Run text = RunCli({project_, QStringLiteral("--port"), QString::number(server_.Port())});
-        const Run json = RunCli({project_, QStringLiteral("--port"), QString::number(server_.Port()), QStringLiteral("--json"),
-                                 QStringLiteral("--unit"), QStringLiteral("255")});
+        const Run json = RunCli({project_, QStringLiteral("--port"), QString::number(server_.Port()),
+                                 QStringLiteral("--json"), QStringLiteral("--unit"), QStringLiteral("255")});
 
         QCOMPARE(text.exitCode, 0);
         QVERIFY2(text.out.startsWith(QStringLiteral("var.xml:1: ok: 127.0.0.1 word 10 x1: 1010\n"
@@ -162,22 +165,23 @@ private Q_SLOTS:
         QFile::remove(project_ + QStringLiteral("/pdo.xml"));
         RawModbusServer closing(RawModbusServer::Behaviour::CloseAfterEachReply);
         QVERIFY(closing.Listening());
-        WriteFile(project_ + QStringLiteral("/var.xml"),
-                  "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(2, 2, 0) + VarRow(3, 1, 0)
-                      + "</C_TO_Customer_Protocol>");
+        WriteFile(project_ + QStringLiteral("/var.xml"), "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(2, 2, 0)
+                                                             + VarRow(3, 1, 0) + "</C_TO_Customer_Protocol>");
         WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(closing.Port())));
 
         const Run text = RunCli({project_});
         const Run json = RunCli({project_, QStringLiteral("--json")});
 
         QCOMPARE(text.exitCode, 0);
-        QVERIFY2(text.out.startsWith(QStringLiteral("var.xml:1: ok: 127.0.0.1 word 1 x1: 101\n"
-                                                    "var.xml:2: ok: 127.0.0.1 word 2 x2: 102 103\n"
-                                                    "var.xml:3: ok: 127.0.0.1 word 3 x1: 103\n"
-                                                    "3 of 3 rows answered; 2 requests sent again on a new connection; 1 device,")),
+        QVERIFY2(text.out.startsWith(
+                     QStringLiteral("var.xml:1: ok: 127.0.0.1 word 1 x1: 101\n"
+                                    "var.xml:2: ok: 127.0.0.1 word 2 x2: 102 103\n"
+                                    "var.xml:3: ok: 127.0.0.1 word 3 x1: 103\n"
+                                    "3 of 3 rows answered; 2 requests sent again on a new connection; 1 device,")),
                  qPrintable(text.out + text.err));
         QCOMPARE(json.exitCode, 0);
-        const QJsonObject summary = QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("summary")).toObject();
+        const QJsonObject summary =
+            QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("summary")).toObject();
         QCOMPARE(summary.value(QStringLiteral("answered")).toInt(), 3);
         QCOMPARE(summary.value(QStringLiteral("retried")).toInt(), 2);
         QCOMPARE(closing.connections, 6);
@@ -188,9 +192,8 @@ private Q_SLOTS:
         QFile::remove(project_ + QStringLiteral("/pdo.xml"));
         SilentServer silent;
         QVERIFY(silent.Listening());
-        WriteFile(project_ + QStringLiteral("/var.xml"),
-                  "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(2, 1, 0) + VarRow(3, 1, 0)
-                      + "</C_TO_Customer_Protocol>");
+        WriteFile(project_ + QStringLiteral("/var.xml"), "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(2, 1, 0)
+                                                             + VarRow(3, 1, 0) + "</C_TO_Customer_Protocol>");
         WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(silent.Port()), "200"));
 
         const Run run = RunCli({project_, QStringLiteral("--rows"), QStringLiteral("2")});
@@ -209,8 +212,9 @@ private Q_SLOTS:
 
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
-        QVERIFY2(run.err.contains(QStringLiteral("pargen.xml: Port '70000' is not a TCP port from 1 to 65535; give --port")),
-                 qPrintable(run.err));
+        QVERIFY2(
+            run.err.contains(QStringLiteral("pargen.xml: Port '70000' is not a TCP port from 1 to 65535; give --port")),
+            qPrintable(run.err));
     }
 
     void Probe_UsageErrors_data()

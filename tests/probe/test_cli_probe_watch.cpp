@@ -72,7 +72,8 @@ QByteArray ReadAll(const QString& path)
 QByteArray VarRow(int word, int quantity)
 {
     return "<row Index=\"8192\" IP_Add_B1=\"127\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" Address_Word=\""
-           + QByteArray::number(word) + "\" Quantity=\"" + QByteArray::number(quantity) + "\" Read_Write=\"0\" Mnemonic=\"m\"/>";
+           + QByteArray::number(word) + "\" Quantity=\"" + QByteArray::number(quantity)
+           + "\" Read_Write=\"0\" Mnemonic=\"m\"/>";
 }
 
 } // namespace
@@ -90,9 +91,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(project_));
         WriteFile(project_ + QStringLiteral("/var.xml"),
                   "<C_TO_Customer_Protocol>" + VarRow(100, 2) + VarRow(7, 1) + "</C_TO_Customer_Protocol>");
-        WriteFile(project_ + QStringLiteral("/pargen.xml"),
-                  "<General_Parameter><Time_Out>2000</Time_Out><Port>" + QByteArray::number(server_.Port())
-                      + "</Port></General_Parameter>");
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), "<General_Parameter><Time_Out>2000</Time_Out><Port>"
+                                                                + QByteArray::number(server_.Port())
+                                                                + "</Port></General_Parameter>");
     }
 
     void Watch_CountAndRecord()
@@ -100,17 +101,21 @@ private Q_SLOTS:
         const QString record = dir_.filePath(QStringLiteral("watch.csv"));
         server_.requests.clear();
 
-        const Run run = RunCli({project_, QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"),
-                                QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--record"), record});
+        const Run run =
+            RunCli({project_, QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"),
+                    QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--record"), record});
 
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         // Unchanged values: a line per row for the first answer only.
         QCOMPARE(lines.size(), 4);
-        QVERIFY2(lines[0].endsWith(QStringLiteral(" var.xml:1: ok: 127.0.0.1 word 100 x2: 1100 1101")), qPrintable(lines[0]));
+        QVERIFY2(lines[0].endsWith(QStringLiteral(" var.xml:1: ok: 127.0.0.1 word 100 x2: 1100 1101")),
+                 qPrintable(lines[0]));
         QVERIFY2(lines[1].endsWith(QStringLiteral(" var.xml:2: ok: 127.0.0.1 word 7 x1: 1007")), qPrintable(lines[1]));
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ")).match(lines[0]).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "))
+                     .match(lines[0])
+                     .hasMatch(),
                  qPrintable(lines[0]));
         QVERIFY2(lines[2].startsWith(QStringLiteral("3 rounds of 2 rows, every 100 ms, in ")), qPrintable(lines[2]));
         QCOMPARE(lines[3], QStringLiteral("127.0.0.1:%1: 3 rounds, 6 answers, 0 time-outs").arg(server_.Port()));
@@ -134,9 +139,10 @@ private Q_SLOTS:
         QVERIFY(device.Listen());
         const QString record = dir_.filePath(QStringLiteral("outage.csv"));
         QProcess process;
-        process.start(kCli, {QStringLiteral("probe"), project_, QStringLiteral("--port"), QString::number(device.Port()),
-                             QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"),
-                             QStringLiteral("--count"), QStringLiteral("90"), QStringLiteral("--record"), record});
+        process.start(kCli,
+                      {QStringLiteral("probe"), project_, QStringLiteral("--port"), QString::number(device.Port()),
+                       QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"),
+                       QStringLiteral("--count"), QStringLiteral("90"), QStringLiteral("--record"), record});
         QTRY_VERIFY_WITH_TIMEOUT(device.requests.size() >= 2, 10000);
         device.disconnectDevice();
         QTest::qWait(1000);
@@ -153,8 +159,9 @@ private Q_SLOTS:
         }
         for (qsizetype i = 1; i < changes.size(); ++i)
             QVERIFY2(changes[i - 1].left(23) <= changes[i].left(23), qPrintable(changes.join(u'\n')));
-        const auto firstError = std::find_if(changes.begin(), changes.end(),
-                                             [](const QString& line) { return line.contains(QStringLiteral(": error: ")); });
+        const auto firstError = std::find_if(changes.begin(), changes.end(), [](const QString& line) {
+            return line.contains(QStringLiteral(": error: "));
+        });
         QVERIFY2(firstError != changes.end(), qPrintable(run.out));
         QVERIFY2(firstError->endsWith(QStringLiteral(": connection refused")), qPrintable(*firstError));
         QVERIFY(std::any_of(firstError, changes.end(), [](const QString& line) {
@@ -177,11 +184,12 @@ private Q_SLOTS:
         RawModbusServer closing(RawModbusServer::Behaviour::CloseAfterEachReply);
         QVERIFY(closing.Listening());
 
-        const Run run = RunCli({project_, QStringLiteral("--port"), QString::number(closing.Port()), QStringLiteral("--watch"),
-                                QStringLiteral("--interval"), QStringLiteral("100"), QStringLiteral("--count"),
-                                QStringLiteral("3")});
+        const Run run = RunCli({project_, QStringLiteral("--port"), QString::number(closing.Port()),
+                                QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"),
+                                QStringLiteral("--count"), QStringLiteral("3")});
 
-        QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(run.exitCode).arg(run.out, run.err)));
+        QVERIFY2(run.exitCode == 0,
+                 qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(run.exitCode).arg(run.out, run.err)));
         // Every request after the first met a connection the device had closed.
         QVERIFY2(run.out.endsWith(QStringLiteral("127.0.0.1:%1: 3 rounds, 6 answers, 0 time-outs, "
                                                  "5 requests sent again on a new connection\n")
@@ -219,7 +227,8 @@ private Q_SLOTS:
         const Run run = Finish(process);
 
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.contains(QStringLiteral(" (interrupted)\n127.0.0.1:%1: ").arg(server_.Port())), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral(" (interrupted)\n127.0.0.1:%1: ").arg(server_.Port())),
+                 qPrintable(run.out));
     }
 
     void Watch_RecordHoldsEveryRowButTheLastSecond_OnKillOrHangUp_data()
@@ -276,7 +285,8 @@ private Q_SLOTS:
             // A hang-up ends the watch as Ctrl+C does: summary, whole record.
             QCOMPARE(run.exitCode, 0);
             const QRegularExpressionMatch answers =
-                QRegularExpression(QStringLiteral(" \\(interrupted\\)\n127\\.0\\.0\\.1:\\d+: \\d+ rounds?, (\\d+) answers?,"))
+                QRegularExpression(
+                    QStringLiteral(" \\(interrupted\\)\n127\\.0\\.0\\.1:\\d+: \\d+ rounds?, (\\d+) answers?,"))
                     .match(run.out);
             QVERIFY2(answers.hasMatch(), qPrintable(run.out));
             QCOMPARE(reads, answers.captured(1).toLongLong());
@@ -288,7 +298,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("message");
-        QTest::newRow("interval below 100") << QStringList{"--watch", "--interval", "99"} << "--interval takes milliseconds from 100";
+        QTest::newRow("interval below 100")
+            << QStringList{"--watch", "--interval", "99"} << "--interval takes milliseconds from 100";
         QTest::newRow("count 0") << QStringList{"--watch", "--count", "0"} << "--count takes a number of rounds";
         QTest::newRow("count without watch") << QStringList{"--count", "3"} << "--count goes with --watch";
         QTest::newRow("record without watch") << QStringList{"--record", "a.csv"} << "--record goes with --watch";

@@ -22,9 +22,9 @@
 #endif
 
 using namespace trellim;
-using trellim::test::Read;
 using trellim::test::ClosedPort;
 using trellim::test::ModbusTestServer;
+using trellim::test::Read;
 using trellim::test::SilentServer;
 
 namespace {
@@ -41,7 +41,7 @@ struct Outcome {
     int resultSignals = 0;
     bool finished = false;
     bool cancelled = false;
-    QList<int> progress;                       // "done" of every Progress signal
+    QList<int> progress; // "done" of every Progress signal
 };
 
 Outcome RunProbe(const QList<ProbeRequest>& requests, ProbeSettings settings = {})
@@ -91,7 +91,8 @@ private Q_SLOTS:
         QCOMPARE(server.requests, expected);
         QCOMPARE(server.connections, 1);
         QCOMPARE(outcome.progress, (QList<int>{0, 1, 2, 3}));
-        QCOMPARE(ProbeResultText(requests[0], *outcome.results[0]), QStringLiteral("ok: 127.0.0.1 word 100 x2: 1100 1101"));
+        QCOMPARE(ProbeResultText(requests[0], *outcome.results[0]),
+                 QStringLiteral("ok: 127.0.0.1 word 100 x2: 1100 1101"));
     }
 
     void Probe_SplitsReadsAbove125Words_data()
@@ -285,7 +286,8 @@ private Q_SLOTS:
         const quint16 closed = ClosedPort();
         for (int row = 0; row < 30; ++row) {
             const int device = row % 6;
-            requests << Read(row + 1, device < 5 ? servers[device]->Port() : closed, row, 2, static_cast<std::uint8_t>(row % 3));
+            requests << Read(row + 1, device < 5 ? servers[device]->Port() : closed, row, 2,
+                             static_cast<std::uint8_t>(row % 3));
         }
         ProbeSettings settings;
         settings.ParallelDevices = 2;

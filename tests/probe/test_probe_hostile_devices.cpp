@@ -16,8 +16,8 @@
 #include <functional>
 
 using namespace trellim;
-using trellim::test::Read;
 using trellim::test::RawModbusServer;
+using trellim::test::Read;
 using Behaviour = trellim::test::RawModbusServer::Behaviour;
 
 Q_DECLARE_METATYPE(trellim::test::RawModbusServer::Behaviour)
@@ -61,21 +61,18 @@ private Q_SLOTS:
         QTest::newRow("stale reply first")
             << Behaviour::StaleReplyFirst
             << QStringList{honest[0], "failed error: 127.0.0.1 word 5: reply for transaction 1, asked 2"} << 1 << 0;
-        QTest::newRow("length too long")
-            << Behaviour::LengthTooLong
-            << QStringList{"failed error: 127.0.0.1 word 0: reply length 9, expected 7",
-                           "failed error: 127.0.0.1 word 5: reply length 7, expected 5"}
-            << 2 << 0;
-        QTest::newRow("length 0")
-            << Behaviour::LengthZero
-            << QStringList{"failed error: 127.0.0.1 word 0: reply length 0, expected 7",
-                           "failed error: 127.0.0.1 word 5: reply length 0, expected 5"}
-            << 2 << 0;
-        QTest::newRow("length FFFF")
-            << Behaviour::LengthFFFF
-            << QStringList{"failed error: 127.0.0.1 word 0: reply length 65535, expected 7",
-                           "failed error: 127.0.0.1 word 5: reply length 65535, expected 5"}
-            << 2 << 0;
+        QTest::newRow("length too long") << Behaviour::LengthTooLong
+                                         << QStringList{"failed error: 127.0.0.1 word 0: reply length 9, expected 7",
+                                                        "failed error: 127.0.0.1 word 5: reply length 7, expected 5"}
+                                         << 2 << 0;
+        QTest::newRow("length 0") << Behaviour::LengthZero
+                                  << QStringList{"failed error: 127.0.0.1 word 0: reply length 0, expected 7",
+                                                 "failed error: 127.0.0.1 word 5: reply length 0, expected 5"}
+                                  << 2 << 0;
+        QTest::newRow("length FFFF") << Behaviour::LengthFFFF
+                                     << QStringList{"failed error: 127.0.0.1 word 0: reply length 65535, expected 7",
+                                                    "failed error: 127.0.0.1 word 5: reply length 65535, expected 5"}
+                                     << 2 << 0;
         QTest::newRow("more words than asked")
             << Behaviour::MoreWordsThanAsked
             << QStringList{"failed error: 127.0.0.1 word 0: reply length 9, expected 7",
@@ -86,11 +83,10 @@ private Q_SLOTS:
             << QStringList{"failed error: 127.0.0.1 word 0: reply byte count 6, expected 4",
                            "failed error: 127.0.0.1 word 5: reply byte count 4, expected 2"}
             << 2 << 0;
-        QTest::newRow("no words")
-            << Behaviour::NoWords
-            << QStringList{"failed error: 127.0.0.1 word 0: the device sent 0 of 2 words",
-                           "failed error: 127.0.0.1 word 5: the device sent 0 of 1 words"}
-            << 1 << 0;
+        QTest::newRow("no words") << Behaviour::NoWords
+                                  << QStringList{"failed error: 127.0.0.1 word 0: the device sent 0 of 2 words",
+                                                 "failed error: 127.0.0.1 word 5: the device sent 0 of 1 words"}
+                                  << 1 << 0;
         QTest::newRow("header only") << Behaviour::HeaderOnly
                                      << QStringList{timedOut[0] + " (reply incomplete, 7 of 13 bytes)",
                                                     timedOut[1] + " (reply incomplete, 7 of 11 bytes)"}
@@ -100,24 +96,26 @@ private Q_SLOTS:
                                                               timedOut[1] + " (reply incomplete, 10 of 11 bytes)"}
                                                << 2 << 0;
         QTest::newRow("trickle") << Behaviour::Trickle
-                                 << QStringList{timedOut[0] + " (reply incomplete, *", timedOut[1] + " (reply incomplete, *"}
+                                 << QStringList{timedOut[0] + " (reply incomplete, *",
+                                                timedOut[1] + " (reply incomplete, *"}
                                  << 2 << 0;
         QTest::newRow("silent") << Behaviour::Silent << timedOut << 2 << 0;
         QTest::newRow("closes after each reply") << Behaviour::CloseAfterEachReply << honest << 2 << 1;
         // Sent again once, never twice, and never after part of a reply.
-        QTest::newRow("closes on every request") << Behaviour::CloseOnRequest
-                                                 << both("failed", "the device closed the connection") << 4 << 2;
-        QTest::newRow("close after header") << Behaviour::CloseAfterHeader
-                                            << both("failed", "the device closed the connection") << 2 << 0;
+        QTest::newRow("closes on every request")
+            << Behaviour::CloseOnRequest << both("failed", "the device closed the connection") << 4 << 2;
+        QTest::newRow("close after header")
+            << Behaviour::CloseAfterHeader << both("failed", "the device closed the connection") << 2 << 0;
         QTest::newRow("wrong unit") << Behaviour::WrongUnit << both("failed", "reply for unit 7, asked 255") << 2 << 0;
         QTest::newRow("wrong protocol") << Behaviour::WrongProtocol
                                         << both("failed", "reply for protocol identifier 1, asked 0") << 2 << 0;
-        QTest::newRow("wrong function") << Behaviour::WrongFunction
-                                        << both("failed", "reply for function 4, asked 3") << 2 << 0;
-        QTest::newRow("exception 02") << Behaviour::Exception02 << both("exception", "02 illegal data address") << 1 << 0;
+        QTest::newRow("wrong function") << Behaviour::WrongFunction << both("failed", "reply for function 4, asked 3")
+                                        << 2 << 0;
+        QTest::newRow("exception 02") << Behaviour::Exception02 << both("exception", "02 illegal data address") << 1
+                                      << 0;
         QTest::newRow("exception FF") << Behaviour::ExceptionFF << both("exception", "FF unknown exception") << 1 << 0;
-        QTest::newRow("exception length wrong") << Behaviour::ExceptionLengthWrong
-                                                << both("failed", "reply length 4, expected 3") << 2 << 0;
+        QTest::newRow("exception length wrong")
+            << Behaviour::ExceptionLengthWrong << both("failed", "reply length 4, expected 3") << 2 << 0;
     }
 
     void Probe_HostileDevice()

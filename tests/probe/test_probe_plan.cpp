@@ -29,9 +29,10 @@ SdoGridRow Row(const QString& address, const QString& word, const QString& quant
 
 QByteArray VarRow(const char* b1, int word, int quantity, int access)
 {
-    return QByteArray("<row Index=\"8192\" IP_Add_B1=\"") + b1 + "\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" Address_Word=\""
-           + QByteArray::number(word) + "\" Quantity=\"" + QByteArray::number(quantity) + "\" Read_Write=\""
-           + QByteArray::number(access) + "\" Mnemonic=\"m\"/>";
+    return QByteArray("<row Index=\"8192\" IP_Add_B1=\"") + b1
+           + "\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" Address_Word=\"" + QByteArray::number(word)
+           + "\" Quantity=\"" + QByteArray::number(quantity) + "\" Read_Write=\"" + QByteArray::number(access)
+           + "\" Mnemonic=\"m\"/>";
 }
 
 } // namespace
@@ -54,9 +55,13 @@ private Q_SLOTS:
         QTest::newRow("quantity 0 with a bad address") << Row("x.0.0.5", "100", "0") << "skipped";
         QTest::newRow("bad octet") << Row("300.0.0.5", "1", "1") << "IP Address: '300.0.0.5' is not a device address";
         QTest::newRow("no device") << Row("0.0.0.0", "1", "1") << "IP Address: no device address (0.0.0.0)";
-        QTest::newRow("quantity above 255") << Row("10.0.0.5", "1", "256") << "Quantity: Quantity '256' is not a number from 0 to 255";
-        QTest::newRow("address above 65535") << Row("10.0.0.5", "65536", "1") << "Address Word: Address Word '65536' is not a register address from 0 to 65535";
-        QTest::newRow("past the last register") << Row("10.0.0.5", "65535", "2") << "Quantity: 2 words from word 65535 go past register 65535";
+        QTest::newRow("quantity above 255")
+            << Row("10.0.0.5", "1", "256") << "Quantity: Quantity '256' is not a number from 0 to 255";
+        QTest::newRow("address above 65535")
+            << Row("10.0.0.5", "65536", "1")
+            << "Address Word: Address Word '65536' is not a register address from 0 to 65535";
+        QTest::newRow("past the last register")
+            << Row("10.0.0.5", "65535", "2") << "Quantity: 2 words from word 65535 go past register 65535";
         QTest::newRow("unknown access") << Row("10.0.0.5", "1", "1", -1) << "Read_Write: the access type is unknown";
     }
 
@@ -72,7 +77,11 @@ private Q_SLOTS:
         if (!plan.Requests.isEmpty()) {
             const ProbeRequest& request = plan.Requests.first();
             QCOMPARE(PlaceWords(request.Place), QStringLiteral("var.xml row 7"));
-            got = QStringLiteral("%1 word %2 x%3 function %4").arg(request.Device).arg(request.Address).arg(request.Quantity).arg(request.Function());
+            got = QStringLiteral("%1 word %2 x%3 function %4")
+                      .arg(request.Device)
+                      .arg(request.Address)
+                      .arg(request.Quantity)
+                      .arg(request.Function());
         } else if (plan.SkippedRows == 1) {
             got = QStringLiteral("skipped");
         } else {
@@ -105,7 +114,8 @@ private Q_SLOTS:
         QCOMPARE(plan.Requests[1].Device, QStringLiteral("10.0.0.6"));
         QCOMPARE(plan.Problems.size(), 1);
         QCOMPARE(PlaceWords(plan.Problems[0].Place), QStringLiteral("pdo.xml Receive PDO 5 word 4"));
-        QCOMPARE(plan.Problems[0].Message, QStringLiteral("Add Data '70000' is not a register address from 0 to 65535"));
+        QCOMPARE(plan.Problems[0].Message,
+                 QStringLiteral("Add Data '70000' is not a register address from 0 to 65535"));
     }
 
     void PlanProjectProbe_RowsRangeAndAStoppedTable()
@@ -141,9 +151,11 @@ private Q_SLOTS:
         const ProjectPaths paths(dir.path());
 
         const ProbeConnectionValues none = ReadProbeConnectionValues(paths.GeneralParameters);
-        WriteFile(paths.GeneralParameters, "<General_Parameter><Time_Out>$FA</Time_Out><Port> 1502</Port></General_Parameter>");
+        WriteFile(paths.GeneralParameters,
+                  "<General_Parameter><Time_Out>$FA</Time_Out><Port> 1502</Port></General_Parameter>");
         const ProbeConnectionValues typed = ReadProbeConnectionValues(paths.GeneralParameters);
-        WriteFile(paths.GeneralParameters, "<General_Parameter><Time_Out>0</Time_Out><Port>0</Port></General_Parameter>");
+        WriteFile(paths.GeneralParameters,
+                  "<General_Parameter><Time_Out>0</Time_Out><Port>0</Port></General_Parameter>");
         const ProbeConnectionValues bad = ReadProbeConnectionValues(paths.GeneralParameters);
 
         QCOMPARE(none.Port, std::optional<std::uint16_t>(502));

@@ -21,8 +21,8 @@
 #include <algorithm>
 
 using namespace trellim;
-using trellim::test::Read;
 using trellim::test::ModbusTestServer;
+using trellim::test::Read;
 using trellim::test::SilentServer;
 
 namespace {
@@ -56,7 +56,8 @@ Log Watch(RegisterWatch& watch, const QList<ProbeRequest>& requests, const Watch
 
 int Count(const QList<WatchReading>& readings, bool WatchReading::*flag)
 {
-    return static_cast<int>(std::count_if(readings.begin(), readings.end(), [flag](const WatchReading& r) { return r.*flag; }));
+    return static_cast<int>(
+        std::count_if(readings.begin(), readings.end(), [flag](const WatchReading& r) { return r.*flag; }));
 }
 
 // Answers each read of one holding register with 7, a fixed time after it
@@ -142,7 +143,8 @@ private Q_SLOTS:
     void Watch_ReadsEachRowOncePerRound_OverOneConnection()
     {
         RegisterWatch watch;
-        const QList<ProbeRequest> requests{Read(1, server_.Port(), 1), Read(2, server_.Port(), 2), Read(3, server_.Port(), 3)};
+        const QList<ProbeRequest> requests{Read(1, server_.Port(), 1), Read(2, server_.Port(), 2),
+                                           Read(3, server_.Port(), 3)};
         server_.requests.clear();
         const int connectionsBefore = server_.connections;
 
@@ -301,20 +303,21 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < told.size(); ++i)
             QVERIFY2(told[i - 1].At <= told[i].At, qPrintable(QString::number(i)));
         const QList<WatchReading>& row = log.rows[0];
-        const auto firstFailure = std::find_if(row.begin(), row.end(), [](const WatchReading& r) { return !r.Result.Answered(); });
+        const auto firstFailure =
+            std::find_if(row.begin(), row.end(), [](const WatchReading& r) { return !r.Result.Answered(); });
         QVERIFY(firstFailure != row.end());
         QCOMPARE(firstFailure->Result.Status, ProbeStatus::ConnectionRefused);
         QVERIFY(std::any_of(firstFailure, row.end(), [](const WatchReading& r) { return r.DeviceSilent; }));
-        const auto back = std::find_if(firstFailure, row.end(), [](const WatchReading& r) { return r.Result.Answered(); });
+        const auto back =
+            std::find_if(firstFailure, row.end(), [](const WatchReading& r) { return r.Result.Answered(); });
         QVERIFY(back != row.end());
         QVERIFY(back->StateChanged);
         QVERIFY(!back->DeviceSilent);
         QVERIFY(!watch.Tallies().first().Silent);
 
         // A line per failed read, none for the rows told again as silent.
-        const int failures = static_cast<int>(std::count_if(told.begin(), told.end(), [](const WatchReading& r) {
-            return !r.Result.Answered() && !r.Repeated;
-        }));
+        const int failures = static_cast<int>(std::count_if(
+            told.begin(), told.end(), [](const WatchReading& r) { return !r.Result.Answered() && !r.Repeated; }));
         QVERIFY(failures >= 2);
         QCOMPARE(static_cast<int>(record.count(",,,connection-refused,connection refused\n")), failures);
         QVERIFY(record.contains(",var.xml:2,,,connection-refused,"));

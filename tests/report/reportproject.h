@@ -18,7 +18,8 @@ struct Project {
     std::optional<QByteArray> pdo = fixtures::PdoXml();
 };
 
-inline QString WriteProject(const QTemporaryDir& dir, const Project& project, const QString& name = QStringLiteral("Plant A"))
+inline QString WriteProject(const QTemporaryDir& dir, const Project& project,
+                            const QString& name = QStringLiteral("Plant A"))
 {
     const QString folder = dir.filePath(name);
     QDir().mkpath(folder + QStringLiteral("/bin"));
@@ -39,11 +40,13 @@ inline fixtures::Overrides FullPdoMapping()
         for (int n = 1; n <= 4; ++n) {
             for (int w = 1; w <= 4; ++w) {
                 const QString word = QStringLiteral("%1%2_W%3").arg(QLatin1String(kind)).arg(n).arg(w);
-                const QString octets[] = {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QString::number(n)};
+                const QString octets[] = {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"),
+                                          QString::number(n)};
                 for (int b = 1; b <= 4; ++b)
                     cells.insert(word + QStringLiteral("_Add_Dev_IP_B%1").arg(b), octets[b - 1]);
                 cells.insert(word + QStringLiteral("_Add_Data"), QString::number(n * 100 + w));
-                cells.insert(word + QStringLiteral("_Add_Mnemonic"), QStringLiteral("%1%2 word %3").arg(QLatin1String(kind)).arg(n).arg(w));
+                cells.insert(word + QStringLiteral("_Add_Mnemonic"),
+                             QStringLiteral("%1%2 word %3").arg(QLatin1String(kind)).arg(n).arg(w));
             }
         }
     }

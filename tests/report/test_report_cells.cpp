@@ -29,8 +29,8 @@ private Q_SLOTS:
                                   << QString(970, u'a') + "... (1,001 characters)";
         QTest::newRow("960,000 characters") << QString(960000, u'M') << qsizetype(1000) << qsizetype(1)
                                             << QString(970, u'M') + "... (960,000 characters)";
-        QTest::newRow("line breaks take whole lines")
-            << QString("a\n").repeated(100) << qsizetype(200) << qsizetype(20) << QString("a\n").repeated(9) + "a... (200 characters)";
+        QTest::newRow("line breaks take whole lines") << QString("a\n").repeated(100) << qsizetype(200) << qsizetype(20)
+                                                      << QString("a\n").repeated(9) + "a... (200 characters)";
         QTest::newRow("no half of a surrogate pair")
             << QString(29, u'x') + QString::fromUtf8("\U0001F600").repeated(40) << qsizetype(60) << qsizetype(1)
             << QString(29, u'x') + "... (109 characters)";
@@ -52,11 +52,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("minimum");
         QTest::addColumn<QList<double>>("expected");
 
-        QTest::newRow("wanted shares fit") << QList<double>{20, 30, 50} << QList<double>{10, 10, 10} << QList<double>{20, 30, 50};
+        QTest::newRow("wanted shares fit")
+            << QList<double>{20, 30, 50} << QList<double>{10, 10, 10} << QList<double>{20, 30, 50};
         // The narrow column takes 6 from the others' 60 and 30 above their minimum.
-        QTest::newRow("narrow column widened") << QList<double>{4, 66, 30} << QList<double>{10, 6, 0}
-                                                << QList<double>{10, 62, 28};
-        QTest::newRow("minimums over 100") << QList<double>{50, 50} << QList<double>{100, 60} << QList<double>{62.5, 37.5};
+        QTest::newRow("narrow column widened")
+            << QList<double>{4, 66, 30} << QList<double>{10, 6, 0} << QList<double>{10, 62, 28};
+        QTest::newRow("minimums over 100")
+            << QList<double>{50, 50} << QList<double>{100, 60} << QList<double>{62.5, 37.5};
     }
 
     void FitColumnShares_EachAtLeastItsMinimum()
@@ -82,15 +84,16 @@ private Q_SLOTS:
 
         // Header 10, pages of 100.
         QTest::newRow("fits the room") << QList<double>(5, 10) << 60.0 << false << QList<qsizetype>{5};
-        QTest::newRow("fits a page, not the room: moves whole") << QList<double>(5, 10) << 50.0 << true << QList<qsizetype>{5};
+        QTest::newRow("fits a page, not the room: moves whole")
+            << QList<double>(5, 10) << 50.0 << true << QList<qsizetype>{5};
         QTest::newRow("fewer than 3 rows in the room: starts a page")
             << QList<double>(20, 10) << 35.0 << true << QList<qsizetype>{9, 9, 2};
         QTest::newRow("breaks in the room") << QList<double>(20, 10) << 50.0 << false << QList<qsizetype>{4, 9, 7};
         // One tall row on the first page leaves the later pages full.
-        QTest::newRow("one tall row early") << (QList<double>{80} + QList<double>(30, 10)) << 110.0 << false
-                                            << QList<qsizetype>{3, 9, 9, 9, 1};
-        QTest::newRow("a row taller than a page goes alone") << QList<double>{10, 10, 10, 300, 10} << 100.0 << false
-                                                             << QList<qsizetype>{3, 1, 1};
+        QTest::newRow("one tall row early")
+            << (QList<double>{80} + QList<double>(30, 10)) << 110.0 << false << QList<qsizetype>{3, 9, 9, 9, 1};
+        QTest::newRow("a row taller than a page goes alone")
+            << QList<double>{10, 10, 10, 300, 10} << 100.0 << false << QList<qsizetype>{3, 1, 1};
     }
 
     void SplitRowsIntoPages_EachPageFilledByItsOwnRows()

@@ -54,14 +54,14 @@ QByteArray Sha256OfFile(const QString& path)
 
 SdoGridRow GridRow(const char* address, const char* word, const char* quantity, int access, const char* mnemonic)
 {
-    return {QStringLiteral("$2000"), QLatin1String(address), QLatin1String(word), QLatin1String(quantity),
-            AccessCodeText(access), QLatin1String(mnemonic)};
+    return {QStringLiteral("$2000"), QLatin1String(address), QLatin1String(word),
+            QLatin1String(quantity), AccessCodeText(access), QLatin1String(mnemonic)};
 }
 
 struct Use {
     const char* registers; // "100-103" or "16"
     RegisterKind kind;
-    const char* access;    // "r", "w" or "rw"
+    const char* access; // "r", "w" or "rw"
     const char* source;
 };
 
@@ -70,9 +70,11 @@ void CompareUses(const DeviceSummary& device, const QList<Use>& expected)
     QCOMPARE(device.Uses.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
         const RegisterUse& use = device.Uses.at(i);
-        const QString registers = use.Count == 1 ? QString::number(use.First)
-                                                 : QStringLiteral("%1-%2").arg(use.First).arg(use.First + use.Count - 1);
-        const QString access = QString(use.Read ? QStringLiteral("r") : QString()) + (use.Written ? QStringLiteral("w") : QString());
+        const QString registers = use.Count == 1
+                                      ? QString::number(use.First)
+                                      : QStringLiteral("%1-%2").arg(use.First).arg(use.First + use.Count - 1);
+        const QString access =
+            QString(use.Read ? QStringLiteral("r") : QString()) + (use.Written ? QStringLiteral("w") : QString());
         QCOMPARE(registers, QLatin1String(expected[i].registers));
         QCOMPARE(use.Kind, expected[i].kind);
         QCOMPARE(access, QLatin1String(expected[i].access));
@@ -94,8 +96,12 @@ private Q_SLOTS:
         rows[1] = WithAttribute(WithAttribute(WithAttribute(rows[1], "Quantity", "3"), "Read_Write", "1"), "Mnemonic",
                                 "Pump <speed>");
         project.var = VarXml(rows);
-        project.pdo = PdoXml({{"TP1_W2_Add_Dev_IP_B1", "192"}, {"TP1_W2_Add_Dev_IP_B2", "168"}, {"TP1_W2_Add_Dev_IP_B3", "1"},
-                              {"TP1_W2_Add_Dev_IP_B4", "1"}, {"TP1_W2_Add_Data", "40"}, {"TP1_W2_Delta_Send", "5"},
+        project.pdo = PdoXml({{"TP1_W2_Add_Dev_IP_B1", "192"},
+                              {"TP1_W2_Add_Dev_IP_B2", "168"},
+                              {"TP1_W2_Add_Dev_IP_B3", "1"},
+                              {"TP1_W2_Add_Dev_IP_B4", "1"},
+                              {"TP1_W2_Add_Data", "40"},
+                              {"TP1_W2_Delta_Send", "5"},
                               {"TP1_W2_Add_Mnemonic", "Flow"}});
         QTemporaryDir dir;
         const QString folder = WriteProject(dir, project);
@@ -109,8 +115,10 @@ private Q_SLOTS:
             headings << match.next().captured(1);
         QCOMPARE(headings, (QStringList{"Project", "General Parameters", "SDO Table", "PDO Mapping", "Device Summary",
                                         "Project Check", "Image and EDS"}));
-        QVERIFY(SectionOf(html, "Project").contains("<th scope=\"row\">Report created</th><td>2024-05-06 14:03:07 (UTC+00:00)</td>"));
-        QVERIFY(SectionOf(html, "Project").contains("<th scope=\"row\">Tool version</th><td>Trellim " TRELLIM_VERSION "</td>"));
+        QVERIFY(SectionOf(html, "Project")
+                    .contains("<th scope=\"row\">Report created</th><td>2024-05-06 14:03:07 (UTC+00:00)</td>"));
+        QVERIFY(SectionOf(html, "Project")
+                    .contains("<th scope=\"row\">Tool version</th><td>Trellim " TRELLIM_VERSION "</td>"));
         const QString general = SectionOf(html, "General Parameters");
         QVERIFY(general.contains("<th scope=\"row\">Device ID</th><td>5</td>"));
         QVERIFY(general.contains("<th scope=\"row\">Baud Rate</th><td>125 kbit/s</td>"));
@@ -118,15 +126,18 @@ private Q_SLOTS:
         QVERIFY(general.indexOf("<h3>CANopen</h3>") < general.indexOf("<h3>TPDO Type</h3>"));
         QVERIFY(general.indexOf("<h3>TPDO Type</h3>") < general.indexOf("<h3>Ethernet</h3>"));
         const QString sdo = SectionOf(html, "SDO Table");
-        QVERIFY(sdo.contains(Cells({"2", "$2001", "192.168.1.1", "1", "3", "RW - Holding Register (Fun 3,6)", "Pump <speed>",
-                                    "sub1\u2013sub3"})));
-        QVERIFY(sdo.contains(Cells({"3", "$2002", "192.168.1.2", "2", "1", "RO - Holding Register (Fun 3)", "Var2", ""})));
+        QVERIFY(sdo.contains(Cells({"2", "$2001", "192.168.1.1", "1", "3", "RW - Holding Register (Fun 3,6)",
+                                    "Pump <speed>", "sub1\u2013sub3"})));
+        QVERIFY(
+            sdo.contains(Cells({"3", "$2002", "192.168.1.2", "2", "1", "RO - Holding Register (Fun 3)", "Var2", ""})));
         const QString pdo = SectionOf(html, "PDO Mapping");
-        QVERIFY(pdo.contains("COB-ID 0x185 (0x180 + Device ID 5). Length 8 bytes (words 1 to 4). Objects 1800h and 1A00h."));
+        QVERIFY(pdo.contains(
+            "COB-ID 0x185 (0x180 + Device ID 5). Length 8 bytes (words 1 to 4). Objects 1800h and 1A00h."));
         QVERIFY(pdo.contains(Cells({"2", "6001", "192.168.1.1", "40", "5", "Flow"})));
         QVERIFY(pdo.contains("<h3>Receive PDO 5</h3>"));
         const QString devices = SectionOf(html, "Device Summary");
-        QVERIFY(devices.contains("<tr class=\"group\"><th colspan=\"5\">Device 192.168.1.1: 4 registers in all, 4 holding, 0 input</th></tr>"));
+        QVERIFY(devices.contains("<tr class=\"group\"><th colspan=\"5\">Device 192.168.1.1: 4 registers in all, 4 "
+                                 "holding, 0 input</th></tr>"));
         QVERIFY(devices.contains(Cells({"40", "holding", "read", "Transmit PDO 1 word 2", "Flow"})));
         QVERIFY(SectionOf(html, "Project Check").contains("<p>No problems found</p>"));
     }
@@ -142,10 +153,11 @@ private Q_SLOTS:
 
         const QString output = SectionOf(HtmlOf(folder), "Image and EDS");
 
-        QVERIFY(output.contains(QStringLiteral("<th scope=\"row\">Configuration image (bank.bin)</th><td>%1 bytes</td></tr>\n"
-                                               "<tr><th scope=\"row\">SHA-256</th><td>%2</td>")
-                                    .arg(QFileInfo(dir.filePath("bank.bin")).size())
-                                    .arg(QString::fromLatin1(Sha256OfFile(dir.filePath("bank.bin"))))));
+        QVERIFY(output.contains(
+            QStringLiteral("<th scope=\"row\">Configuration image (bank.bin)</th><td>%1 bytes</td></tr>\n"
+                           "<tr><th scope=\"row\">SHA-256</th><td>%2</td>")
+                .arg(QFileInfo(dir.filePath("bank.bin")).size())
+                .arg(QString::fromLatin1(Sha256OfFile(dir.filePath("bank.bin"))))));
         QVERIFY(output.contains(QStringLiteral("<th scope=\"row\">SHA-256</th><td>%1</td>")
                                     .arg(QString::fromLatin1(Sha256OfFile(dir.filePath("s1.eds"))))));
     }
@@ -190,7 +202,8 @@ private Q_SLOTS:
         QVERIFY(content.AnyDocumentRead());
         QCOMPARE(content.SdoRows.size(), 1);
         QVERIFY(SectionOf(html, "SDO Table").contains("<p class=\"error\">var.xml could be read only in part: "));
-        QVERIFY(SectionOf(html, "PDO Mapping").contains("<p class=\"warning\">pdo.xml is missing: no PDO is mapped.</p>"));
+        QVERIFY(
+            SectionOf(html, "PDO Mapping").contains("<p class=\"warning\">pdo.xml is missing: no PDO is mapped.</p>"));
         QVERIFY(SectionOf(html, "Project").contains("<th scope=\"row\">pdo.xml</th><td>missing</td>"));
     }
 
@@ -199,14 +212,16 @@ private Q_SLOTS:
     void Html_GeneralParameterFallbacks_SaySo()
     {
         Project project;
-        project.pargen = PargenXml({{"CAN_Dev_ID", "@"}, {"CAN_Baud", "x"}, {"Port", std::nullopt}, {"CAN_Start", "2"}})
-                             .replace("<CAN_Dev_ID>@</CAN_Dev_ID>", "<CAN_Dev_ID><script>alert(1)</script></CAN_Dev_ID>");
+        project.pargen =
+            PargenXml({{"CAN_Dev_ID", "@"}, {"CAN_Baud", "x"}, {"Port", std::nullopt}, {"CAN_Start", "2"}})
+                .replace("<CAN_Dev_ID>@</CAN_Dev_ID>", "<CAN_Dev_ID><script>alert(1)</script></CAN_Dev_ID>");
         QTemporaryDir dir;
 
         const QString general = SectionOf(HtmlOf(WriteProject(dir, project)), "General Parameters");
 
         QVERIFY(general.contains("<p class=\"warning\">4 values of pargen.xml cannot be used as the file holds them"));
-        QVERIFY(general.contains("<th scope=\"row\">Device ID</th><td>1 (fallback: CAN_Dev_ID holds elements, not a text)</td>"));
+        QVERIFY(general.contains(
+            "<th scope=\"row\">Device ID</th><td>1 (fallback: CAN_Dev_ID holds elements, not a text)</td>"));
         QVERIFY(general.contains("<td>20 kbit/s (fallback: CAN_Baud holds 'x', not a number)</td>"));
         QVERIFY(general.contains("<th scope=\"row\">Port</th><td>502 (fallback: Port is missing)</td>"));
         QVERIFY(general.contains("<td>No (fallback: CAN_Start holds '2', which the field cannot take)</td>"));
@@ -273,9 +288,9 @@ private Q_SLOTS:
             GridRow("10.0.0.2", "100", "4", AccessReadHolding, "A"),
             GridRow("10.0.0.10", "5", "1", AccessReadWriteHolding, "B"),
             GridRow("10.0.0.2", "102", "3", AccessReadInput, "C"),
-            GridRow("10.0.0.2", "101", "2", AccessReadHolding, "D"), // overlaps row 1
-            GridRow("10.0.0.2", "7", "0", AccessReadHolding, "E"),   // Quantity 0: no register
-            GridRow("x.0.0.2", "7", "1", AccessReadHolding, "F"),    // refused by the check
+            GridRow("10.0.0.2", "101", "2", AccessReadHolding, "D"),    // overlaps row 1
+            GridRow("10.0.0.2", "7", "0", AccessReadHolding, "E"),      // Quantity 0: no register
+            GridRow("x.0.0.2", "7", "1", AccessReadHolding, "F"),       // refused by the check
             GridRow("$0A.0.0.2", "65535", "3", AccessReadHolding, "G"), // past the last register
         };
         PdoSettings pdo = PdoDefaults();

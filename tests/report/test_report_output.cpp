@@ -15,8 +15,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextTable>
 
 using namespace trellim;
@@ -56,8 +56,9 @@ private Q_SLOTS:
         // 1400 SDO rows and their device summary at some 30 to 40 rows a page.
         QVERIFY2(pdf.PageCount() >= 60 && pdf.PageCount() <= 160, qPrintable(QString::number(pdf.PageCount())));
         for (int page = 1; page <= pdf.PageCount(); ++page)
-            QCOMPARE(pdf.Footers.at(page - 1),
-                     QStringLiteral("Trellim project report: Largest \u00b7 Page %1 of %2").arg(page).arg(pdf.PageCount()));
+            QCOMPARE(
+                pdf.Footers.at(page - 1),
+                QStringLiteral("Trellim project report: Largest \u00b7 Page %1 of %2").arg(page).arg(pdf.PageCount()));
         QCOMPARE(pdf.SectionPages.size(), 7);
         QCOMPARE(pdf.SectionPages.first(), 1);
         for (qsizetype i = 1; i < pdf.SectionPages.size(); ++i)
@@ -106,7 +107,8 @@ private Q_SLOTS:
             // the table is space above its first row.
             QAbstractTextDocumentLayout* layout = document.documentLayout();
             const QRectF header = layout->blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block());
-            const QRectF last = layout->blockBoundingRect(table->cellAt(table->rows() - 1, 0).firstCursorPosition().block());
+            const QRectF last =
+                layout->blockBoundingRect(table->cellAt(table->rows() - 1, 0).firstCursorPosition().block());
             const int top = static_cast<int>(header.bottom() / pageHeight);
             QCOMPARE(static_cast<int>(last.bottom() / pageHeight), top);
             QVERIFY(!pagesWithRows.contains(top));
@@ -207,21 +209,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("project"); // "good", "faulty", "empty", "absent"
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QByteArray>("starts");   // the file's first bytes; empty: no file
-        QTest::addColumn<QString>("message");     // in standard error or output
+        QTest::addColumn<QByteArray>("starts"); // the file's first bytes; empty: no file
+        QTest::addColumn<QString>("message");   // in standard error or output
 
-        QTest::newRow("HTML from the extension") << "good" << QStringList{"-o", "OUT/r.html"} << 0 << QByteArray("<!DOCTYPE html>") << "Wrote ";
-        QTest::newRow("PDF from the extension, any case") << "good" << QStringList{"--output", "OUT/r.PDF"} << 0 << QByteArray("%PDF-") << "pages";
-        QTest::newRow("--format over the extension") << "good" << QStringList{"-o", "OUT/r.txt", "--format", "pdf"} << 0 << QByteArray("%PDF-") << "";
-        QTest::newRow("Letter pages") << "good" << QStringList{"-o", "OUT/r.pdf", "--page", "letter"} << 0 << QByteArray("%PDF-") << "";
-        QTest::newRow("faulty project still reported") << "faulty" << QStringList{"-o", "OUT/r.html"} << 0 << QByteArray("<!DOCTYPE html>") << "found 1 error";
-        QTest::newRow("unknown extension") << "good" << QStringList{"-o", "OUT/r.txt"} << 2 << QByteArray() << "cannot tell the format";
-        QTest::newRow("unknown format") << "good" << QStringList{"-o", "OUT/r.pdf", "--format", "doc"} << 2 << QByteArray() << "unknown format";
-        QTest::newRow("unknown page size") << "good" << QStringList{"-o", "OUT/r.pdf", "--page", "a5"} << 2 << QByteArray() << "unknown page size";
+        QTest::newRow("HTML from the extension")
+            << "good" << QStringList{"-o", "OUT/r.html"} << 0 << QByteArray("<!DOCTYPE html>") << "Wrote ";
+        QTest::newRow("PDF from the extension, any case")
+            << "good" << QStringList{"--output", "OUT/r.PDF"} << 0 << QByteArray("%PDF-") << "pages";
+        QTest::newRow("--format over the extension")
+            << "good" << QStringList{"-o", "OUT/r.txt", "--format", "pdf"} << 0 << QByteArray("%PDF-") << "";
+        QTest::newRow("Letter pages") << "good" << QStringList{"-o", "OUT/r.pdf", "--page", "letter"} << 0
+                                      << QByteArray("%PDF-") << "";
+        QTest::newRow("faulty project still reported")
+            << "faulty" << QStringList{"-o", "OUT/r.html"} << 0 << QByteArray("<!DOCTYPE html>") << "found 1 error";
+        QTest::newRow("unknown extension")
+            << "good" << QStringList{"-o", "OUT/r.txt"} << 2 << QByteArray() << "cannot tell the format";
+        QTest::newRow("unknown format") << "good" << QStringList{"-o", "OUT/r.pdf", "--format", "doc"} << 2
+                                        << QByteArray() << "unknown format";
+        QTest::newRow("unknown page size")
+            << "good" << QStringList{"-o", "OUT/r.pdf", "--page", "a5"} << 2 << QByteArray() << "unknown page size";
         QTest::newRow("no output") << "good" << QStringList{} << 2 << QByteArray() << "--output needs a file name";
-        QTest::newRow("no such folder") << "absent" << QStringList{"-o", "OUT/r.html"} << 1 << QByteArray() << "does not exist";
-        QTest::newRow("no readable document") << "empty" << QStringList{"-o", "OUT/r.html"} << 1 << QByteArray() << "pargen.xml is missing.";
-        QTest::newRow("unwritable output") << "good" << QStringList{"-o", "OUT/missing/r.html"} << 1 << QByteArray() << "Cannot";
+        QTest::newRow("no such folder") << "absent" << QStringList{"-o", "OUT/r.html"} << 1 << QByteArray()
+                                        << "does not exist";
+        QTest::newRow("no readable document")
+            << "empty" << QStringList{"-o", "OUT/r.html"} << 1 << QByteArray() << "pargen.xml is missing.";
+        QTest::newRow("unwritable output")
+            << "good" << QStringList{"-o", "OUT/missing/r.html"} << 1 << QByteArray() << "Cannot";
     }
 
     void Cli_ExitCodesAndFormats()
@@ -245,7 +258,8 @@ private Q_SLOTS:
 
         QVERIFY2(run.exitCode == exitCode, run.err.constData());
         QVERIFY2((run.out + run.err).contains(message.toUtf8()), (run.out + run.err).constData());
-        const QString output = options.value(options.indexOf(QRegularExpression(QStringLiteral("^(-o|--output)$"))) + 1);
+        const QString output =
+            options.value(options.indexOf(QRegularExpression(QStringLiteral("^(-o|--output)$"))) + 1);
         const QByteArray written = output.isEmpty() ? QByteArray() : ReadFile(output);
         QVERIFY(written.startsWith(starts));
         QCOMPARE(written.isEmpty(), starts.isEmpty());

@@ -74,8 +74,9 @@ void RunAndWaitTest::RunAndWait_PassesArgumentsAndWaitsForTheEnd()
     QVERIFY(dir.isValid());
     const QString record = dir.filePath(QStringLiteral("arguments.txt"));
     // It sleeps first: the record exists afterwards only if RunAndWait waited.
-    const QString updater = WriteScript(dir, QStringLiteral("Ser_73915_Update"),
-        "sleep 0.3\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'\n");
+    const QString updater =
+        WriteScript(dir, QStringLiteral("Ser_73915_Update"),
+                    "sleep 0.3\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'\n");
     const QString parameters = QStringLiteral(
         "/dev/ttyUSB0 NO FR NO PR \"/opt/my tool/MASTER/sim73915.sim\" \"/opt/my tool/PROJECTS/P 1/bin/\"");
 
@@ -86,9 +87,8 @@ void RunAndWaitTest::RunAndWait_PassesArgumentsAndWaitsForTheEnd()
     QVERIFY(clock.elapsed() >= 300);
     QCOMPARE(outcome.kind, RunOutcome::Kind::Exited);
     QCOMPARE(outcome.code, 0);
-    QCOMPARE(ReadLines(record),
-             QStringList({"/dev/ttyUSB0", "NO", "FR", "NO", "PR", "/opt/my tool/MASTER/sim73915.sim",
-                          "/opt/my tool/PROJECTS/P 1/bin/"}));
+    QCOMPARE(ReadLines(record), QStringList({"/dev/ttyUSB0", "NO", "FR", "NO", "PR", "/opt/my tool/MASTER/sim73915.sim",
+                                             "/opt/my tool/PROJECTS/P 1/bin/"}));
 }
 
 void RunAndWaitTest::RunAndWait_ReportsHowTheUpdaterEnded_data()
@@ -122,8 +122,8 @@ void RunAndWaitTest::RunAndWait_UpdaterOutlivesTheLimit_IsLeftRunning()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
-    const QString updater = WriteScript(dir, QStringLiteral("Ser_73915_Update"),
-        "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 3\n");
+    const QString updater =
+        WriteScript(dir, QStringLiteral("Ser_73915_Update"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 3\n");
 
     QElapsedTimer clock;
     clock.start();
@@ -170,8 +170,7 @@ void RunAndWaitTest::RunAndWait_UpdaterCannotStart_ReturnsAtOnce()
 
     QElapsedTimer clock;
     clock.start();
-    const RunOutcome outcome =
-        RunAndWait(updater, QStringLiteral("/dev/ttyS0 FW FR PW PR \"a\" \"b/\""), false, 10000);
+    const RunOutcome outcome = RunAndWait(updater, QStringLiteral("/dev/ttyS0 FW FR PW PR \"a\" \"b/\""), false, 10000);
 
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(outcome.kind, RunOutcome::Kind::NotStarted);
@@ -183,8 +182,8 @@ void RunAndWaitTest::RunAndWait_ApplicationQuits_StopsWaitingAndLeavesTheUpdater
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
-    const QString updater = WriteScript(dir, QStringLiteral("Ser_73915_Update"),
-        "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 5\n");
+    const QString updater =
+        WriteScript(dir, QStringLiteral("Ser_73915_Update"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 5\n");
     QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
 
     QElapsedTimer clock;

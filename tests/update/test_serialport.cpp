@@ -93,10 +93,14 @@ void SerialPortTest::Open_RefusedDevices_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("code");
 
-    QTest::newRow("ordinary file") << "file" << "Invalid device handle, access denied (Error: -1) " << -1;
-    QTest::newRow("folder") << "folder" << "Invalid device handle, access denied (Error: -1) " << -1;
-    QTest::newRow("missing device") << "missing" << "Error accessing specified device (Error: 2) " << ENOENT;
-    QTest::newRow("empty name") << "empty" << "Error accessing specified device (Error: 2) " << ENOENT;
+    QTest::newRow("ordinary file") << "file"
+                                   << "Invalid device handle, access denied (Error: -1) " << -1;
+    QTest::newRow("folder") << "folder"
+                            << "Invalid device handle, access denied (Error: -1) " << -1;
+    QTest::newRow("missing device") << "missing"
+                                    << "Error accessing specified device (Error: 2) " << ENOENT;
+    QTest::newRow("empty name") << "empty"
+                                << "Error accessing specified device (Error: 2) " << ENOENT;
 }
 
 void SerialPortTest::Open_RefusedDevices()
@@ -174,8 +178,7 @@ void SerialPortTest::DeviceName_ChangeWhileOpen()
     comm.Open();
 
     comm.SetDeviceName(terminal.Path()); // the same name never fails
-    const std::optional<ECommError> error =
-        CommErrorOf([&] { comm.SetDeviceName(QStringLiteral("/dev/ttyS1")); });
+    const std::optional<ECommError> error = CommErrorOf([&] { comm.SetDeviceName(QStringLiteral("/dev/ttyS1")); });
 
     QVERIFY(error);
     QCOMPARE(error->message(), QStringLiteral("Port already assigned (open) (Error: -1) "));

@@ -9,10 +9,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -62,7 +62,8 @@ struct HeldWorkspace {
 class DialogOnP1 : private HeldWorkspace, public UpdateDialog {
 public:
     explicit DialogOnP1(SerialPortSource ports = {})
-        : HeldWorkspace{MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"))}, UpdateDialog(&workspace)
+        : HeldWorkspace{MakeWorkspace(QStringLiteral("/t"), QStringLiteral("P1"))},
+          UpdateDialog(&workspace)
     {
         if (ports)
             SetPortSource(std::move(ports));
@@ -98,8 +99,8 @@ void PostClick(QWidget* widget)
     const QPointF global = widget->mapToGlobal(local);
     QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
                                                         Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
 }
 
 void PostSpace(QWidget* widget)
@@ -194,22 +195,38 @@ void UpdateDialogTest::Layout_TextsNamesAndSize_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("Label1") << "Label1" << "Follow these steps to update the VU73915 from RS232:";
-    QTest::newRow("Label2") << "Label2" << "1 - Turn OFF the Device";
-    QTest::newRow("Label3") << "Label3" << "2 - Connect the RS232 cable";
-    QTest::newRow("Label4") << "Label4" << "3 - Select the  COM port and press the connect button";
-    QTest::newRow("Label5") << "Label5" << "4 - Turn ON the Device";
-    QTest::newRow("Label6") << "Label6" << "5 - Check the BOOT led. It must blink quickly";
-    QTest::newRow("Label7") << "Label7" << "Update Device Options";
-    QTest::newRow("LbButton1") << "LbButton1" << "Connect";
-    QTest::newRow("LbButton2") << "LbButton2" << "Next";
-    QTest::newRow("LbButton3") << "LbButton3" << "Cancel";
-    QTest::newRow("LbButton4") << "LbButton4" << "Execute update firmware";
-    QTest::newRow("BackButton") << "BackButton" << "< &Back";
-    QTest::newRow("CB_Firm") << "CB_Firm" << "Firmware";
-    QTest::newRow("CB_RFirm") << "CB_RFirm" << "Read Firmware when finish";
-    QTest::newRow("CB_Proj") << "CB_Proj" << "Project";
-    QTest::newRow("CB_RProj") << "CB_RProj" << "Read Project when finish";
+    QTest::newRow("Label1") << "Label1"
+                            << "Follow these steps to update the VU73915 from RS232:";
+    QTest::newRow("Label2") << "Label2"
+                            << "1 - Turn OFF the Device";
+    QTest::newRow("Label3") << "Label3"
+                            << "2 - Connect the RS232 cable";
+    QTest::newRow("Label4") << "Label4"
+                            << "3 - Select the  COM port and press the connect button";
+    QTest::newRow("Label5") << "Label5"
+                            << "4 - Turn ON the Device";
+    QTest::newRow("Label6") << "Label6"
+                            << "5 - Check the BOOT led. It must blink quickly";
+    QTest::newRow("Label7") << "Label7"
+                            << "Update Device Options";
+    QTest::newRow("LbButton1") << "LbButton1"
+                               << "Connect";
+    QTest::newRow("LbButton2") << "LbButton2"
+                               << "Next";
+    QTest::newRow("LbButton3") << "LbButton3"
+                               << "Cancel";
+    QTest::newRow("LbButton4") << "LbButton4"
+                               << "Execute update firmware";
+    QTest::newRow("BackButton") << "BackButton"
+                                << "< &Back";
+    QTest::newRow("CB_Firm") << "CB_Firm"
+                             << "Firmware";
+    QTest::newRow("CB_RFirm") << "CB_RFirm"
+                              << "Read Firmware when finish";
+    QTest::newRow("CB_Proj") << "CB_Proj"
+                             << "Project";
+    QTest::newRow("CB_RProj") << "CB_RProj"
+                              << "Read Project when finish";
 }
 
 void UpdateDialogTest::Layout_TextsNamesAndSize()
@@ -288,7 +305,8 @@ void UpdateDialogTest::Execute_ParameterString_data()
     const QList<bool> all = {true, true, true, true};
 #ifdef Q_OS_WIN
     QTest::newRow("all checked, COM port and drive folders")
-        << "T" << "P1" << SerialPortEntry{"COM3", "\\\\.\\COM3"} << all
+        << "T"
+        << "P1" << SerialPortEntry{"COM3", "\\\\.\\COM3"} << all
         << "\\\\.\\COM3 FW FR PW PR \"%1\\T\\MASTER\\sim73915.sim\" \"%1\\T\\PROJECTS\\P1\\bin\\\"";
 #endif
     // Folders in the platform's separator under the test's root (%1); the
@@ -300,23 +318,26 @@ void UpdateDialogTest::Execute_ParameterString_data()
                + QStringLiteral("%1") + bin + u'"';
     };
     const auto native = [](QString path) { return path.replace(u'/', PathSeparator()).mid(1); };
-    QTest::newRow("all checked")
-        << native("/T") << "P1" << SerialPortEntry{"ttyUSB0", "/dev/ttyUSB0"} << all
-        << expect("/dev/ttyUSB0", "FW FR PW PR ", "/T/MASTER/sim73915.sim", "/T/PROJECTS/P1/bin/");
-    QTest::newRow("all unchecked")
-        << native("/T") << "P1" << SerialPortEntry{"ttyS12", "/dev/ttyS12"} << QList<bool>{false, false, false, false}
-        << expect("/dev/ttyS12", "NO NO NO NO ", "/T/MASTER/sim73915.sim", "/T/PROJECTS/P1/bin/");
-    QTest::newRow("read firmware alone")
-        << native("/T") << "P1" << SerialPortEntry{"ttyS0", "/dev/ttyS0"} << QList<bool>{false, true, false, false}
-        << expect("/dev/ttyS0", "NO FR NO NO ", "/T/MASTER/sim73915.sim", "/T/PROJECTS/P1/bin/");
-    QTest::newRow("project only")
-        << native("/T") << "P1" << SerialPortEntry{"ttyS0", "/dev/ttyS0"} << QList<bool>{false, false, true, true}
-        << expect("/dev/ttyS0", "NO NO PW PR ", "/T/MASTER/sim73915.sim", "/T/PROJECTS/P1/bin/");
-    QTest::newRow("paths with blanks")
-        << native("/opt/my tool") << "Plant 7" << SerialPortEntry{"ttyUSB0", "/dev/ttyUSB0"}
-        << QList<bool>{true, false, true, false}
-        << expect("/dev/ttyUSB0", "FW NO PW NO ", "/opt/my tool/MASTER/sim73915.sim",
-                  "/opt/my tool/PROJECTS/Plant 7/bin/");
+    QTest::newRow("all checked") << native("/T") << "P1" << SerialPortEntry{"ttyUSB0", "/dev/ttyUSB0"} << all
+                                 << expect("/dev/ttyUSB0", "FW FR PW PR ", "/T/MASTER/sim73915.sim",
+                                           "/T/PROJECTS/P1/bin/");
+    QTest::newRow("all unchecked") << native("/T") << "P1" << SerialPortEntry{"ttyS12", "/dev/ttyS12"}
+                                   << QList<bool>{false, false, false, false}
+                                   << expect("/dev/ttyS12", "NO NO NO NO ", "/T/MASTER/sim73915.sim",
+                                             "/T/PROJECTS/P1/bin/");
+    QTest::newRow("read firmware alone") << native("/T") << "P1" << SerialPortEntry{"ttyS0", "/dev/ttyS0"}
+                                         << QList<bool>{false, true, false, false}
+                                         << expect("/dev/ttyS0", "NO FR NO NO ", "/T/MASTER/sim73915.sim",
+                                                   "/T/PROJECTS/P1/bin/");
+    QTest::newRow("project only") << native("/T") << "P1" << SerialPortEntry{"ttyS0", "/dev/ttyS0"}
+                                  << QList<bool>{false, false, true, true}
+                                  << expect("/dev/ttyS0", "NO NO PW PR ", "/T/MASTER/sim73915.sim",
+                                            "/T/PROJECTS/P1/bin/");
+    QTest::newRow("paths with blanks") << native("/opt/my tool") << "Plant 7"
+                                       << SerialPortEntry{"ttyUSB0", "/dev/ttyUSB0"}
+                                       << QList<bool>{true, false, true, false}
+                                       << expect("/dev/ttyUSB0", "FW NO PW NO ", "/opt/my tool/MASTER/sim73915.sim",
+                                                 "/opt/my tool/PROJECTS/Plant 7/bin/");
 }
 
 void UpdateDialogTest::Execute_ParameterString()
@@ -381,8 +402,8 @@ void UpdateDialogTest::Execute_StartsTheUpdaterWithTheSplitArguments()
     QFile written(record);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(written.readAll()).split(u'\n', Qt::SkipEmptyParts),
-             QStringList({"/dev/ttyUSB0", "FW", "FR", "NO", "PR",
-                          dir.path() + "/MASTER/sim73915.sim", dir.path() + "/PROJECTS/My Project/bin/"}));
+             QStringList({"/dev/ttyUSB0", "FW", "FR", "NO", "PR", dir.path() + "/MASTER/sim73915.sim",
+                          dir.path() + "/PROJECTS/My Project/bin/"}));
 }
 
 void UpdateDialogTest::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
@@ -395,8 +416,9 @@ void UpdateDialogTest::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
     const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
     // The updater runs until the test lets it go (or gives up after 10 s).
     const QString release = dir.filePath(QStringLiteral("release"));
-    const QString starts = WriteUpdater(workspace, "i=0\nwhile [ ! -e '" + release.toUtf8()
-                                                       + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\nexit 7\n");
+    const QString starts =
+        WriteUpdater(workspace, "i=0\nwhile [ ! -e '" + release.toUtf8()
+                                    + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\nexit 7\n");
     WriteFirmware(workspace);
     UpdateDialog dialog(&workspace);
     // The real runner, with a limit that ends the test soon should the wait block.
@@ -416,8 +438,7 @@ void UpdateDialogTest::Execute_InputDuringTheRun_IsDroppedWhileTheBusyLineRuns()
     bool executeEnabled = true;
     QTimer::singleShot(200, &dialog, [&] {
         busyLine = UpdateLine(dialog);
-        busyCursor = QGuiApplication::overrideCursor()
-            && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        busyCursor = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
         executeEnabled = execute->isEnabled();
         PostClick(execute);
         PostSpace(execute);
@@ -533,9 +554,9 @@ void UpdateDialogTest::Execute_UpdaterCannotStart_ShowsPathAndReason()
                                      : QStringLiteral("\n\nCopy the updater %1 from the device's update files to %2, "
                                                       "next to the Trellim program, then press Execute again.")
                                            .arg(kUpdaterFileName, QDir::toNativeSeparators(dir.path()));
-    QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("The updater %1 cannot be started: %2.")
-                                                    .arg(updater, qt_error_string(reason))
-                                                + whatToDo});
+    QCOMPARE(recorder->Texts(),
+             QStringList{QStringLiteral("The updater %1 cannot be started: %2.").arg(updater, qt_error_string(reason))
+                         + whatToDo});
     QCOMPARE(recorder->entries[0].kind, MessageKind::Error);
     QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater did not start."));
     QVERIFY(ExecuteButton(dialog)->isEnabled());
@@ -557,13 +578,14 @@ void UpdateDialogTest::Execute_UpdaterInNeitherPlace_NamesBoth()
 
     ExecuteButton(dialog)->click();
 
-    QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("The updater %1 cannot be started: it is neither at %2 nor at %3.")
-                                                .arg(kUpdaterFileName,
-                                                     QDir::toNativeSeparators(JoinPath(exeFolder.path(), kUpdaterFileName)),
-                                                     QDir::toNativeSeparators(JoinPath(workspaceFolder.path(), kUpdaterFileName)))
-                                            + QStringLiteral("\n\nCopy the updater %1 from the device's update files to %2, "
-                                                             "next to the Trellim program, then press Execute again.")
-                                                  .arg(kUpdaterFileName, QDir::toNativeSeparators(exeFolder.path()))});
+    QCOMPARE(
+        recorder->Texts(),
+        QStringList{QStringLiteral("The updater %1 cannot be started: it is neither at %2 nor at %3.")
+                        .arg(kUpdaterFileName, QDir::toNativeSeparators(JoinPath(exeFolder.path(), kUpdaterFileName)),
+                             QDir::toNativeSeparators(JoinPath(workspaceFolder.path(), kUpdaterFileName)))
+                    + QStringLiteral("\n\nCopy the updater %1 from the device's update files to %2, "
+                                     "next to the Trellim program, then press Execute again.")
+                          .arg(kUpdaterFileName, QDir::toNativeSeparators(exeFolder.path()))});
     QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater did not start."));
 }
 
@@ -795,9 +817,7 @@ void UpdateDialogTest::Connect_Twice_ClosesTheFirstPort()
 {
     if (const QString reason = RealPortUnavailable(); !reason.isEmpty())
         QSKIP(qPrintable(reason));
-    DialogOnP1 dialog([] {
-        return QList<SerialPortEntry>{{"ttyS0", kRealPort}, {"ttyGONE", "/dev/ttyGONE_trellim"}};
-    });
+    DialogOnP1 dialog([] { return QList<SerialPortEntry>{{"ttyS0", kRealPort}, {"ttyGONE", "/dev/ttyGONE_trellim"}}; });
     dialog.show();
     auto* list = dialog.findChild<QComboBox*>(QStringLiteral("CB_Com"));
     ScopedMessageRecorder recorder;

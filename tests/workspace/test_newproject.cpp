@@ -55,8 +55,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.Folder, NewProjectFolder::Created);
         QCOMPARE(outcome.Failures.size(), 3);
         const char* names[] = {"pargen.xml", "var.xml", "pdo.xml"};
-        for (int i = 0; i < 3; ++i)
-        {
+        for (int i = 0; i < 3; ++i) {
             QCOMPARE(outcome.Failures[i].Place.Document, QLatin1String(names[i]));
             QVERIFY2(outcome.Failures[i].Message.contains(JoinPath(folder, QLatin1String(names[i]))),
                      qPrintable(outcome.Failures[i].Message));
@@ -79,7 +78,8 @@ private Q_SLOTS:
         QCOMPARE(missingParent.Folder, NewProjectFolder::NotCreated);
         QVERIFY(!missingParent.FolderReason.isEmpty());
         QVERIFY(!ran);
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("Line3"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("Line3"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
     }
 };

@@ -106,13 +106,20 @@ private Q_SLOTS:
         const int exe = int(WorkspacePlace::ExeFolder);
         const int user = int(WorkspacePlace::UserData);
         const int chosen = int(WorkspacePlace::Chosen);
-        QTest::newRow("writable exe folder: portable") << "/opt/trellim" << "" << true << "/opt/trellim" << exe;
-        QTest::newRow("unwritable exe folder: user data") << "/opt/trellim" << "" << false << "/home/u/.local/share/Trellim" << user;
-        QTest::newRow("installed, writable by root: user data") << "/usr/bin" << "" << true << "/home/u/.local/share/Trellim" << user;
-        QTest::newRow("/usr/local too") << "/usr/local/bin" << "" << true << "/home/u/.local/share/Trellim" << user;
-        QTest::newRow("a name that only starts like /usr") << "/usr2/bin" << "" << true << "/usr2/bin" << exe;
-        QTest::newRow("--workspace wins over a writable exe folder") << "/opt/trellim" << "/srv/plant/" << true << "/srv/plant" << chosen;
-        QTest::newRow("--workspace wins over user data") << "/usr/bin" << "/srv/plant" << false << "/srv/plant" << chosen;
+        QTest::newRow("writable exe folder: portable") << "/opt/trellim"
+                                                       << "" << true << "/opt/trellim" << exe;
+        QTest::newRow("unwritable exe folder: user data") << "/opt/trellim"
+                                                          << "" << false << "/home/u/.local/share/Trellim" << user;
+        QTest::newRow("installed, writable by root: user data") << "/usr/bin"
+                                                                << "" << true << "/home/u/.local/share/Trellim" << user;
+        QTest::newRow("/usr/local too") << "/usr/local/bin"
+                                        << "" << true << "/home/u/.local/share/Trellim" << user;
+        QTest::newRow("a name that only starts like /usr") << "/usr2/bin"
+                                                           << "" << true << "/usr2/bin" << exe;
+        QTest::newRow("--workspace wins over a writable exe folder") << "/opt/trellim"
+                                                                     << "/srv/plant/" << true << "/srv/plant" << chosen;
+        QTest::newRow("--workspace wins over user data") << "/usr/bin"
+                                                         << "/srv/plant" << false << "/srv/plant" << chosen;
     }
 
     void ChooseWorkspaceLocation_Cases()
@@ -140,7 +147,8 @@ private Q_SLOTS:
 
     void ChooseWorkspaceLocation_RelativeChosenFolder_IsMadeAbsolute()
     {
-        const WorkspaceLocation location = ChooseWorkspaceLocation("/opt/t", "plant", "/u", [](const QString&) { return true; });
+        const WorkspaceLocation location =
+            ChooseWorkspaceLocation("/opt/t", "plant", "/u", [](const QString&) { return true; });
 
         QCOMPARE(location.Folder, WithNativeSeparators(QDir::current().absoluteFilePath("plant")));
     }
@@ -228,8 +236,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder"); // relative to PROJECTS; "-" = no folder at all
         QTest::addColumn<bool>("exists");
-        QTest::addColumn<QString>("line");   // %1 = the project's folder, %2 = PROJECTS
-        const QString noProject = QStringLiteral("No project chosen: the documents are read and written directly in %2");
+        QTest::addColumn<QString>("line"); // %1 = the project's folder, %2 = PROJECTS
+        const QString noProject =
+            QStringLiteral("No project chosen: the documents are read and written directly in %2");
         QTest::newRow("PROJECTS itself") << "" << true << noProject;
         QTest::newRow("no folder") << "-" << true << noProject;
         QTest::newRow("open") << "Line3" << true << "Project Line3 in %1";
@@ -261,7 +270,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("direct") << "P1" << kSep + "P1";
         QTest::newRow("nested") << "a/b" << kSep + "a" + kSep + "b";
-        QTest::newRow("PROJECTS itself") << "" << "";
+        QTest::newRow("PROJECTS itself") << ""
+                                         << "";
     }
 
     void ApplyOpenedProject_Captions()
@@ -271,7 +281,8 @@ private Q_SLOTS:
         QTemporaryDir exe;
         Workspace ws;
         StartWorkspace(ws, exe.path());
-        ws.ProjectFolder = picked.isEmpty() ? ws.ProjectsFolder : ws.ProjectsFolder + kSep + WithNativeSeparators(picked);
+        ws.ProjectFolder =
+            picked.isEmpty() ? ws.ProjectsFolder : ws.ProjectsFolder + kSep + WithNativeSeparators(picked);
 
         const QString caption = ApplyOpenedProject(ws);
 
@@ -289,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(settingsfile::WriteValue(path, "lastproj", "projectname", "\\Line3"));
 
         QCOMPARE(ReadFile(path), QByteArray("; kept comment\r\n[other]\r\nkey=value\r\n\r\n[LastProj]\r\n"
-                                           "projectname=\\Line3\r\nextra=1\r\n"));
+                                            "projectname=\\Line3\r\nextra=1\r\n"));
         QCOMPARE(settingsfile::ReadValue(path, "LASTPROJ", "PROJECTNAME"), QStringLiteral("\\Line3"));
         QCOMPARE(settingsfile::ReadValue(path, "other", "key"), QStringLiteral("value"));
     }

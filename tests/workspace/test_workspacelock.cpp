@@ -55,11 +55,12 @@ private Q_SLOTS:
             QCOMPARE(second.holder().Program, ProgramName());
             QVERIFY(second.holder().OnThisHost);
             const QString text = WorkspaceInUseText(workspace.path(), second);
-            QVERIFY2(text.startsWith(QStringLiteral("The workspace folder %1 is in use by another Trellim: process %2 (%3).")
-                                         .arg(QDir::toNativeSeparators(workspace.path()))
-                                         .arg(QCoreApplication::applicationPid())
-                                         .arg(ProgramName())),
-                     qPrintable(text));
+            QVERIFY2(
+                text.startsWith(QStringLiteral("The workspace folder %1 is in use by another Trellim: process %2 (%3).")
+                                    .arg(QDir::toNativeSeparators(workspace.path()))
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(ProgramName())),
+                qPrintable(text));
             QVERIFY(!text.contains("delete"));
         }
         QVERIFY(!QFileInfo::exists(workspace.filePath("Trellim.lock")));
@@ -130,7 +131,8 @@ private Q_SLOTS:
         const WorkspaceLock lock(workspace.path());
         QFile::setPermissions(workspace.path(), readOnly | QFile::WriteOwner);
         if (lock.state() == WorkspaceLock::State::Taken)
-            QSKIP("this user may write to a read-only folder (root); tests/app/test_executable.cpp runs it as another user");
+            QSKIP("this user may write to a read-only folder (root); tests/app/test_executable.cpp runs it as another "
+                  "user");
         QCOMPARE(lock.state(), WorkspaceLock::State::Unavailable);
         QCOMPARE(WorkspaceNotLockedText(workspace.path(), lock),
                  QStringLiteral("The workspace folder %1 cannot be marked as in use (the folder is read-only). "
