@@ -10,10 +10,13 @@
 #include "documents/pdosettings.h"
 #include "documents/sdochecks.h"
 #include "documents/sdotable.h"
+#include "documents/valueformats.h"
 #include "documents/xmldocument.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
 #include "workspace/projectpaths.h"
+
+#include <QDir>
 
 #include <functional>
 #include <limits>
@@ -115,6 +118,27 @@ void CheckPdoDocument(const QString& path, Findings& findings)
     findings << CheckPdoSettings(settings);
 }
 
+// decoding.xml, when the project has one: a file that cannot be read, entries
+// left out, and the faults of the entries against the rows and words the
+// gateway's documents hold now. The gateway's documents are only read.
+void CheckValueFormatsDocument(const ProjectPaths& paths, const SdoTableRead& variables, Findings& findings)
+{
+    const QString path = QDir(paths.Folder).filePath(ValueFormatsFileName);
+    if (NothingAt(path))
+        return;
+    const ValueFormatsRead read = ReadValueFormats(path);
+    findings << read.Problems;
+    if (read.Formats.IsEmpty())
+        return;
+    QList<SdoGridRow> rows;
+    if (variables.Found)
+        rows = RowsReadWhole(SdoGridRead(variables));
+    PdoSettings pdo = PdoDefaults();
+    if (!NothingAt(paths.Pdo))
+        ReadPdoSettings(paths.Pdo, pdo); // its faults are reported with pdo.xml
+    findings << CheckValueFormats(read.Formats, rows, pdo);
+}
+
 // bank, when given, learns how bin/bank.bin stands against a complete
 // composition; it stays nullopt when the composition stops.
 void CheckComposition(const ProjectPaths& paths, const SdoTableRead& variables, Findings& findings,
@@ -184,6 +208,7 @@ Findings CheckProject(const QString& folder, const std::atomic_bool& cancelled, 
         [&] { CheckGeneralParametersDocument(paths.GeneralParameters, findings); },
         [&] { CheckVariablesDocument(variables, findings); },
         [&] { CheckPdoDocument(paths.Pdo, findings); },
+        [&] { CheckValueFormatsDocument(paths, variables, findings); },
         [&] { CheckComposition(paths, variables, findings, bank); },
         [&] { CheckEds(variables, paths.Variables, findings); },
     };

@@ -211,6 +211,70 @@ private Q_SLOTS:
         QCOMPARE(lines, expected);
     }
 
+    // decoding.xml is checked when the project has one, its faults at the
+    // rows and words they concern; the gateway's documents are only read.
+    void ValueFormats_CheckedWhenPresent_data()
+    {
+        QTest::addColumn<QByteArray>("decoding"); // empty: no decoding.xml
+        QTest::addColumn<QStringList>("expected");
+
+        const auto entries = [](const char* inner) {
+            return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Decoding>\n") + inner + "</Decoding>\n";
+        };
+        QTest::newRow("no decoding.xml") << QByteArray() << QStringList();
+        QTest::newRow("usable entries") << entries(R"(<Sdo Index="$2001" Type="int16" Scale="0.1" Unit="°C"/>)")
+                                        << QStringList();
+        QTest::newRow("unknown type, at the row")
+            << entries(R"(<Sdo Index="$2002" Type="float" Unit="V"/>)")
+            << QStringList{QStringLiteral("values.unknown-type Type var.xml:3: error: Type 'float' is not known; use "
+                                          "uint16, int16, uint32, int32, float32, hex or bits.")};
+        QTest::newRow("32-bit type on one register, a warning")
+            << entries(R"(<Sdo Index="$2000" Type="float32"/>)")
+            << QStringList{QStringLiteral("values.wide-type-one-register Type var.xml:1: warning: Type float32 takes "
+                                          "two registers, but this has one; its value is shown raw.")};
+        QTest::newRow("an entry whose row is gone")
+            << entries(R"(<Sdo Index="$3000" Type="int16"/>)")
+            << QStringList{
+                   QStringLiteral("values.row-gone Index decoding.xml: warning: No SDO row has index $3000; its "
+                                  "entry is dropped at the next save.")};
+        QTest::newRow("a PDO word that is not mapped")
+            << entries(R"(<PdoWord Pdo="TP1" Word="2" Type="int16"/>)")
+            << QStringList{QStringLiteral("values.row-gone  decoding.xml:TP1_W2: warning: Transmit PDO 1 word 2 is not "
+                                          "mapped; its entry is dropped at the next save.")};
+        QTest::newRow("damaged: named, nothing else")
+            << QByteArray("<Decoding><Sdo Index=") << QStringList{QStringLiteral("xml.parse  decoding.xml: error: ")};
+    }
+
+    void ValueFormats_CheckedWhenPresent()
+    {
+        QFETCH(QByteArray, decoding);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, PargenXml(), PdoXml());
+        if (!decoding.isEmpty())
+            WriteFile(folder + QStringLiteral("/decoding.xml"), decoding);
+        const ProjectPaths paths(folder);
+        const QByteArray variables = ReadFile(paths.Variables);
+        const QByteArray pdo = ReadFile(paths.Pdo);
+
+        const Findings findings = CheckProject(folder);
+
+        QStringList lines;
+        for (const Finding& finding : findings) {
+            if (FindingRuleCode(finding.Rule).startsWith(QStringLiteral("values."))
+                || finding.Place.Document == QStringLiteral("decoding.xml")) {
+                const QString line =
+                    FindingRuleCode(finding.Rule) + u' ' + finding.Place.Field + u' ' + FindingLine(finding);
+                // A parser's message is its own; the place and the rule are what matter here.
+                lines << (finding.Rule == FindingRule::XmlParse ? line.left(line.indexOf(QStringLiteral("error: ")) + 7)
+                                                                : line);
+            }
+        }
+        QCOMPARE(lines, expected);
+        QCOMPARE(ReadFile(paths.Variables), variables);
+        QCOMPARE(ReadFile(paths.Pdo), pdo);
+    }
+
     void FolderCannotBeRead_OneErrorSaysSo()
     {
         QTemporaryDir dir;
