@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <limits>
@@ -71,7 +72,52 @@ std::optional<SdoRowRange> ParseRowRange(const QString& text)
     return SdoRowRange{*first, *last};
 }
 
-QJsonObject LineObject(const Line& line, const QList<ProbeRequest>& requests)
+// A decoded value as JSON: a number, or null for a float32 NaN or infinity,
+// which JSON cannot hold (its text goes beside it). The number is the one its
+// text shows, so a float32 keeps its own precision (230.5, 0.1).
+QJsonValue ValueJson(const DecodedValue& value, const ValueFormat& format)
+{
+    if (!std::isfinite(value.Number))
+        return QJsonValue(QJsonValue::Null);
+    if (format.Type == ValueType::Hex || format.Type == ValueType::Bits)
+        return static_cast<double>(value.Bits);
+    return ValueNumberText(value, format).toDouble();
+}
+
+// The engineering values of an answer beside its raw words: "type", then
+// "value" (and "valueText" when it is no finite number) for a row that gives
+// one value, "decodedValues" (and "decodedValueTexts" when any is no finite
+// number) for one that gives several, then "unit". Nothing for registers
+// that give no value.
+void InsertDecodedValues(QJsonObject& object, const ProbeResult& result, const ValueFormat& format)
+{
+    const QList<DecodedValue> values = DecodeValues(result.Values, format);
+    if (values.isEmpty())
+        return;
+    object.insert(QStringLiteral("type"), ValueTypeName(format.Type));
+    if (values.size() == 1) {
+        const QJsonValue number = ValueJson(values.first(), format);
+        object.insert(QStringLiteral("value"), number);
+        if (number.isNull())
+            object.insert(QStringLiteral("valueText"), ValueNumberText(values.first(), format));
+    } else {
+        QJsonArray numbers;
+        QJsonArray texts;
+        bool anyText = false;
+        for (const DecodedValue& value : values) {
+            const QJsonValue number = ValueJson(value, format);
+            numbers.append(number);
+            texts.append(ValueNumberText(value, format));
+            anyText = anyText || number.isNull();
+        }
+        object.insert(QStringLiteral("decodedValues"), numbers);
+        if (anyText)
+            object.insert(QStringLiteral("decodedValueTexts"), texts);
+    }
+    object.insert(QStringLiteral("unit"), format.Unit);
+}
+
+QJsonObject LineObject(const Line& line, const QList<ProbeRequest>& requests, const ProbeDecoding& decoding)
 {
     QJsonObject object;
     InsertPlace(object, line.Place);
@@ -94,6 +140,8 @@ QJsonObject LineObject(const Line& line, const QList<ProbeRequest>& requests)
         for (const std::uint16_t value : result.Values)
             values.append(value);
         object.insert(QStringLiteral("values"), values);
+        if (const std::optional<ValueFormat> format = decoding.Of(line.Request))
+            InsertDecodedValues(object, result, *format);
     } else {
         if (const std::optional<Finding> failure = ProbeFinding(request, result))
             object.insert(QStringLiteral("rule"), FindingRuleCode(failure->Rule));
@@ -139,7 +187,7 @@ struct WatchOptions {
 // state or values change, until the rounds are made or Ctrl+C; then a
 // summary per device. Exit code 0 when every read was answered.
 int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettings& settings,
-             const WatchOptions& options)
+             const WatchOptions& options, const ProbeDecoding& decoding)
 {
     for (const Finding& problem : plan.Problems)
         Print(stdout, QStringLiteral("%1: error: %2\n").arg(PlaceText(problem.Place), OneLine(problem.Message)));
@@ -152,7 +200,7 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
     std::optional<WatchRecordLog> record;
     if (!options.RecordPath.isEmpty()) {
         record.emplace(options.RecordPath);
-        if (const auto failure = record->Open()) {
+        if (const auto failure = record->Open(decoding.HasEntries ? RecordColumns::WithDecoded : RecordColumns::Raw)) {
             Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), *failure));
             return 1;
         }
@@ -174,14 +222,16 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
     QObject::connect(&watch, &RegisterWatch::RowRead, &loop, [&](int index, const WatchReading& reading) {
         const ProbeRequest& request = plan.Requests.at(index);
         if (record)
-            record->Append(WatchRecordLines(request, reading));
+            record->Append(WatchRecordLines(request, reading,
+                                            decoding.HasEntries ? RecordColumns::WithDecoded : RecordColumns::Raw,
+                                            decoding.Of(index)));
         const bool silentNews = reading.DeviceSilent != silentShown.at(index);
         if (!reading.StateChanged && !reading.ValuesChanged && !silentNews)
             return;
         silentShown[index] = reading.DeviceSilent;
-        QString line =
-            QStringLiteral("%1 %2: %3")
-                .arg(WatchTimeText(reading.At), PlaceText(request.Place), ProbeResultText(request, reading.Result));
+        QString line = QStringLiteral("%1 %2: %3")
+                           .arg(WatchTimeText(reading.At), PlaceText(request.Place),
+                                ProbeResultText(request, reading.Result, decoding.Of(index)));
         if (reading.DeviceSilent)
             line += QStringLiteral(" (device silent, tried again every %1 s)").arg(watchSettings.SilentRetryMs / 1000);
         Print(stdout, line + u'\n');
@@ -265,6 +315,9 @@ int RunProbeCommand(const QStringList& arguments)
                        "One line per row, in document order, then a summary. Exit code 0 when every\n"
                        "row answered, 1 when any did not or could not be probed, 2 on usage errors.\n"
                        "\n"
+                       "A row or word with a format in decoding.xml shows its engineering value with\n"
+                       "its unit after the raw words (\"ok: 10.0.0.5 word 100 x2: 17254 32768 = 230.5 V\")."
+                       "\n"
                        "With --watch the rows are read again every interval, one request in flight per\n"
                        "device, and a line with a time-stamp shows each row whose values or state\n"
                        "change. A device that stops answering is tried again only every 5 s. After\n"
@@ -299,7 +352,7 @@ int RunProbeCommand(const QStringList& arguments)
     const QCommandLineOption recordOption(
         QStringLiteral("record"),
         QStringLiteral("With --watch: write every answer and every failed read to FILE.csv as they come\n"
-                       "(time,row,word,value,state,error)."),
+                       "(time,row,word,value,state,error; with decoding.xml also decoded,unit)."),
         QStringLiteral("FILE.csv"));
     parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, jsonOption, watchOption, intervalOption,
                        countOption, recordOption});
@@ -392,8 +445,9 @@ int RunProbeCommand(const QStringList& arguments)
     settings.TimeoutMs = *timeout;
 
     const ProbePlan plan = PlanProjectProbe(paths, rows, !rows);
+    const ProbeDecoding decoding = ReadProbeDecoding(folder, plan.Requests);
     if (watching)
-        return RunWatch(command, plan, settings, watchOptions);
+        return RunWatch(command, plan, settings, watchOptions, decoding);
 
     QList<Line> lines;
     for (qsizetype i = 0; i < plan.Requests.size(); ++i)
@@ -417,7 +471,8 @@ int RunProbeCommand(const QStringList& arguments)
             if (line.Request >= 0 && !line.Result)
                 break;
             if (!json) {
-                const QString text = line.Request >= 0 ? ProbeResultText(plan.Requests.at(line.Request), *line.Result)
+                const QString text = line.Request >= 0 ? ProbeResultText(plan.Requests.at(line.Request), *line.Result,
+                                                                         decoding.Of(line.Request))
                                                        : QStringLiteral("error: %1").arg(line.Problem);
                 Print(stdout, QStringLiteral("%1: %2\n").arg(PlaceText(line.Place), text));
                 std::fflush(stdout);
@@ -458,7 +513,7 @@ int RunProbeCommand(const QStringList& arguments)
     if (json) {
         QJsonArray entries;
         for (const Line& line : lines)
-            entries.append(LineObject(line, plan.Requests));
+            entries.append(LineObject(line, plan.Requests, decoding));
         const QJsonObject root{
             {QStringLiteral("project"), folder},
             {QStringLiteral("port"), settings.Port},

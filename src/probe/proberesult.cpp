@@ -1,5 +1,12 @@
 #include "probe/proberesult.h"
 
+#include "documents/documentnames.h"
+#include "documents/integertext.h"
+#include "documents/sdotable.h"
+#include "documents/valueformats.h"
+
+#include <QDir>
+
 namespace trellim {
 
 namespace {
@@ -74,7 +81,8 @@ QString ProbeStatusKey(ProbeStatus status)
     return QStringLiteral("failed");
 }
 
-QString ProbeResultText(const ProbeRequest& request, const ProbeResult& result)
+QString ProbeResultText(const ProbeRequest& request, const ProbeResult& result,
+                        const std::optional<ValueFormat>& format)
 {
     if (!result.Answered())
         return QStringLiteral("error: %1: %2").arg(RegistersText(request), result.Reason);
@@ -82,7 +90,47 @@ QString ProbeResultText(const ProbeRequest& request, const ProbeResult& result)
     values.reserve(result.Values.size());
     for (const std::uint16_t value : result.Values)
         values << QString::number(value);
-    return QStringLiteral("ok: %1 x%2: %3").arg(RegistersText(request)).arg(request.Quantity).arg(values.join(u' '));
+    QString text =
+        QStringLiteral("ok: %1 x%2: %3").arg(RegistersText(request)).arg(request.Quantity).arg(values.join(u' '));
+    if (format) {
+        const QString decoded = ValuesText(DecodeValues(result.Values, *format), *format);
+        if (!decoded.isEmpty())
+            text += QStringLiteral(" = ") + decoded;
+    }
+    return text;
+}
+
+std::optional<ValueFormat> ProbeDecoding::Of(qsizetype request) const
+{
+    return request >= 0 && request < Formats.size() ? Formats.at(request) : std::nullopt;
+}
+
+ProbeDecoding ReadProbeDecoding(const QString& folder, const QList<ProbeRequest>& requests)
+{
+    ProbeDecoding decoding;
+    const ValueFormatsRead read = ReadValueFormats(QDir(folder).filePath(ValueFormatsFileName));
+    if (read.Formats.IsEmpty())
+        return decoding;
+    decoding.HasEntries = true;
+    decoding.Formats.resize(requests.size());
+    // The rows as the probe planned them, for their indexes.
+    QList<SdoGridRow> rows;
+    if (!read.Formats.Sdo.isEmpty()) {
+        const SdoTableRead variables = ReadSdoTable(QDir(folder).filePath(VariablesFileName));
+        if (variables.Found)
+            rows = SdoGridRead(variables).Rows;
+    }
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        const FindingPlace& place = requests.at(i).Place;
+        if (place.Pdo > 0 && place.Word > 0) {
+            decoding.Formats[i] = UsablePdoWordFormat(read.Formats, {place.Direction, place.Pdo, place.Word});
+        } else if (place.Document == VariablesFileName && place.Row >= 1 && place.Row <= rows.size()) {
+            const auto index = ParseIntegerText(rows.at(place.Row - 1).Index);
+            if (index && *index >= 0 && *index <= 0xFFFF)
+                decoding.Formats[i] = UsableSdoFormat(read.Formats, static_cast<std::uint16_t>(*index));
+        }
+    }
+    return decoding;
 }
 
 std::optional<Finding> ProbeFinding(const ProbeRequest& request, const ProbeResult& result)

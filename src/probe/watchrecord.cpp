@@ -18,9 +18,10 @@ QByteArray CsvField(const QString& text)
 
 } // namespace
 
-QByteArray WatchRecordHeader()
+QByteArray WatchRecordHeader(RecordColumns columns)
 {
-    return QByteArrayLiteral("time,row,word,value,state,error\n");
+    return columns == RecordColumns::WithDecoded ? QByteArrayLiteral("time,row,word,value,state,error,decoded,unit\n")
+                                                 : QByteArrayLiteral("time,row,word,value,state,error\n");
 }
 
 QByteArray WatchRecordLine(const QDateTime& at, const QString& row, int word, std::uint16_t value)
@@ -29,22 +30,45 @@ QByteArray WatchRecordLine(const QDateTime& at, const QString& row, int word, st
            + QByteArray::number(value) + ",ok,\n";
 }
 
-QByteArray WatchRecordFailureLine(const QDateTime& at, const QString& row, const ProbeResult& result)
+QByteArray WatchRecordDecodedLine(const QDateTime& at, const QString& row, int word, std::uint16_t value,
+                                  const QString& decoded, const QString& unit)
 {
-    return CsvField(WatchTimeText(at)) + ',' + CsvField(row) + ",,," + ProbeStatusKey(result.Status).toUtf8() + ','
-           + CsvField(result.Reason) + '\n';
+    return CsvField(WatchTimeText(at)) + ',' + CsvField(row) + ',' + QByteArray::number(word) + ','
+           + QByteArray::number(value) + ",ok,," + CsvField(decoded) + ',' + CsvField(unit) + '\n';
 }
 
-QByteArray WatchRecordLines(const ProbeRequest& request, const WatchReading& reading)
+QByteArray WatchRecordFailureLine(const QDateTime& at, const QString& row, const ProbeResult& result,
+                                  RecordColumns columns)
+{
+    return CsvField(WatchTimeText(at)) + ',' + CsvField(row) + ",,," + ProbeStatusKey(result.Status).toUtf8() + ','
+           + CsvField(result.Reason) + (columns == RecordColumns::WithDecoded ? ",,\n" : "\n");
+}
+
+QByteArray WatchRecordLines(const ProbeRequest& request, const WatchReading& reading, RecordColumns columns,
+                            const std::optional<ValueFormat>& format)
 {
     if (reading.Repeated)
         return {};
     const QString row = PlaceText(request.Place);
     if (!reading.Result.Answered())
-        return WatchRecordFailureLine(reading.At, row, reading.Result);
+        return WatchRecordFailureLine(reading.At, row, reading.Result, columns);
+    const QList<std::uint16_t>& words = reading.Result.Values;
     QByteArray lines;
-    for (qsizetype i = 0; i < reading.Result.Values.size(); ++i)
-        lines += WatchRecordLine(reading.At, row, static_cast<int>(i + 1), reading.Result.Values.at(i));
+    if (columns == RecordColumns::Raw) {
+        for (qsizetype i = 0; i < words.size(); ++i)
+            lines += WatchRecordLine(reading.At, row, static_cast<int>(i + 1), words.at(i));
+        return lines;
+    }
+    const QList<DecodedValue> values = format ? DecodeValues(words, *format) : QList<DecodedValue>();
+    const int perValue = format ? RegistersPerValue(format->Type) : 1;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        // The value that starts at this register, if one does.
+        const qsizetype value = i % perValue == 0 ? i / perValue : -1;
+        const bool starts = value >= 0 && value < values.size();
+        lines += WatchRecordDecodedLine(reading.At, row, static_cast<int>(i + 1), words.at(i),
+                                        starts ? ValueNumberText(values.at(value), *format) : QString(),
+                                        starts ? format->Unit : QString());
+    }
     return lines;
 }
 
@@ -59,11 +83,11 @@ WatchRecordLog::~WatchRecordLog()
     Close();
 }
 
-std::optional<QString> WatchRecordLog::Open()
+std::optional<QString> WatchRecordLog::Open(RecordColumns columns)
 {
     if (auto failure = OpenFile(QIODevice::Truncate))
         return failure;
-    pending_ = WatchRecordHeader();
+    pending_ = WatchRecordHeader(columns);
     return Flush();
 }
 

@@ -242,6 +242,97 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
     }
 
+    // Rows and a PDO word with formats in decoding.xml: the value with its
+    // unit after the raw words, in the text, the JSON and the watch's record;
+    // a row without a format, and a 32-bit type on one register, stay raw.
+    void Probe_TypedRows_ValuesBesideTheRawWords()
+    {
+        const auto row = [](const char* index, int word, int quantity) {
+            return QByteArray("<row Index=\"") + index
+                   + "\" IP_Add_B1=\"127\" IP_Add_B2=\"0\" IP_Add_B3=\"0\" IP_Add_B4=\"1\" Address_Word=\""
+                   + QByteArray::number(word) + "\" Quantity=\"" + QByteArray::number(quantity)
+                   + "\" Read_Write=\"0\" Mnemonic=\"m\"/>";
+        };
+        // 230.5 as float32 ABCD, a float32 NaN, -50 as int16, 100000 and 7 as uint32 CDAB.
+        const QList<quint16> words = {0x4366, 0x8000, 0x7FC0, 0x0000, 0xFFCE, 0x86A0, 0x0001, 0x0007, 0x0000};
+        for (int i = 0; i < words.size(); ++i)
+            server_.setData(QModbusDataUnit::HoldingRegisters, static_cast<quint16>(250 + i), words[i]);
+        WriteFile(project_ + QStringLiteral("/var.xml"),
+                  "<C_TO_Customer_Protocol>" + row("$2000", 250, 2) + row("$2001", 252, 2) + row("$2002", 254, 1)
+                      + row("$2003", 10, 1) + row("$2004", 255, 4) + row("$2005", 11, 1) + "</C_TO_Customer_Protocol>");
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(server_.Port())));
+        trellim::PdoSettings pdo = trellim::PdoDefaults();
+        pdo.Pdo(trellim::PdoDirection::Transmit, 1).Words[0] = {
+            QStringLiteral("127.0.0.1"), QStringLiteral("$1F"), {}, {}};
+        trellim::WritePdoSettings(project_ + QStringLiteral("/pdo.xml"), pdo);
+        WriteFile(project_ + QStringLiteral("/decoding.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Decoding>\n"
+                  " <Sdo Index=\"$2000\" Type=\"float32\" Unit=\"V\"/>\n"
+                  " <Sdo Index=\"$2001\" Type=\"float32\" Unit=\"V\"/>\n"
+                  " <Sdo Index=\"$2002\" Type=\"int16\" Scale=\"0.1\" Unit=\"A\"/>\n"
+                  " <Sdo Index=\"$2004\" Type=\"uint32\" Order=\"CDAB\" Unit=\"kWh\"/>\n"
+                  " <Sdo Index=\"$2005\" Type=\"float32\"/>\n"
+                  " <PdoWord Pdo=\"TP1\" Word=\"1\" Type=\"hex\"/>\n"
+                  "</Decoding>\n");
+        const QString record = dir_.filePath(QStringLiteral("typed.csv"));
+
+        const Run text = RunCli({project_});
+        const Run json = RunCli({project_, QStringLiteral("--json")});
+        const Run watch =
+            RunCli({project_, QStringLiteral("--watch"), QStringLiteral("--count"), QStringLiteral("1"),
+                    QStringLiteral("--interval"), QStringLiteral("100"), QStringLiteral("--record"), record});
+        QFile::remove(project_ + QStringLiteral("/decoding.xml"));
+
+        QCOMPARE(text.exitCode, 0);
+        QCOMPARE(text.out.split(u'\n').mid(0, 7),
+                 (QStringList{"var.xml:1: ok: 127.0.0.1 word 250 x2: 17254 32768 = 230.5 V",
+                              "var.xml:2: ok: 127.0.0.1 word 252 x2: 32704 0 = NaN V",
+                              "var.xml:3: ok: 127.0.0.1 word 254 x1: 65486 = -5 A",
+                              "var.xml:4: ok: 127.0.0.1 word 10 x1: 1010",
+                              "var.xml:5: ok: 127.0.0.1 word 255 x4: 34464 1 7 0 = 100000 kWh, 7 kWh",
+                              "var.xml:6: ok: 127.0.0.1 word 11 x1: 1011",
+                              "pdo.xml:TP1_W1: ok: 127.0.0.1 word 31 x1: 1031 = 0x0407"}));
+
+        QCOMPARE(json.exitCode, 0);
+        const QJsonArray rows =
+            QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), 7);
+        const auto object = [&rows](int i) { return rows[i].toObject(); };
+        QCOMPARE(object(0).value(QStringLiteral("values")).toArray(), (QJsonArray{17254, 32768}));
+        QCOMPARE(object(0).value(QStringLiteral("type")).toString(), QStringLiteral("float32"));
+        QCOMPARE(object(0).value(QStringLiteral("value")).toDouble(), 230.5);
+        QCOMPARE(object(0).value(QStringLiteral("unit")).toString(), QStringLiteral("V"));
+        QVERIFY(!object(0).contains(QStringLiteral("valueText")));
+        QVERIFY(object(1).value(QStringLiteral("value")).isNull());
+        QCOMPARE(object(1).value(QStringLiteral("valueText")).toString(), QStringLiteral("NaN"));
+        QCOMPARE(object(2).value(QStringLiteral("value")).toDouble(), -5.0);
+        for (const int untyped : {3, 5}) {
+            for (const char* key : {"type", "value", "decodedValues", "unit"})
+                QVERIFY2(!object(untyped).contains(QLatin1String(key)), key);
+        }
+        QCOMPARE(object(4).value(QStringLiteral("decodedValues")).toArray(), (QJsonArray{100000, 7}));
+        QVERIFY(!object(4).contains(QStringLiteral("value"))
+                && !object(4).contains(QStringLiteral("decodedValueTexts")));
+        QCOMPARE(object(6).value(QStringLiteral("value")).toInt(), 1031);
+        QCOMPARE(object(6).value(QStringLiteral("unit")).toString(), QString());
+
+        QCOMPARE(watch.exitCode, 0);
+        QVERIFY2(watch.out.contains(QStringLiteral(" var.xml:1: ok: 127.0.0.1 word 250 x2: 17254 32768 = 230.5 V\n")),
+                 qPrintable(watch.out));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                lines << QString::fromUtf8(line.mid(line.indexOf(',') + 1)); // without the time
+        }
+        QCOMPARE(lines.value(0), QStringLiteral("row,word,value,state,error,decoded,unit"));
+        for (const char* expected : {"var.xml:1,1,17254,ok,,230.5,V", "var.xml:1,2,32768,ok,,,",
+                                     "var.xml:2,1,32704,ok,,NaN,V", "var.xml:4,1,1010,ok,,,", "var.xml:5,3,7,ok,,7,kWh",
+                                     "var.xml:6,1,1011,ok,,,", "pdo.xml:TP1_W1,1,1031,ok,,0x0407,"})
+            QVERIFY2(lines.contains(QLatin1String(expected)), expected);
+    }
+
     void Probe_MissingFolderFails()
     {
         const Run run = RunCli({dir_.filePath(QStringLiteral("absent"))});
