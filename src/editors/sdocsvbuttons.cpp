@@ -97,6 +97,9 @@ bool SdoCsvButtons::ImportFile(const QString& path)
                                 cells.Quantity, cells.Access,  cells.Mnemonic};
         for (int column = 0; column < texts.size(); ++column)
             edits.append({row, column, texts[column]});
+        // The table is replaced whole: no row keeps the format of the row it replaces.
+        for (int column = SdoTypeColumn; column < SdoGridColumnCount; ++column)
+            edits.append({row, column, QString()});
     }
     undoableGrid_->Edit(edits, QStringLiteral("Import CSV"));
     return true;

@@ -17,7 +17,8 @@ namespace trellim {
 
 namespace {
 
-constexpr int kColumns = static_cast<int>(SdoColumnTitles.size());
+// Every column moves with its row, the format columns included.
+constexpr int kColumns = SdoGridColumnCount;
 
 using Table = QList<QStringList>;
 

@@ -1,7 +1,11 @@
 #include "sdosettingdialog.h"
 
+#include "documents/documentnames.h"
 #include "documents/error.h"
+#include "documents/integertext.h"
+#include "documents/savefile.h"
 #include "documents/sdochecks.h"
+#include "documents/valueformats.h"
 #include "editors/sdocsvbuttons.h"
 #include "editors/sdofindbar.h"
 #include "editors/sdoreadpanel.h"
@@ -18,6 +22,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -46,7 +52,9 @@ constexpr int kHeight = 549;
 constexpr int kStripHeight = 41;
 constexpr int kRowHeight = 20;
 constexpr int kNumberWidth = 56;
-constexpr std::array<int, 6> kColumnWidths = {111, 114, 76, 57, 84, 76};
+// The six columns of var.xml, then Type, Order, Scale, Offset and Unit; the
+// last takes the room the others leave.
+constexpr std::array<int, SdoGridColumnCount> kColumnWidths = {111, 114, 76, 57, 84, 120, 64, 54, 54, 54, 48};
 
 const QColor kSkyBlue(166, 202, 240);
 const QColor kPaleCyan(224, 252, 254);
@@ -66,24 +74,62 @@ QColor ColumnColour(int column)
     }
 }
 
-// Paints each column's background and edits "Read/Write" in an editable
-// drop-down of the three access texts.
+// The texts a column's drop-down offers (empty first where an empty cell
+// means the default); none for a column edited as plain text.
+QStringList ChoicesOf(int column)
+{
+    switch (column) {
+    case SdoAccessColumn:
+        return {AccessCodeTexts.cbegin(), AccessCodeTexts.cend()};
+    case SdoTypeColumn: {
+        QStringList types{QString()};
+        for (const ValueType type : {ValueType::UInt16, ValueType::Int16, ValueType::UInt32, ValueType::Int32,
+                                     ValueType::Float32, ValueType::Hex, ValueType::Bits})
+            types.append(ValueTypeName(type));
+        return types;
+    }
+    case SdoOrderColumn: {
+        QStringList orders{QString()};
+        for (const ValueOrder order :
+             {ValueOrder::ABCD, ValueOrder::CDAB, ValueOrder::BADC, ValueOrder::DCBA, ValueOrder::AB, ValueOrder::BA})
+            orders.append(ValueOrderName(order));
+        return orders;
+    }
+    default:
+        return {};
+    }
+}
+
+QString EditorName(int column)
+{
+    switch (column) {
+    case SdoTypeColumn:
+        return QStringLiteral("TypeEditor");
+    case SdoOrderColumn:
+        return QStringLiteral("OrderEditor");
+    default:
+        return QStringLiteral("AccessEditor");
+    }
+}
+
+// Paints each column's background and edits "Read/Write", "Type" and "Order"
+// in an editable drop-down of their texts.
 class SdoCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (index.column() != SdoAccessColumn)
+        const QStringList choices = ChoicesOf(index.column());
+        if (choices.isEmpty())
             return QStyledItemDelegate::createEditor(parent, option, index);
         auto* combo = new QComboBox(parent);
-        combo->setObjectName(QStringLiteral("AccessEditor"));
+        combo->setObjectName(EditorName(index.column()));
         combo->setEditable(true);
         // Its text field takes the keys: Tab must reach eventFilter from there too.
         combo->lineEdit()->installEventFilter(const_cast<SdoCellDelegate*>(this));
         combo->setInsertPolicy(QComboBox::NoInsert);
-        for (const QString& text : AccessCodeTexts)
-            combo->addItem(text);
+        combo->addItems(choices);
         // The list opens wider than the narrow column, so the texts read whole.
         combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 2 * combo->view()->frameWidth() + 8);
         return combo;
@@ -197,6 +243,37 @@ ChoiceQuestion ReplaceQuestion(const Finding& stop, const QString& fileName)
             1};
 }
 
+ChoiceQuestion ReplaceDecodingQuestion(const Finding& problem)
+{
+    QString why = OneLine(MessageBoxText(problem));
+    if (why.endsWith(u'.'))
+        why.chop(1);
+    return {QStringLiteral("%1 was not read whole (%2). Saving replaces it with the Type, Order, Scale, Offset and "
+                           "Unit shown: the entries not read are lost.")
+                .arg(ValueFormatsFileName, why),
+            {QStringLiteral("&Replace the file"), QStringLiteral("Save %1 &only").arg(VariablesFileName),
+             QStringLiteral("&Cancel")},
+            2,
+            2};
+}
+
+// The format of each row whose index has an entry; a row that repeats an
+// earlier row's index has none, as an entry is that of the first.
+QList<ValueFormatTexts> FormatsOfRows(const QList<SdoGridRow>& rows, const ValueFormats& formats)
+{
+    QList<ValueFormatTexts> shown(rows.size());
+    QSet<std::uint16_t> seen;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const auto index = ParseIntegerText(rows[row].Index);
+        if (!index || *index < 0 || *index > 0xFFFF || seen.contains(static_cast<std::uint16_t>(*index)))
+            continue;
+        seen.insert(static_cast<std::uint16_t>(*index));
+        if (const ValueFormatTexts* texts = formats.ForSdo(static_cast<std::uint16_t>(*index)))
+            shown[row] = *texts;
+    }
+    return shown;
+}
+
 } // namespace
 
 SdoSettingDialog::SdoSettingDialog(const Workspace* workspace, QWidget* parent)
@@ -215,8 +292,8 @@ SdoSettingDialog::SdoSettingDialog(const Workspace* workspace, QWidget* parent)
     palette.setColor(QPalette::Window, kGridColour);
     setPalette(palette);
 
-    for (std::size_t column = 0; column < SdoColumnTitles.size(); ++column)
-        Places().AddColumn(SdoColumnTitles[column], static_cast<int>(column));
+    for (int column = 0; column < SdoGridColumnCount; ++column)
+        Places().AddColumn(SdoGridColumnTitle(column), column);
     Places().SetGrid([this](const Finding&) { return grid_; });
 }
 
@@ -253,7 +330,7 @@ void SdoSettingDialog::BuildContents()
     QHeaderView* titles = grid_->horizontalHeader();
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setHighlightSections(false);
-    // "Mnemonic" takes the room the other columns leave.
+    // "Unit" takes the room the other columns leave.
     titles->setStretchLastSection(true);
     for (std::size_t column = 0; column < kColumnWidths.size(); ++column) {
         // Wide enough for its title in the fonts of this system.
@@ -348,31 +425,72 @@ void SdoSettingDialog::done(int result)
     QDialog::done(result);
 }
 
+QString SdoSettingDialog::ValueFormatsPath() const
+{
+    return QDir(QFileInfo(workspace_->VariablesPath).path()).filePath(ValueFormatsFileName);
+}
+
 void SdoSettingDialog::ReadDocument()
 {
     readPanel_->Summary()->clear();
     const SdoReadResult read = ReadSdoVariables(workspace_->VariablesPath, SdoGridRowCount);
-    ShowValues(read.Rows);
+    const ValueFormatsRead formats = ReadValueFormats(ValueFormatsPath());
+    model_->SetRows(read.Rows, FormatsOfRows(read.Rows, formats.Formats));
     grid_->scrollToTop();
     grid_->setCurrentIndex(model_->index(0, 0));
     loadStop_ = read.Stop;
-    if (!read.Stop)
-        return;
-    const QString warning = LoadWarning(*read.Stop);
-    // Once open, the box comes over the dialog rather than before it.
-    if (isVisible())
-        QTimer::singleShot(0, this, [warning] { Messages::Plain(warning); });
-    else
-        Messages::Plain(warning);
+    QStringList warnings;
+    if (read.Stop)
+        warnings.append(LoadWarning(*read.Stop));
+    // Entries left out show as empty cells: saving asks before it replaces the file.
+    if (!formats.Whole && !formats.Problems.isEmpty())
+        warnings.append(MessageBoxText(formats.Problems.first())
+                        + QStringLiteral(" Rows without their entry show raw values; saving asks before it replaces "
+                                         "the file."));
+    for (const QString& warning : std::as_const(warnings)) {
+        // Once open, the box comes over the dialog rather than before it.
+        if (isVisible())
+            QTimer::singleShot(0, this, [warning] { Messages::Plain(warning); });
+        else
+            Messages::Plain(warning);
+    }
 }
 
 std::optional<Finding> SdoSettingDialog::CheckValues()
 {
     SdoCheckResult checked = CheckSdoGrid(Values());
     sdoRows_ = std::move(checked.SdoRows);
-    if (checked.Failures.isEmpty())
-        return std::nullopt;
-    return checked.Failures.first();
+    if (!checked.Failures.isEmpty())
+        return checked.Failures.first();
+    // The format cells of the rows saved; those of rows past the table's end go with them.
+    const QList<ValueFormatTexts>& formats = model_->Formats();
+    for (qsizetype row = 0; row < sdoRows_.size(); ++row) {
+        const ValueFormatResolution resolution = ResolveValueFormat(formats.value(row));
+        if (resolution.Faults.isEmpty())
+            continue;
+        const ValueFormatFault& fault = resolution.Faults.first();
+        const FindingRule rule = fault.Field == ValueFormatField::Type    ? FindingRule::ValuesUnknownType
+                                 : fault.Field == ValueFormatField::Order ? FindingRule::ValuesBadOrder
+                                                                          : FindingRule::ValuesBadScale;
+        return Finding(Severity::Error, rule,
+                       FindingPlace::In(VariablesFileName)
+                           .AtRow(static_cast<int>(row) + 1)
+                           .AtColumn(ValueFormatFieldTitle(fault.Field)),
+                       QStringLiteral("Row %1: %2").arg(row + 1).arg(fault.Message));
+    }
+    return std::nullopt;
+}
+
+ValueFormats SdoSettingDialog::SavedValueFormats() const
+{
+    ValueFormats formats;
+    const QList<ValueFormatTexts>& shown = model_->Formats();
+    for (qsizetype row = 0; row < sdoRows_.size(); ++row) {
+        // Indexes are unique once the check passed; the first row would win otherwise.
+        if (!formats.Sdo.contains(sdoRows_[row].Index))
+            formats.SetSdo(sdoRows_[row].Index, shown.value(row));
+    }
+    return formats;
 }
 
 bool SdoSettingDialog::WriteDocument()
@@ -381,13 +499,38 @@ bool SdoSettingDialog::WriteDocument()
         && Messages::Choose(windowTitle(), ReplaceQuestion(*loadStop_, QFileInfo(workspace_->VariablesPath).fileName()))
                != 0)
         return false;
+    // decoding.xml as it is now (the PDO dialog keeps its words there too):
+    // its SDO entries become the rows', entries of rows that are gone dropped.
+    const QString formatsPath = ValueFormatsPath();
+    const ValueFormatsRead onDisk = ReadValueFormats(formatsPath);
+    ValueFormats formats = onDisk.Formats;
+    formats.Sdo = SavedValueFormats().Sdo;
+    bool writeFormats = formats != onDisk.Formats;
+    if (writeFormats && !onDisk.Whole && !onDisk.Problems.isEmpty()) {
+        const int answer = Messages::Choose(windowTitle(), ReplaceDecodingQuestion(onDisk.Problems.first()));
+        if (answer == 2)
+            return false;
+        writeFormats = answer == 0;
+    }
+    QByteArray formatsBytes;
     try {
+        if (writeFormats)
+            formatsBytes = ValueFormatsBytes(formats);
         WriteSdoVariables(workspace_->VariablesPath, sdoRows_);
     } catch (const Error& error) {
         Messages::Error(error.message());
         return false;
     }
     loadStop_.reset();
+    if (!writeFormats)
+        return true;
+    try {
+        SaveFileWhole(formatsPath, formatsBytes);
+    } catch (const Error& error) {
+        Messages::Error(QStringLiteral("%1 was saved, but %2 was not: %3")
+                            .arg(VariablesFileName, ValueFormatsFileName, error.message()));
+        return false;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/sdovariables.h"
+#include "documents/valueformats.h"
 #include "editors/documenteditor.h"
 
 #include <QList>
@@ -23,7 +24,10 @@ struct Workspace;
 
 // "SDO Setting": edits var.xml in a grid of SdoGridRowCount rows. Each
 // showing reloads the document; "OK" checks the grid, collects SdoRows and
-// writes the whole document; "Cancel" and the close box write nothing. The
+// writes the whole document; "Cancel" and the close box write nothing.
+// Right of var.xml's columns, each row's Type, Order, Scale, Offset and Unit
+// come from decoding.xml beside it and go back there, keyed by the row's
+// CANopen index, with the same showing and saving. The
 // grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo,
 // row commands, find, CSV import and export; Tab leaves it for the buttons.
 class SdoSettingDialog : public DocumentEditor {
@@ -51,6 +55,9 @@ public:
     SdoCsvButtons* CsvButtons() { return Built(csvButtons_); }
     // The records the last "OK" collected, in grid order.
     const QList<SdoRecord>& SdoRows() const { return sdoRows_; }
+    // The SDO entries of decoding.xml for those records: each row's format
+    // cells by its index, rows without one left out.
+    ValueFormats SavedValueFormats() const;
 
 public Q_SLOTS:
     // Closing the dialog, by any way, stops a running read from the devices.
@@ -63,12 +70,15 @@ protected:
     void ReadDocument() override;
     // Checks the grid and collects SdoRows.
     std::optional<Finding> CheckValues() override;
-    // Writes var.xml; on a failed write it says why and keeps the grid as
-    // typed. When reading left rows of the file out, it asks before it
-    // replaces the file.
+    // Writes var.xml, then decoding.xml when its entries changed; on a failed
+    // write it says why and keeps the grid as typed. When reading left rows of
+    // var.xml out, or entries of decoding.xml, it asks before it replaces the
+    // file.
     bool WriteDocument() override;
 
 private:
+    QString ValueFormatsPath() const;
+
     const Workspace* workspace_;
     // Made by BuildContents.
     SdoTableModel* model_ = nullptr;

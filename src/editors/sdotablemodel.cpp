@@ -35,7 +35,56 @@ auto& Cell(Row& row, int column)
     }
 }
 
-constexpr int kColumnCount = static_cast<int>(SdoColumnTitles.size());
+template <typename Format>
+auto& FormatCell(Format& format, int column)
+{
+    switch (column) {
+    case SdoTypeColumn:
+        return format.Type;
+    case SdoOrderColumn:
+        return format.Order;
+    case SdoScaleColumn:
+        return format.Scale;
+    case SdoOffsetColumn:
+        return format.Offset;
+    default:
+        return format.Unit;
+    }
+}
+
+constexpr int kColumnCount = SdoGridColumnCount;
+
+bool IsFormatColumn(int column)
+{
+    return column >= SdoTypeColumn;
+}
+
+ValueFormatField FieldOfColumn(int column)
+{
+    switch (column) {
+    case SdoTypeColumn:
+        return ValueFormatField::Type;
+    case SdoOrderColumn:
+        return ValueFormatField::Order;
+    case SdoScaleColumn:
+        return ValueFormatField::Scale;
+    default:
+        return ValueFormatField::Offset;
+    }
+}
+
+// Why the format cell's text is refused; empty when it is not.
+QString FormatCellFault(const ValueFormatTexts& format, int column)
+{
+    if (column == SdoUnitColumn || format.Empty())
+        return {};
+    const ValueFormatResolution resolution = ResolveValueFormat(format);
+    for (const ValueFormatFault& fault : resolution.Faults) {
+        if (fault.Field == FieldOfColumn(column))
+            return fault.Message;
+    }
+    return {};
+}
 
 // Light orange: saved as typed, but worth a second look.
 const QColor kRegisterRangeColour(255, 214, 153);
@@ -84,9 +133,21 @@ QString Shortened(const QString& text, qsizetype characters)
 
 } // namespace
 
+QString SdoGridColumnTitle(int column)
+{
+    if (column >= 0 && column < static_cast<int>(SdoColumnTitles.size()))
+        return SdoColumnTitles[static_cast<std::size_t>(column)];
+    if (column == SdoUnitColumn)
+        return ValueUnitTitle;
+    if (column >= SdoTypeColumn && column < SdoUnitColumn)
+        return ValueFormatFieldTitle(FieldOfColumn(column));
+    return {};
+}
+
 SdoTableModel::SdoTableModel(QObject* parent)
     : QAbstractTableModel(parent),
       rows_(SdoGridRowCount),
+      formats_(SdoGridRowCount),
       readResults_(SdoGridRowCount)
 {}
 
@@ -104,6 +165,22 @@ QVariant SdoTableModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
+    if (IsFormatColumn(index.column())) {
+        const ValueFormatTexts& format = formats_[index.row()];
+        if (role == Qt::EditRole)
+            return FormatCell(format, index.column());
+        if (role == Qt::DisplayRole)
+            return Shortened(FormatCell(format, index.column()), kShownCharacters);
+        if (role == Qt::ToolTipRole || role == Qt::BackgroundRole) {
+            const QString fault = FormatCellFault(format, index.column());
+            if (fault.isEmpty())
+                return role == Qt::ToolTipRole && !FormatCell(format, index.column()).isEmpty()
+                           ? QVariant(Shortened(FormatCell(format, index.column()), kTipCharacters))
+                           : QVariant();
+            return role == Qt::ToolTipRole ? QVariant(fault) : QVariant(kRegisterRangeColour);
+        }
+        return {};
+    }
     if (role == Qt::EditRole)
         return Cell(rows_[index.row()], index.column());
     if (role == Qt::DisplayRole)
@@ -161,9 +238,13 @@ QVariant SdoTableModel::headerData(int section, Qt::Orientation orientation, int
     if (section < 0 || section >= kColumnCount)
         return {};
     if (role == Qt::DisplayRole)
-        return SdoColumnTitles[static_cast<std::size_t>(section)];
+        return SdoGridColumnTitle(section);
     if (role == Qt::TextAlignmentRole)
-        return section == SdoMnemonicColumn ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+        return section == SdoMnemonicColumn || section == SdoUnitColumn ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                                        : int(Qt::AlignCenter);
+    if (role == Qt::ToolTipRole && IsFormatColumn(section))
+        return QStringLiteral("How the row's registers show as a value in the watch and the trend; kept in "
+                              "decoding.xml, not in var.xml");
     return {};
 }
 
@@ -174,11 +255,13 @@ Qt::ItemFlags SdoTableModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
-void SdoTableModel::SetRows(const QList<SdoGridRow>& rows)
+void SdoTableModel::SetRows(const QList<SdoGridRow>& rows, const QList<ValueFormatTexts>& formats)
 {
     beginResetModel();
     rows_ = rows.mid(0, SdoGridRowCount);
     rows_.resize(SdoGridRowCount);
+    formats_ = formats.mid(0, SdoGridRowCount);
+    formats_.resize(SdoGridRowCount);
     readResults_ = QList<ReadResult>(SdoGridRowCount);
     endResetModel();
 }
@@ -187,25 +270,36 @@ QString SdoTableModel::Text(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount)
         return {};
-    return Cell(rows_[row], column);
+    return IsFormatColumn(column) ? FormatCell(formats_[row], column) : Cell(rows_[row], column);
 }
 
 void SdoTableModel::ApplyEdits(const GridCellEdits& edits)
 {
     int top = rowCount(), left = kColumnCount, bottom = -1, right = -1;
+    // A format says how to show what is read: the row's last reading stays.
+    int rowTop = rowCount(), rowBottom = -1;
     for (const GridCellEdit& edit : edits) {
         if (edit.Row < 0 || edit.Row >= rowCount() || edit.Column < 0 || edit.Column >= kColumnCount)
             continue;
-        Cell(rows_[edit.Row], edit.Column) = edit.Text;
+        if (IsFormatColumn(edit.Column)) {
+            FormatCell(formats_[edit.Row], edit.Column) = edit.Text;
+            // One cell's text can make another's right or wrong (an order for the type).
+            left = std::min(left, static_cast<int>(SdoTypeColumn));
+            right = std::max(right, static_cast<int>(SdoUnitColumn));
+        } else {
+            Cell(rows_[edit.Row], edit.Column) = edit.Text;
+            rowTop = std::min(rowTop, edit.Row);
+            rowBottom = std::max(rowBottom, edit.Row);
+        }
         top = std::min(top, edit.Row);
         bottom = std::max(bottom, edit.Row);
         left = std::min(left, edit.Column);
         right = std::max(right, edit.Column);
     }
-    if (bottom >= 0) {
+    if (bottom >= 0)
         Q_EMIT dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, Qt::EditRole});
-        ForgetReadResults(top, bottom);
-    }
+    if (rowBottom >= 0)
+        ForgetReadResults(rowTop, rowBottom);
 }
 
 void SdoTableModel::SetReadResult(int row, ReadMark mark, const QString& text, const QList<std::uint16_t>& values)

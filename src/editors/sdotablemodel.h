@@ -1,6 +1,8 @@
 #pragma once
 
+#include "documents/sdochecks.h"
 #include "documents/sdovariables.h"
+#include "documents/valuedecoding.h"
 #include "editors/gridcelledit.h"
 
 #include <QAbstractTableModel>
@@ -11,8 +13,23 @@
 
 namespace trellim {
 
+// The columns right of "Mnemonic": how the row's registers read as
+// engineering values. They are no part of var.xml; the dialog keeps them in
+// decoding.xml, keyed by the row's CANopen index.
+enum SdoFormatColumn : int {
+    SdoTypeColumn = SdoMnemonicColumn + 1,
+    SdoOrderColumn,
+    SdoScaleColumn,
+    SdoOffsetColumn,
+    SdoUnitColumn,
+};
+inline constexpr int SdoGridColumnCount = SdoUnitColumn + 1;
+// "Type", "Order", "Scale", "Offset", "Unit": the title of any column of the grid.
+QString SdoGridColumnTitle(int column);
+
 // The SDO grid's texts: SdoGridRowCount rows of the six columns "CANOpen
-// Index" to "Mnemonic" (SdoColumn order), every cell editable. Row numbers
+// Index" to "Mnemonic" (SdoColumn order) and the five format columns "Type"
+// to "Unit" (SdoFormatColumn), every cell editable. Row numbers
 // are the vertical header. The row count never changes. A row whose
 // registers go past 65535 (SdoRegisterRangeProblem) has its "Address Word"
 // and "Quantity" cells coloured, with the reason as their tool tip.
@@ -33,9 +50,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Every cell empty, then rows (at most SdoGridRowCount) from the top.
-    void SetRows(const QList<SdoGridRow>& rows);
+    // Every cell empty, then rows (at most SdoGridRowCount) from the top,
+    // each with the format of the same place in formats (none past its end).
+    void SetRows(const QList<SdoGridRow>& rows, const QList<ValueFormatTexts>& formats = {});
     const QList<SdoGridRow>& Rows() const { return rows_; }
+    // The format cells of every row, as typed.
+    const QList<ValueFormatTexts>& Formats() const { return formats_; }
     QString Text(int row, int column) const;
 
     // Sets the cells' texts, one dataChanged for the block they span.
@@ -67,6 +87,7 @@ private:
     void ForgetReadResults(int top, int bottom);
 
     QList<SdoGridRow> rows_;
+    QList<ValueFormatTexts> formats_;
     QList<ReadResult> readResults_;
     EditSink editSink_;
     bool valuesInHex_ = false;

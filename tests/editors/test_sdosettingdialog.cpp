@@ -2,7 +2,9 @@
 #include "common/testfiles.h"
 #include "documents/sdochecks.h"
 #include "documents/sdovariables.h"
+#include "documents/valueformats.h"
 #include "editors/gridclipboard.h"
+#include "editors/sdorowoperations.h"
 #include "editors/sdosettingdialog.h"
 #include "editors/sdotablemodel.h"
 #include "gui/cellblock.h"
@@ -61,6 +63,7 @@ struct Fixture {
     Fixture() { workspace.VariablesPath = folder.filePath("var.xml"); }
 
     QString Path() const { return workspace.VariablesPath; }
+    QString DecodingPath() const { return folder.filePath("decoding.xml"); }
     SdoTableModel& Model() { return *dialog.Model(); }
     QString Text(int row, int column) { return Model().Text(row, column); }
 
@@ -97,8 +100,166 @@ private Q_SLOTS:
         model.SetRows({});
 
         QCOMPARE(model.rowCount(), 1400);
-        QCOMPARE(model.columnCount(), 6);
+        QCOMPARE(model.columnCount(), 11);
         QCOMPARE(model.Text(0, 0), QString());
+    }
+
+    // Type, Order, Scale, Offset and Unit come from decoding.xml by the row's
+    // index, are edited as undo steps, move with their row and go back to
+    // decoding.xml, while var.xml is written as it would be without them.
+    void Formats_FollowTheirRowAndSaveBesideVarXml()
+    {
+        Fixture f;
+        QList<SdoRecord> records;
+        for (int row = 0; row < 4; ++row)
+            records.append({static_cast<std::uint16_t>(0x2000 + row), 192, 168, 1, 125,
+                            static_cast<std::uint16_t>(10 * row), 2, 1, QStringLiteral("V%1").arg(row + 1)});
+        WriteSdoVariables(f.Path(), records);
+        const QByteArray varXml = ReadFile(f.Path());
+        WriteFile(f.DecodingPath(), "<Decoding>\n"
+                                    " <Sdo Index=\"$2001\" Type=\"FLOAT32\" Order=\"CDAB\" Unit=\"V\"/>\n"
+                                    " <Sdo Index=\"$2003\" Type=\"int16\" Scale=\"0.1\"/>\n"
+                                    " <PdoWord Pdo=\"TP1\" Word=\"2\" Type=\"int16\" Unit=\"A\"/>\n"
+                                    "</Decoding>\n");
+        f.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
+        QCOMPARE(f.dialog.Grid()->model()->headerData(SdoTypeColumn, Qt::Horizontal).toString(), "Type");
+        QCOMPARE(f.dialog.Grid()->model()->headerData(SdoUnitColumn, Qt::Horizontal).toString(), "Unit");
+        QCOMPARE(f.Text(1, SdoTypeColumn), "FLOAT32");
+        QCOMPARE(f.Text(1, SdoOrderColumn), "CDAB");
+        QCOMPARE(f.Text(1, SdoUnitColumn), "V");
+        QCOMPARE(f.Text(3, SdoScaleColumn), "0.1");
+
+        // Type edits in a drop-down of the type names.
+        f.dialog.Grid()->edit(f.Model().index(0, SdoTypeColumn));
+        auto* combo = f.dialog.Grid()->findChild<QComboBox*>("TypeEditor");
+        QVERIFY(combo);
+        QVERIFY(combo->findText("float32") > 0);
+        combo->setCurrentIndex(combo->findText("uint32"));
+        f.dialog.Grid()->itemDelegate()->setModelData(combo, &f.Model(), f.Model().index(0, SdoTypeColumn));
+        QCOMPARE(f.Text(0, SdoTypeColumn), "uint32");
+        f.Model().setData(f.Model().index(0, SdoUnitColumn), "kWh");
+        f.dialog.UndoStack()->undo();
+        QCOMPARE(f.Text(0, SdoUnitColumn), QString());
+        f.dialog.UndoStack()->redo();
+        QCOMPARE(f.Text(0, SdoUnitColumn), "kWh");
+
+        // A format edit alone leaves var.xml's bytes as they were.
+        QVERIFY(f.dialog.Accept());
+        QCOMPARE(ReadFile(f.Path()), varXml);
+        QCOMPARE(ReadValueFormats(f.DecodingPath()).Formats.Sdo.value(0x2000),
+                 (ValueFormatTexts{"uint32", "", "", "", "kWh"}));
+        QCOMPARE(
+            ReadFile(f.DecodingPath()),
+            QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Decoding>\n"
+                       " <Sdo Index=\"$2000\" Type=\"uint32\" Order=\"\" Scale=\"\" Offset=\"\" Unit=\"kWh\"/>\n"
+                       " <Sdo Index=\"$2001\" Type=\"float32\" Order=\"CDAB\" Scale=\"\" Offset=\"\" Unit=\"V\"/>\n"
+                       " <Sdo Index=\"$2003\" Type=\"int16\" Order=\"\" Scale=\"0.1\" Offset=\"\" Unit=\"\"/>\n"
+                       " <PdoWord Pdo=\"TP1\" Word=\"2\" Type=\"int16\" Order=\"\" Scale=\"\" Offset=\"\" "
+                       "Unit=\"A\"/>\n"
+                       "</Decoding>\n"));
+
+        // Moving row 2 up takes its format along; deleting row 4 drops its entry.
+        f.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
+        f.dialog.Grid()->setCurrentIndex(f.Model().index(1, 0));
+        f.dialog.RowOperations()->MoveRowsUp();
+        QCOMPARE(f.Text(0, SdoIndexColumn), "$2001");
+        QCOMPARE(f.Text(0, SdoTypeColumn), "float32");
+        QCOMPARE(f.Text(1, SdoTypeColumn), "uint32");
+        f.dialog.Grid()->setCurrentIndex(f.Model().index(3, 0));
+        f.dialog.RowOperations()->DeleteSelectedRows();
+        QVERIFY(f.dialog.Accept());
+        QCOMPARE(ReadSdoVariables(f.Path()).Rows.size(), 3);
+        const ValueFormats saved = ReadValueFormats(f.DecodingPath()).Formats;
+        QCOMPARE(saved.Sdo.keys(), (QList<std::uint16_t>{0x2000, 0x2001}));
+        QCOMPARE(saved.Sdo.value(0x2001).Type, "float32");
+        QCOMPARE(saved.PdoWords.size(), 1); // the PDO dialog's entries stay as they are
+
+        f.dialog.show();
+        QCOMPARE(f.Text(0, SdoTypeColumn), "float32");
+        QCOMPARE(f.Text(1, SdoUnitColumn), "kWh");
+        QCOMPARE(f.Text(2, SdoTypeColumn), QString());
+    }
+
+    // A project without formats gets no decoding.xml.
+    void Ok_NoFormats_WritesNoDecodingFile()
+    {
+        Fixture f;
+        f.dialog.show();
+        f.Type(0, ValidRow());
+        QVERIFY(f.dialog.Accept());
+        QVERIFY(QFile::exists(f.Path()));
+        QVERIFY(!QFile::exists(f.DecodingPath()));
+    }
+
+    void Ok_BadFormatCell_IsRefusedNamingIt_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("scale") << int(SdoScaleColumn) << "abc"
+                               << "Row 2: Scale 'abc' is not a number; write it with a point, as 0.1 or -40.";
+        QTest::newRow("offset with a comma")
+            << int(SdoOffsetColumn) << "1,5"
+            << "Row 2: Offset '1,5' is not a number; write it with a point, as 0.1 or -40.";
+        QTest::newRow("type") << int(SdoTypeColumn) << "float"
+                              << "Row 2: " + UnknownValueTypeMessage("float");
+        QTest::newRow("order") << int(SdoOrderColumn) << "ABDC"
+                               << "Row 2: " + UnknownValueOrderMessage("ABDC");
+    }
+
+    void Ok_BadFormatCell_IsRefusedNamingIt()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Fixture f;
+        f.dialog.show();
+        f.Type(0, ValidRow());
+        SdoGridRow second = ValidRow();
+        second.Index = "$2001";
+        f.Type(1, second);
+        f.Model().setData(f.Model().index(1, column), text);
+        QVERIFY(f.Model().data(f.Model().index(1, column), Qt::BackgroundRole).isValid());
+
+        QVERIFY(!f.dialog.Accept());
+        QCOMPARE(f.unexpected->Texts(), QStringList{message});
+        QCOMPARE(f.Current(), QPoint(column, 1));
+        QVERIFY(!QFile::exists(f.Path()));
+        QVERIFY(!QFile::exists(f.DecodingPath()));
+    }
+
+    // A damaged decoding.xml is named at showing and replaced only when the user says so.
+    void DamagedDecodingFile_IsReplacedOnlyWhenTheUserSaysSo()
+    {
+        Fixture f;
+        const QByteArray damaged = "<Decoding><Sdo Index=\"$2000\" Type=\"int16\"";
+        WriteFile(f.DecodingPath(), damaged);
+        f.dialog.show();
+        QTRY_COMPARE(f.unexpected->entries.size(), 1);
+        QVERIFY(f.unexpected->entries[0].text.startsWith("decoding.xml"));
+        f.Type(0, ValidRow());
+        QVERIFY(f.dialog.Accept()); // no format typed: the file stays, no question
+        QCOMPARE(f.unexpected->questions.size(), 0);
+        QCOMPARE(ReadFile(f.DecodingPath()), damaged);
+
+        f.dialog.show();
+        f.Model().setData(f.Model().index(0, SdoUnitColumn), "V");
+        QVERIFY(!f.dialog.Accept()); // cancelled
+        QCOMPARE(f.unexpected->questions.size(), 1);
+        QVERIFY(f.unexpected->questions[0].startsWith("decoding.xml was not read whole"));
+        QCOMPARE(ReadFile(f.DecodingPath()), damaged);
+
+        f.unexpected->chosenAnswers = {"Save var.xml only"};
+        QVERIFY(f.dialog.Accept());
+        QCOMPARE(ReadFile(f.DecodingPath()), damaged);
+
+        f.dialog.show();
+        f.Model().setData(f.Model().index(0, SdoUnitColumn), "V");
+        f.unexpected->chosenAnswers = {"Replace the file"};
+        QVERIFY(f.dialog.Accept());
+        QCOMPARE(ReadValueFormats(f.DecodingPath()).Formats.Sdo.value(0x2000).Unit, "V");
     }
 
     void Window_HasItsShapeTitlesAndColours()
