@@ -1,10 +1,13 @@
 #include "editors/pdowatch.h"
 
+#include "documents/valueformats.h"
 #include "editors/pdosettingdialog.h"
 #include "probe/probeplan.h"
 #include "watch/watchpanel.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
+#include <QFileInfo>
 #include <QTableView>
 
 #include <memory>
@@ -47,7 +50,18 @@ WatchPanel* AddPdoWatch(PdoSettingDialog* dialog, std::function<QString()> gener
             AddPdoWords(plan, dialog->Values());
             return plan;
         },
-        std::move(generalParametersPath));
+        generalParametersPath);
+    // Each word as decoding.xml in the project folder says, read when the watch starts.
+    panel->SetFormatSource([generalParametersPath](const QList<ProbeRequest>& requests) {
+        const ValueFormatsRead read =
+            ReadValueFormats(QDir(QFileInfo(generalParametersPath()).path()).filePath(ValueFormatsFileName));
+        QList<std::optional<ValueFormat>> formats;
+        formats.reserve(requests.size());
+        for (const ProbeRequest& request : requests)
+            formats.append(
+                UsablePdoWordFormat(read.Formats, {request.Place.Direction, request.Place.Pdo, request.Place.Word}));
+        return formats;
+    });
     QObject::connect(panel, &WatchPanel::Starting, panel, [dialog, panel, following] {
         if (!*following) {
             *following = true;

@@ -35,6 +35,16 @@ WatchPanel* AddSdoWatch(SdoTableModel* model, QTableView* grid, SdoReadPanel* re
             return plan;
         },
         std::move(generalParametersPath));
+    // Values show as the row's format cells say, as typed: saved or not.
+    panel->SetFormatSource([model](const QList<ProbeRequest>& requests) {
+        QList<std::optional<ValueFormat>> formats;
+        formats.reserve(requests.size());
+        for (const ProbeRequest& request : requests) {
+            const ValueFormatTexts texts = model->Formats().value(request.Place.Row - 1);
+            formats.append(texts.Empty() ? std::nullopt : ResolveValueFormat(texts).Format);
+        }
+        return formats;
+    });
     panel->Toggle()->setMinimumWidth(reader->ReadButton()->sizeHint().width() / 2);
     if (auto* layout = qobject_cast<QBoxLayout*>(reader->layout()))
         layout->insertWidget(layout->indexOf(reader->ReadButton()) + 1, panel->Toggle());
@@ -57,6 +67,9 @@ WatchPanel* AddSdoWatch(SdoTableModel* model, QTableView* grid, SdoReadPanel* re
                      [model, panel, started](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                          if (!panel->IsWatching())
                              return;
+                         // A format shows the same registers another way: the watch goes on.
+                         if (bottomRight.column() >= SdoTypeColumn)
+                             panel->RefreshFormats();
                          QList<int> edited;
                          for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
                              const auto texts = started->constFind(row);

@@ -151,6 +151,12 @@ bool WatchPanel::IsWatching() const
     return watch_->IsRunning();
 }
 
+void WatchPanel::RefreshFormats()
+{
+    model_->SetFormats(formatSource_ && !model_->Requests().isEmpty() ? formatSource_(model_->Requests())
+                                                                      : QList<std::optional<ValueFormat>>());
+}
+
 void WatchPanel::Start(const ProbePlan& plan)
 {
     Stop();
@@ -179,6 +185,7 @@ void WatchPanel::Start(const ProbePlan& plan)
         problems.prepend(intervalNote_);
     summary_->setToolTip(problems.join(u'\n'));
     model_->SetRequests(plan.Requests, settings.SilentRetryMs);
+    RefreshFormats();
     FitColumns();
     if (plan.Requests.isEmpty()) {
         summary_->setText(QStringLiteral("No row to watch") + notWatched_);

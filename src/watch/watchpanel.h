@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/finding.h"
+#include "documents/valuedecoding.h"
 #include "probe/probeplan.h"
 
 #include <QWidget>
@@ -35,10 +36,18 @@ class WatchPanel : public QWidget {
 
 public:
     using PlanSource = std::function<ProbePlan()>;
+    // How the registers of each request show: one per request, nullopt for
+    // the words as read.
+    using FormatSource = std::function<QList<std::optional<ValueFormat>>(const QList<ProbeRequest>& requests)>;
 
     // dialog is watched for being hidden; the panel stays hidden until a watch starts.
     WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QString()> generalParametersPath);
     ~WatchPanel() override;
+
+    // Without a source every row shows the words as read.
+    void SetFormatSource(FormatSource source) { formatSource_ = std::move(source); }
+    // Asks the source again for the rows watched (their formats were edited).
+    void RefreshFormats();
 
     QPushButton* Toggle() const { return toggle_; }
     RegisterWatch* Watch() const { return watch_; }
@@ -98,6 +107,7 @@ private:
     QTimer* progress_; // coalesces the updates of the summary
     TrendWindow* trend_ = nullptr;
     PlanSource planSource_;
+    FormatSource formatSource_;
     std::function<QString()> generalParametersPath_;
     QString notWatched_;
     QString intervalNote_; // the interval typed was raised or lowered to a bound

@@ -101,6 +101,9 @@ QVariant WatchTableModel::data(const QModelIndex& index, int role) const
         if (index.column() == ValueColumn && !state.Values.isEmpty()) {
             // The whole value: a long one is cut short in its cell.
             QString tip = ValueText(row);
+            const QString words = WordsText(row);
+            if (words != tip)
+                tip += QStringLiteral("\nRead: ") + words;
             if (Stale(row) && state.LastAnswer)
                 tip += QStringLiteral("\nAnswered at %1; not current")
                            .arg(state.LastAnswer->toString(QStringLiteral("HH:mm:ss")));
@@ -136,6 +139,7 @@ void WatchTableModel::SetRequests(const QList<ProbeRequest>& requests, int silen
 {
     beginResetModel();
     requests_ = requests;
+    formats_.clear();
     rows_ = QList<Row>(requests.size());
     silentRetryMs_ = silentRetryMs;
     ended_ = false;
@@ -199,7 +203,32 @@ void WatchTableModel::SetHex(bool hex)
         Q_EMIT dataChanged(index(0, ValueColumn), index(static_cast<int>(rows_.size()) - 1, ValueColumn));
 }
 
+void WatchTableModel::SetFormats(const QList<std::optional<ValueFormat>>& formats)
+{
+    formats_ = formats;
+    if (!rows_.isEmpty())
+        Q_EMIT dataChanged(index(0, ValueColumn), index(static_cast<int>(rows_.size()) - 1, ValueColumn));
+}
+
+std::optional<ValueFormat> WatchTableModel::Format(int index) const
+{
+    return formats_.value(index);
+}
+
 QString WatchTableModel::ValueText(int index) const
+{
+    const std::optional<ValueFormat>& format = formats_.value(index);
+    const QList<std::uint16_t>& read = rows_.at(index).Values;
+    if (format && !hex_ && !read.isEmpty()) {
+        const QString values = ValuesText(DecodeValues(read, *format), *format);
+        // A 32-bit type on one register gives no value: the word shows as read.
+        if (!values.isEmpty())
+            return values;
+    }
+    return WordsText(index);
+}
+
+QString WatchTableModel::WordsText(int index) const
 {
     QStringList words;
     for (const std::uint16_t value : rows_.at(index).Values)

@@ -175,6 +175,66 @@ private Q_SLOTS:
         server_.setData(QModbusDataUnit::HoldingRegisters, 10, 1010);
     }
 
+    // A row with a format shows its value with the unit, the words read in the
+    // tooltip and with "Hex"; editing the format re-decodes without stopping.
+    void SdoWatch_ShowsEngineeringValues()
+    {
+        WriteFile(workspace_.VariablesPath, "<C_TO_Customer_Protocol>" + VarRow(40, 2) + "</C_TO_Customer_Protocol>");
+        const QString decoding = dir_.filePath(QStringLiteral("decoding.xml"));
+        WriteFile(decoding, "<Decoding><Sdo Index=\"$2000\" Type=\"float32\" Unit=\"V\"/></Decoding>");
+        server_.setData(QModbusDataUnit::HoldingRegisters, 40, 0x4366);
+        server_.setData(QModbusDataUnit::HoldingRegisters, 41, 0x8000);
+        ScopedMessageRecorder messages;
+        SdoSettingDialog dialog(&workspace_);
+        dialog.show();
+        auto* panel = dialog.findChild<WatchPanel*>();
+        const WatchTableModel* model = panel->Model();
+
+        QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
+
+        QTRY_COMPARE(model->ValueText(0), QStringLiteral("230.5 V"));
+        QCOMPARE(model->data(model->index(0, WatchTableModel::ValueColumn), Qt::ToolTipRole).toString(),
+                 QStringLiteral("230.5 V\nRead: 17254 32768\nDouble-click to plot"));
+        panel->HexBox()->setChecked(true);
+        QCOMPARE(model->ValueText(0), QStringLiteral("$4366 $8000"));
+        panel->HexBox()->setChecked(false);
+
+        dialog.Model()->setData(dialog.Model()->index(0, SdoTypeColumn), QStringLiteral("int16"));
+        QCOMPARE(model->ValueText(0), QStringLiteral("17254 V, -32768 V"));
+        dialog.Model()->setData(dialog.Model()->index(0, SdoTypeColumn), QStringLiteral("float"));
+        QCOMPARE(model->ValueText(0), QStringLiteral("17254 32768")); // refused: the words as read
+        QVERIFY(panel->Watch()->IsWatching(0));
+
+        dialog.reject();
+        QVERIFY(messages->entries.isEmpty());
+        QFile::remove(decoding);
+        server_.setData(QModbusDataUnit::HoldingRegisters, 40, 1040);
+        server_.setData(QModbusDataUnit::HoldingRegisters, 41, 1041);
+    }
+
+    // PDO words decode as decoding.xml says.
+    void PdoWatch_ShowsEngineeringValues()
+    {
+        PdoSettings pdo = PdoDefaults();
+        pdo.Pdo(PdoDirection::Transmit, 1).Words[1] = {QStringLiteral("127.0.0.1"), QStringLiteral("$14"), {}, {}};
+        WritePdoSettings(workspace_.PdoPath, pdo);
+        const QString decoding = dir_.filePath(QStringLiteral("decoding.xml"));
+        WriteFile(decoding, "<Decoding><PdoWord Pdo=\"TP1\" Word=\"2\" Type=\"int16\" Scale=\"0.1\" Offset=\"-40\" "
+                            "Unit=\"°C\"/></Decoding>");
+        ScopedMessageRecorder messages;
+        PdoSettingDialog dialog(&workspace_);
+        dialog.show();
+        auto* panel = dialog.findChild<WatchPanel*>();
+        const WatchTableModel* model = panel->Model();
+
+        QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
+
+        QTRY_COMPARE(model->ValueText(0), QStringLiteral("62 °C")); // 1020 * 0.1 - 40
+        dialog.reject();
+        QVERIFY(messages->entries.isEmpty());
+        QFile::remove(decoding);
+    }
+
     void SdoWatch_ToggleUpStops_SelectedRowsOnly()
     {
         SdoSettingDialog dialog(&workspace_);
