@@ -163,13 +163,13 @@ void CheckComposition(const ProjectPaths& paths, const SdoTableRead& variables, 
         findings << *differs;
 }
 
-void CheckEds(const SdoTableRead& variables, const QString& variablesPath, Findings& findings)
+void CheckEds(const SdoTableRead& variables, Findings& findings)
 {
     if (!variables.Found)
         return;
     EdsWriter writer;
     try {
-        writer.LoadEdsVariables(variables, variablesPath);
+        writer.LoadEdsVariables(variables);
     } catch (const FindingError& error) {
         Finding where = error.where();
         where.Rule = FindingRule::EdsStop;
@@ -210,7 +210,7 @@ Findings CheckProject(const QString& folder, const std::atomic_bool& cancelled, 
         [&] { CheckPdoDocument(paths.Pdo, findings); },
         [&] { CheckValueFormatsDocument(paths, variables, findings); },
         [&] { CheckComposition(paths, variables, findings, bank); },
-        [&] { CheckEds(variables, paths.Variables, findings); },
+        [&] { CheckEds(variables, findings); },
     };
     for (const auto& step : steps) {
         if (cancelled)

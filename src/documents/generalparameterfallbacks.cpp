@@ -27,7 +27,7 @@ QList<GeneralParameterFallback> GeneralParameterFallbacks(const XmlDocument& doc
         const QString used = GeneralParameterText(values, field);
         const QDomElement element = XmlDocument::FirstChildElement(root, QString::fromLatin1(field.Element));
         if (element.isNull()) {
-            fallbacks.append({&field, QStringLiteral("no %1 element").arg(QLatin1String(field.Element)), used});
+            fallbacks.append({&field, QStringLiteral("no %1 element").arg(QLatin1String(field.Element)), used, true});
             continue;
         }
         const std::optional<QString> text = XmlDocument::PlainText(element);
@@ -53,7 +53,7 @@ QString GeneralParameterFallbackLine(const QList<GeneralParameterFallback>& fall
     QStringList parts;
     for (const GeneralParameterFallback& fallback : fallbacks) {
         const QString holds =
-            fallback.Holds.startsWith(QStringLiteral("no "))
+            fallback.Missing
                 ? fallback.Holds
                 : QStringLiteral("%1 holds %2").arg(QLatin1String(fallback.Field->Element), fallback.Holds);
         parts << QStringLiteral("%1 (%2 used)").arg(holds, fallback.Used);

@@ -14,8 +14,9 @@ class XmlDocument;
 // number where one is read, or a number the field cannot take.
 struct GeneralParameterFallback {
     const GeneralParameterField* Field = nullptr;
-    QString Holds; // what the file holds: "no CAN_Dev_ID element", "elements, not a text", "'x', not a number"
-    QString Used;  // the value used instead, as pargen.xml would hold it
+    QString Holds;        // what the file holds: "no CAN_Dev_ID element", "elements, not a text", "'x', not a number"
+    QString Used;         // the value used instead, as pargen.xml would hold it
+    bool Missing = false; // the element is missing (Holds then says "no <element> element")
 };
 
 // The fallbacks of the values GeneralParametersFromDocument gives for

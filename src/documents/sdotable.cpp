@@ -152,11 +152,18 @@ SdoTableRead SdoTableFromBytes(const QByteArray& bytes)
     }
     // Hand-made files may start with a declaration or comment; the table is then not read.
     if (!read.Head.firstNodeIsElement && !read.Head.firstNodeName.isEmpty())
-        read.Stop = StopAt(
-            FindingRule::SdoTableStart, 0,
-            QStringLiteral("The SDO table does not start the document (it is preceded by %1), so no row was read.")
-                .arg(read.Head.firstNodeName));
+        read.Stop = StopAt(FindingRule::SdoTableStart, 0, u'T' + SdoTableStartProblem(read.Head).mid(1) + u'.');
     return read;
+}
+
+QString SdoTableStartProblem(const TableHead& head)
+{
+    const QString before = head.firstNodeName == u"xml"        ? QStringLiteral("an XML declaration")
+                           : head.firstNodeName == u"#comment" ? QStringLiteral("a comment")
+                                                               : QStringLiteral("a processing instruction");
+    return QStringLiteral("the SDO table does not start the document (%1 comes before it); remove what precedes "
+                          "the table")
+        .arg(before);
 }
 
 SdoTableRead ReadSdoTable(const QString& path)

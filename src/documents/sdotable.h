@@ -76,6 +76,11 @@ struct SdoTableRead {
 // Reads var.xml; never throws. No file gives Found false and, as Stop, the
 // reason the file cannot be opened.
 SdoTableRead ReadSdoTable(const QString& path);
+
+// Why a table that does not start its document is not read, in the words of every reader of
+// var.xml, as a clause: "the SDO table does not start the document (a comment comes before
+// it); remove what precedes the table". The reader's stop makes a sentence of it.
+QString SdoTableStartProblem(const TableHead& head);
 // As ReadSdoTable, from the document's bytes, streamed without building a tree.
 SdoTableRead SdoTableFromBytes(const QByteArray& bytes);
 

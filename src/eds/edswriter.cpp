@@ -455,10 +455,10 @@ EdsVariable VariableOf(const SdoTableNode& node, int rowNumber)
 
 void EdsWriter::LoadEdsVariables(const QString& variablesPath)
 {
-    LoadEdsVariables(ReadSdoTable(variablesPath), variablesPath);
+    LoadEdsVariables(ReadSdoTable(variablesPath));
 }
 
-void EdsWriter::LoadEdsVariables(const SdoTableRead& table, const QString& variablesPath)
+void EdsWriter::LoadEdsVariables(const SdoTableRead& table)
 {
     variables_.clear();
     if (!table.Found)
@@ -472,9 +472,7 @@ void EdsWriter::LoadEdsVariables(const SdoTableRead& table, const QString& varia
     // with a declaration or comment would give an EDS without its variables
     // while the device serves them: refuse it rather than write that.
     if (table.Stop)
-        throw Error(QStringLiteral("The SDO table does not start the document \"%1\" (it is preceded by %2), "
-                                   "so its variables cannot be read.")
-                        .arg(variablesPath, table.Head.firstNodeName));
+        throw FindingError(*table.Stop);
     EdsVariables rows;
     rows.reserve(static_cast<std::size_t>(table.Nodes.size()));
     for (const SdoTableNode& node : table.Nodes)
@@ -497,12 +495,12 @@ QByteArray EdsWriter::BuildEdsText(const EdsVariables& variables)
 
 Findings EdsWriter::WriteEdsFile(const QString& variablesPath, const QString& outputPath)
 {
-    return WriteEdsFile(ReadSdoTable(variablesPath), variablesPath, outputPath);
+    return WriteEdsFile(ReadSdoTable(variablesPath), outputPath);
 }
 
-Findings EdsWriter::WriteEdsFile(const SdoTableRead& table, const QString& variablesPath, const QString& outputPath)
+Findings EdsWriter::WriteEdsFile(const SdoTableRead& table, const QString& outputPath)
 {
-    LoadEdsVariables(table, variablesPath);
+    LoadEdsVariables(table);
     SaveFileWhole(outputPath, BuildEdsText(variables_));
     return EdsVariableWarnings(variables_);
 }

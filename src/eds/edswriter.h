@@ -36,9 +36,8 @@ public:
     // "Quantity" or "Read_Write", a value that is not an integer text, or an
     // index outside 2000h to 5FFFh (the fixed objects' ranges).
     void LoadEdsVariables(const QString& variablesPath);
-    // As above, with var.xml as read already (ReadSdoTable); variablesPath
-    // only names the file in a message.
-    void LoadEdsVariables(const SdoTableRead& table, const QString& variablesPath);
+    // As above, with var.xml as read already (ReadSdoTable).
+    void LoadEdsVariables(const SdoTableRead& table);
 
     // Loads variablesPath, builds the whole text and saves it to outputPath
     // in one piece through QSaveFile. Throws trellim::Error (a FindingError
@@ -46,7 +45,7 @@ public:
     // outputPath is neither created nor changed. Returns the warnings about
     // a file written all the same (EdsVariableWarnings).
     Findings WriteEdsFile(const QString& variablesPath, const QString& outputPath);
-    Findings WriteEdsFile(const SdoTableRead& table, const QString& variablesPath, const QString& outputPath);
+    Findings WriteEdsFile(const SdoTableRead& table, const QString& outputPath);
 
     // The complete EDS text for these variables: ASCII, CR LF line ends.
     static QByteArray BuildEdsText(const EdsVariables& variables);

@@ -230,15 +230,8 @@ int ImageComposer::ComposeSdoTable(const SdoTableRead& variables)
     // file that begins with a declaration or comment would hide all its rows,
     // so it stops the composition instead of giving an image without them.
     const TableHead& table = variables.Head;
-    if (!table.firstNodeIsElement) {
-        const QString before = table.firstNodeName == u"xml"        ? QStringLiteral("an XML declaration")
-                               : table.firstNodeName == u"#comment" ? QStringLiteral("a comment")
-                                                                    : QStringLiteral("a processing instruction");
-        throw FailureAt(FindingRule::SdoTableStart, FindingPlace::In(VariablesFileName),
-                        QStringLiteral("the SDO table does not start the document (%1 comes before it), so its rows "
-                                       "would be lost; remove what precedes the table")
-                            .arg(before));
-    }
+    if (!table.firstNodeIsElement)
+        throw FailureAt(FindingRule::SdoTableStart, FindingPlace::In(VariablesFileName), SdoTableStartProblem(table));
 
     // The rows are the table's child elements (other nodes are passed over);
     // those past the limit are not stored.

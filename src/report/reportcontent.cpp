@@ -70,7 +70,7 @@ void ReadVariables(const SdoTableRead& variables, ReportContent& content)
     const SdoReadResult result = SdoGridRead(variables);
     const QList<SdoGridRow> rows = RowsReadWhole(result);
     // Rows past the grid are a finding of the check, not part of the table.
-    if (result.Stop && result.Stop->Place.Row <= SdoGridRowCount)
+    if (result.Stop && result.Stop->Rule != FindingRule::SdoRowLimit)
         read.Stop = result.Stop;
     read.GaveValues = !rows.isEmpty() || !result.Stop;
     content.SdoRows.reserve(rows.size());
@@ -80,16 +80,16 @@ void ReadVariables(const SdoTableRead& variables, ReportContent& content)
 
 // The EDS as "Create EDS File" would write it, and the sub-indexes it gives
 // each row's words.
-void ComposeEds(const SdoTableRead& variables, const QString& variablesPath, ReportContent& content)
+void ComposeEds(const SdoTableRead& variables, ReportContent& content)
 {
     EdsWriter writer;
     try {
-        writer.LoadEdsVariables(variables, variablesPath);
+        writer.LoadEdsVariables(variables);
     } catch (const FindingError& error) {
         content.Eds.Stop = error.where();
         return;
     } catch (const Error& error) {
-        // var.xml cannot be read or its table does not start it: the reader's stop says which.
+        // var.xml cannot be read: the reader's stop says why.
         Finding stop = variables.Stop ? *variables.Stop : ReadFailure(FindingPlace::In(VariablesFileName), error);
         stop.Message = error.message();
         content.Eds.Stop = stop;
@@ -179,7 +179,7 @@ ReportContent GatherReportContent(const QString& folder, const QDateTime& create
     const SdoTableRead variables = ReadSdoTable(paths.Variables);
     ReadVariables(variables, content);
     ReadPdo(paths.Pdo, content);
-    ComposeEds(variables, paths.Variables, content);
+    ComposeEds(variables, content);
     QList<SdoGridRow> rows;
     rows.reserve(content.SdoRows.size());
     for (const SdoReportRow& row : content.SdoRows)

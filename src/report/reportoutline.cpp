@@ -141,9 +141,8 @@ QString WithFallbacks(const ReportContent& content, QString value, std::initiali
         for (const char* element : elements) {
             if (qstrcmp(fallback.Field->Element, element) != 0)
                 continue;
-            notes << (fallback.Holds.startsWith(QStringLiteral("no "))
-                          ? QStringLiteral("%1 is missing").arg(QLatin1String(element))
-                          : QStringLiteral("%1 holds %2").arg(QLatin1String(element), fallback.Holds));
+            notes << (fallback.Missing ? QStringLiteral("%1 is missing").arg(QLatin1String(element))
+                                       : QStringLiteral("%1 holds %2").arg(QLatin1String(element), fallback.Holds));
         }
     }
     if (!notes.isEmpty())

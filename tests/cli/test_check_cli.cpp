@@ -308,12 +308,14 @@ private Q_SLOTS:
         p = {};
         p.var = "<!-- head -->" + VarXml(StandardRows(2));
         add("var.xml table does not start the document", p,
-            "var.xml: error: The SDO table does not start the document (it is preceded by #comment), so no row was "
-            "read. Rows from there on are not used.\n"
+            "var.xml: error: The SDO table does not start the document (a comment comes before it); remove what "
+            "precedes the table. Rows from there on are not used.\n"
             "var.xml: error: \"Update Device\" would stop: the SDO table does not start the document (a comment comes "
-            "before it), so its rows would be lost; remove what precedes the table; the image stops at byte 16\n"
-            "2 errors, 0 warnings\n",
-            1, QStringList{"sdo.table-start", "image.stop"});
+            "before it); remove what precedes the table; the image stops at byte 16\n"
+            "var.xml: error: \"Create EDS File\" would stop: The SDO table does not start the document (a comment "
+            "comes before it); remove what precedes the table.\n"
+            "3 errors, 0 warnings\n",
+            1, QStringList{"sdo.table-start", "image.stop", "eds.stop"});
         p = {};
         p.var = VarXml(StandardRows(2)).replace("/><row", "/><!-- note --><row");
         add("var.xml comment between rows", p,

@@ -214,9 +214,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
         QTest::newRow("declaration first")
-            << QByteArray("<?xml version=\"1.0\"?><t>" + Row("1") + "</t>") << "(it is preceded by xml)";
+            << QByteArray("<?xml version=\"1.0\"?><t>" + Row("1") + "</t>") << "(an XML declaration comes before it)";
         QTest::newRow("comment first") << QByteArray("<!-- c --><t>" + Row("1") + "</t>")
-                                       << "(it is preceded by #comment)";
+                                       << "(a comment comes before it)";
         QTest::newRow("broken after rows") << QByteArray("<t>" + Row("1") + Row("2") + "<row></t>") << "Line: 1";
     }
 

@@ -274,11 +274,11 @@ void EdsWriterTest::LoadEdsVariables_FromARead_OwnStopRule()
 {
     const QByteArray row = R"(<row Index="8192" Quantity="1" Read_Write="1"/>)";
     EdsWriter writer;
-    writer.LoadEdsVariables(SdoTableFromBytes(Table(row + row)), QStringLiteral("unused"));
+    writer.LoadEdsVariables(SdoTableFromBytes(Table(row + row)));
     QCOMPARE(writer.Variables().size(), std::size_t(2));
 
     try {
-        writer.LoadEdsVariables(SdoTableFromBytes(Table(row + "<!-- c -->" + row)), QStringLiteral("unused"));
+        writer.LoadEdsVariables(SdoTableFromBytes(Table(row + "<!-- c -->" + row)));
         QFAIL("a comment among the rows was taken");
     } catch (const FindingError& error) {
         QCOMPARE(error.where().Place, FindingPlace::In(QStringLiteral("var.xml")).AtRow(2));
@@ -286,11 +286,11 @@ void EdsWriterTest::LoadEdsVariables_FromARead_OwnStopRule()
     QVERIFY(writer.Variables().empty());
 
     try {
-        writer.LoadEdsVariables(SdoTableFromBytes("<!-- c -->" + Table(row)), QStringLiteral("here/var.xml"));
+        writer.LoadEdsVariables(SdoTableFromBytes("<!-- c -->" + Table(row)));
         QFAIL("a comment before the table was taken");
     } catch (const Error& error) {
-        QVERIFY2(error.message().contains(QStringLiteral("\"here/var.xml\" (it is preceded by #comment)")),
-                 qPrintable(error.message()));
+        QCOMPARE(error.message(), QStringLiteral("var.xml: The SDO table does not start the document (a comment "
+                                                 "comes before it); remove what precedes the table."));
     }
 }
 
@@ -335,12 +335,12 @@ void EdsWriterTest::Errors_data()
     // The table must come first; a declaration before it would hide every row.
     QTest::newRow("declaration before the table")
         << "<?xml version=\"1.0\"?>" + Table(R"(<row Index="8192" Quantity="1" Read_Write="1"/>)")
-        << QStringLiteral("The SDO table does not start the document \"%1\" (it is preceded by xml), "
-                          "so its variables cannot be read.");
+        << QStringLiteral("var.xml: The SDO table does not start the document (an XML declaration comes before "
+                          "it); remove what precedes the table.");
     QTest::newRow("comment before the table")
         << "<!-- made by hand -->" + Table(R"(<row Index="8192" Quantity="1" Read_Write="1"/>)")
-        << QStringLiteral("The SDO table does not start the document \"%1\" (it is preceded by #comment), "
-                          "so its variables cannot be read.");
+        << QStringLiteral("var.xml: The SDO table does not start the document (a comment comes before it); "
+                          "remove what precedes the table.");
     QTest::newRow("comment as a row")
         << Table(R"(<row Index="8192" Quantity="1" Read_Write="1"/><!-- spare -->)")
         << QStringLiteral("var.xml row 2: a comment or text stands where a row element was expected");

@@ -443,8 +443,7 @@ void ConfigurationImageTest::ComposeImage_DeclarationBeforeTable_Fails()
     QCOMPARE(outcome.Length, 16);
     QCOMPARE(MessageBoxText(*outcome.Stop),
              QStringLiteral("var.xml: the SDO table does not start the document (an XML declaration "
-                            "comes before it), so its rows would be lost; remove what precedes the "
-                            "table; the image stops at byte 16"));
+                            "comes before it); remove what precedes the table; the image stops at byte 16"));
 }
 
 void ConfigurationImageTest::ComposeSdoTable_DocumentShapes_data()
