@@ -27,21 +27,22 @@ void DeviceReader::ReadPass(QList<int> indexes)
 {
     if (stopped_ || busy_)
         return;
-    indexes_ = std::move(indexes);
+    reads_ = PlanRegisterReads(requests_, indexes, settings_.MaxGap, alone_);
     next_ = 0;
     values_.clear();
-    rowRetries_ = 0;
+    readRetries_ = 0;
     retrying_ = false;
     timeoutsInARow_ = 0;
     heard_ = false;
-    forgotten_ = -1;
+    forgotten_.clear();
+    passStart_ = sent_;
     busy_ = true;
-    if (indexes_.isEmpty()) {
+    if (reads_.isEmpty()) {
         EndPass();
         return;
     }
     if (!link_) {
-        const ProbeRequest& first = requests_.at(indexes_.first());
+        const ProbeRequest& first = requests_.at(indexes.first());
         link_ = std::make_unique<ModbusTcpLink>(first.Device, first.Port ? first.Port : settings_.Port,
                                                 settings_.TimeoutMs);
     }
@@ -50,13 +51,21 @@ void DeviceReader::ReadPass(QList<int> indexes)
 
 void DeviceReader::Forget(int index)
 {
-    const qsizetype at = indexes_.indexOf(index);
-    if (at < 0 || !busy_)
+    if (!busy_)
         return;
-    if (at == next_)
-        forgotten_ = index; // its reply still comes, and is dropped
-    else if (at > next_)
-        indexes_.removeAt(at);
+    for (qsizetype at = next_; at < reads_.size(); ++at) {
+        QList<int>& rows = reads_[at].Rows;
+        if (!rows.contains(index))
+            continue;
+        if (at == next_) {
+            forgotten_.insert(index); // its reply still comes, and is dropped for it
+        } else {
+            rows.removeOne(index);
+            if (rows.isEmpty())
+                reads_.removeAt(at);
+        }
+        return;
+    }
 }
 
 void DeviceReader::Stop()
@@ -83,7 +92,7 @@ void DeviceReader::Open()
 
 void DeviceReader::Next()
 {
-    if (next_ >= indexes_.size()) {
+    if (next_ >= reads_.size()) {
         EndPass();
         return;
     }
@@ -104,13 +113,14 @@ void DeviceReader::Next()
 
 void DeviceReader::SendRead()
 {
-    const ProbeRequest& request = requests_.at(indexes_.at(next_));
+    const PlannedRead& read = reads_.at(next_);
     const auto done = static_cast<int>(values_.size());
-    const int count = std::min(request.Quantity - done, ModbusMaxReadWords);
-    link_->Read(settings_.Unit, request.Function(), static_cast<std::uint16_t>(request.Address + done),
-                static_cast<std::uint16_t>(count), [this](const ProbeResult& read) {
+    const int count = std::min(read.Count - done, ModbusMaxReadWords);
+    ++sent_;
+    link_->Read(settings_.Unit, read.Function, static_cast<std::uint16_t>(read.Address + done),
+                static_cast<std::uint16_t>(count), [this](const ProbeResult& result) {
                     if (!stopped_)
-                        ReadFinished(read);
+                        ReadFinished(result);
                 });
 }
 
@@ -120,7 +130,7 @@ void DeviceReader::ReadFinished(const ProbeResult& read)
         // The request went out on a connection the device was closing; it
         // never saw it. Once more, on a new connection (Next opens one).
         retrying_ = true;
-        ++rowRetries_;
+        ++readRetries_;
         ScheduleNext();
         return;
     }
@@ -131,36 +141,78 @@ void DeviceReader::ReadFinished(const ProbeResult& read)
         timeoutsInARow_ = 0;
         heard_ = true;
     }
+    const PlannedRead& planned = reads_.at(next_);
     if (!read.Answered()) {
-        FinishRow(read);
+        // Many devices refuse a read that covers a register they do not
+        // have, or one longer than they serve; each row alone may still be read.
+        const bool refused = read.Status == ProbeStatus::Exception
+                             && (read.ExceptionCode == 2 || read.ExceptionCode == 3 || read.ExceptionCode == 4);
+        if (refused && planned.Rows.size() > 1) {
+            SplitRead();
+            return;
+        }
+        FinishRead(QList<ProbeResult>(planned.Rows.size(), read));
         return;
     }
     values_ << read.Values;
-    const ProbeRequest& request = requests_.at(indexes_.at(next_));
     // A device may send fewer registers than asked: the rest is asked for next.
-    if (values_.size() < request.Quantity && !read.Values.isEmpty()) {
+    if (values_.size() < planned.Count && !read.Values.isEmpty()) {
         ScheduleNext();
         return;
     }
-    ProbeResult result;
-    if (values_.size() != request.Quantity) {
-        result.Reason = QStringLiteral("the device sent %1 of %2 words").arg(values_.size()).arg(request.Quantity);
-    } else {
-        result.Status = ProbeStatus::Answered;
-        result.Values = values_;
+    QList<ProbeResult> results;
+    for (const int index : planned.Rows) {
+        const ProbeRequest& row = requests_.at(index);
+        ProbeResult result;
+        QList<std::uint16_t> values = RowValues(planned, row, values_);
+        if (values.isEmpty()) {
+            const qsizetype sent = values_.size() - (row.Address - planned.Address);
+            result.Reason = QStringLiteral("the device sent %1 of %2 words")
+                                .arg(std::clamp<qsizetype>(sent, 0, row.Quantity))
+                                .arg(row.Quantity);
+        } else {
+            result.Status = ProbeStatus::Answered;
+            result.Values = std::move(values);
+        }
+        results << result;
     }
-    FinishRow(result);
+    FinishRead(results);
 }
 
-void DeviceReader::FinishRow(ProbeResult result)
+void DeviceReader::SplitRead()
 {
-    const int index = indexes_.at(next_);
+    const PlannedRead refused = reads_.at(next_);
+    QList<int> rows;
+    for (const int index : refused.Rows) {
+        alone_.insert(index);
+        if (!forgotten_.contains(index))
+            rows << index;
+    }
+    reads_.removeAt(next_);
+    const QList<PlannedRead> singles = PlanRegisterReads(requests_, rows, 0, alone_);
+    for (qsizetype i = 0; i < singles.size(); ++i)
+        reads_.insert(next_ + i, singles.at(i));
+    values_.clear();
+    forgotten_.clear();
+    ScheduleNext();
+}
+
+void DeviceReader::FinishRead(const QList<ProbeResult>& results)
+{
+    // Callbacks may forget rows or stop the reader: the read is done first.
+    const QList<int> rows = reads_.at(next_).Rows;
+    const QSet<int> forgotten = std::exchange(forgotten_, {});
     ++next_;
     values_.clear();
-    result.Retries = std::exchange(rowRetries_, 0);
     retrying_ = false;
-    if (index != forgotten_)
-        rowDone_(index, result);
+    int retries = std::exchange(readRetries_, 0);
+    for (qsizetype i = 0; i < rows.size() && !stopped_; ++i) {
+        if (forgotten.contains(rows.at(i)))
+            continue;
+        ProbeResult result = results.at(i);
+        result.Retries = std::exchange(retries, 0);
+        rowDone_(rows.at(i), result);
+    }
     if (!stopped_)
         ScheduleNext();
 }
@@ -182,14 +234,19 @@ void DeviceReader::ScheduleNext()
 
 void DeviceReader::FinishRemaining(const ProbeResult& why)
 {
-    while (!stopped_ && next_ < indexes_.size()) {
-        const int index = indexes_.at(next_);
+    while (!stopped_ && next_ < reads_.size()) {
+        const QList<int> rows = reads_.at(next_).Rows;
+        const QSet<int> forgotten = std::exchange(forgotten_, {});
         ++next_;
-        ProbeResult result = why;
-        result.Retries = std::exchange(rowRetries_, 0);
+        int retries = std::exchange(readRetries_, 0);
         retrying_ = false;
-        if (index != forgotten_)
-            rowDone_(index, result);
+        for (qsizetype i = 0; i < rows.size() && !stopped_; ++i) {
+            if (forgotten.contains(rows.at(i)))
+                continue;
+            ProbeResult result = why;
+            result.Retries = std::exchange(retries, 0);
+            rowDone_(rows.at(i), result);
+        }
     }
     if (!stopped_)
         EndPass();

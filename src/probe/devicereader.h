@@ -2,8 +2,10 @@
 
 #include "probe/proberequest.h"
 #include "probe/proberesult.h"
+#include "probe/readplanner.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -17,16 +19,20 @@ namespace trellim {
 class ModbusTcpLink;
 
 // One device's reads over Modbus TCP, for the probe (one pass) and the
-// register watch (pass after pass). The rows of a pass are read one after
-// another: devices often serve a single request at a time, and a single read
-// in work is the only one whose reply can be told apart. One connection is
-// kept open from row to row and from pass to pass, and opened again when the
-// device or a fault dropped it. A row longer than one Modbus read is read in
-// parts, and a device that sends fewer registers than asked is asked for the
-// rest. A connection that cannot be opened, or a device that did not answer
-// TimeoutsBeforeGivingUp requests in a row, ends the pass with the same
-// reason for every row left. A request that met a connection the device had
-// closed, before any byte of its reply came, is sent once more on a new
+// register watch (pass after pass). The rows of a pass are merged into as few
+// reads as the registers allow (PlanRegisterReads), and the reads go out one
+// after another: devices often serve a single request at a time, and a
+// single read in work is the only one whose reply can be told apart. A
+// merged read the device refuses (exception 02, 03 or 04: a register in it it
+// does not have, or a read too long for it) is read again row by row, and
+// those rows are read on their own in every later pass. One connection is
+// kept open from read to read and from pass to pass, and opened again when
+// the device or a fault dropped it. A row longer than one Modbus read is read
+// in parts, and a device that sends fewer registers than asked is asked for
+// the rest. A connection that cannot be opened, or a device that did not
+// answer TimeoutsBeforeGivingUp requests in a row, ends the pass with the
+// same reason for every row left. A request that met a connection the device
+// had closed, before any byte of its reply came, is sent once more on a new
 // connection (devices that close after each reply); never a second time, and
 // never after part of a reply.
 class DeviceReader {
@@ -54,6 +60,10 @@ public:
     bool Heard() const { return heard_; }
     // Leaves out a row: its read in flight, if any, ends without a callback.
     void Forget(int index);
+    // Requests sent since the reader was made, those sent again included.
+    int RequestsSent() const { return sent_; }
+    // Requests sent in the pass in work, or the last one.
+    int PassRequests() const { return sent_ - passStart_; }
     // Closes the connection; no callback follows. Safe inside a callback.
     void Stop();
 
@@ -62,7 +72,8 @@ private:
     void Next();
     void SendRead();
     void ReadFinished(const ProbeResult& read);
-    void FinishRow(ProbeResult result);
+    void SplitRead();
+    void FinishRead(const QList<ProbeResult>& results);
     void ScheduleNext();
     void FinishRemaining(const ProbeResult& why);
     void EndPass();
@@ -74,16 +85,20 @@ private:
     // The context of the queued calls: deleting it drops them.
     std::unique_ptr<QObject> context_;
     std::unique_ptr<ModbusTcpLink> link_;
-    QList<int> indexes_;
-    qsizetype next_ = 0;
+    QList<PlannedRead> reads_;
+    qsizetype next_ = 0; // the read in work
     QList<std::uint16_t> values_;
-    int rowRetries_ = 0;    // requests of the row in work sent again
+    int readRetries_ = 0;   // requests of the read in work sent again
     bool retrying_ = false; // the read in work is the request sent again
     int timeoutsInARow_ = 0;
     bool heard_ = false;
     bool busy_ = false;
     bool stopped_ = false;
-    int forgotten_ = -1; // the row in flight when it was forgotten
+    QSet<int> forgotten_; // rows of the read in flight forgotten meanwhile
+    // Rows read on their own: a read that held them with others was refused.
+    QSet<int> alone_;
+    int sent_ = 0;
+    int passStart_ = 0; // sent_ when the pass began
 };
 
 } // namespace trellim

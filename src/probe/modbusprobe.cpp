@@ -34,6 +34,7 @@ void ModbusProbe::Start(const QList<ProbeRequest>& requests, const ProbeSettings
     // Devices (address and port) in the order of their first request, each
     // with its requests in list order.
     waitingDevices_.clear();
+    sent_.clear();
     QHash<QString, std::size_t> deviceSlot;
     for (qsizetype i = 0; i < requests_.size(); ++i) {
         const ProbeRequest& request = requests_.at(i);
@@ -41,11 +42,13 @@ void ModbusProbe::Start(const QList<ProbeRequest>& requests, const ProbeSettings
         const auto found = deviceSlot.constFind(device);
         if (found == deviceSlot.cend()) {
             deviceSlot.insert(device, waitingDevices_.size());
-            waitingDevices_.push_back(QList<int>{static_cast<int>(i)});
+            waitingDevices_.emplace_back(static_cast<int>(sent_.size()), QList<int>{static_cast<int>(i)});
+            sent_ << ProbeDeviceRequests{device, 0};
         } else {
-            waitingDevices_[*found].append(static_cast<int>(i));
+            waitingDevices_[*found].second.append(static_cast<int>(i));
         }
     }
+    slotReader_.assign(static_cast<std::size_t>(sent_.size()), nullptr);
 
     Q_EMIT Progress(0, static_cast<int>(requests_.size()));
     if (requests_.isEmpty()) {
@@ -70,6 +73,11 @@ void ModbusProbe::Cancel()
         return;
     running_ = false;
     waitingDevices_.clear();
+    for (qsizetype slot = 0; slot < sent_.size(); ++slot) {
+        if (DeviceReader* reader = slotReader_.at(static_cast<std::size_t>(slot)))
+            sent_[slot].Requests = reader->RequestsSent();
+    }
+    slotReader_.assign(slotReader_.size(), nullptr);
     for (auto& reader : readers_) {
         reader->Stop();
         disposed_.push_back(std::move(reader));
@@ -84,12 +92,13 @@ void ModbusProbe::Cancel()
 void ModbusProbe::StartReaders()
 {
     while (running_ && active_ < settings_.ParallelDevices && !waitingDevices_.empty()) {
-        QList<int> indexes = std::move(waitingDevices_.front());
+        auto [slot, indexes] = std::move(waitingDevices_.front());
         waitingDevices_.pop_front();
         ++active_;
         readers_.push_back(std::make_unique<DeviceReader>(
             requests_, settings_, [this](int index, const ProbeResult& result) { RowDone(index, result); },
-            [this](bool) { DeviceDone(); }));
+            [this, slot = slot](bool) { DeviceDone(slot); }));
+        slotReader_[static_cast<std::size_t>(slot)] = readers_.back().get();
         readers_.back()->ReadPass(std::move(indexes));
     }
 }
@@ -104,11 +113,23 @@ void ModbusProbe::RowDone(int index, const ProbeResult& result)
         Q_EMIT Progress(done_, static_cast<int>(requests_.size()));
 }
 
-void ModbusProbe::DeviceDone()
+QList<ProbeDeviceRequests> ModbusProbe::RequestsSent() const
+{
+    QList<ProbeDeviceRequests> sent = sent_;
+    for (qsizetype slot = 0; slot < sent.size(); ++slot) {
+        if (const DeviceReader* reader = slotReader_.at(static_cast<std::size_t>(slot)))
+            sent[slot].Requests = reader->RequestsSent();
+    }
+    return sent;
+}
+
+void ModbusProbe::DeviceDone(int slot)
 {
     if (!running_)
         return;
     --active_;
+    if (DeviceReader* reader = std::exchange(slotReader_[static_cast<std::size_t>(slot)], nullptr))
+        sent_[slot].Requests = reader->RequestsSent();
     // A device is read once: its connection closes. The finished reader is
     // inside its own call: it goes from the event loop.
     const auto finished =

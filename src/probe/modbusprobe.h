@@ -6,14 +6,22 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QString>
 
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace trellim {
 
 class DeviceReader;
+
+// The requests a probe sent one device (address and port, "10.0.0.5:502").
+struct ProbeDeviceRequests {
+    QString Device;
+    int Requests = 0; // those sent again on a new connection included
+};
 
 // Reads the registers of a list of requests from the devices over Modbus TCP,
 // without blocking: one connection per device, reused for its requests, and
@@ -42,6 +50,8 @@ public:
     // The requests of the probe in work or the last one; RowProbed's index is
     // a position in this list.
     const QList<ProbeRequest>& Requests() const { return requests_; }
+    // Per device in the order of its first row: the requests sent so far.
+    QList<ProbeDeviceRequests> RequestsSent() const;
 
 Q_SIGNALS:
     void RowProbed(int index, const trellim::ProbeResult& result);
@@ -51,13 +61,15 @@ Q_SIGNALS:
 private:
     void StartReaders();
     void RowDone(int index, const ProbeResult& result);
-    void DeviceDone();
+    void DeviceDone(int slot);
     void DisposeReaders();
 
     QList<ProbeRequest> requests_;
     ProbeSettings settings_;
-    std::deque<QList<int>> waitingDevices_;
-    std::vector<std::unique_ptr<DeviceReader>> readers_; // one a device being read
+    std::deque<std::pair<int, QList<int>>> waitingDevices_; // slot and rows
+    std::vector<std::unique_ptr<DeviceReader>> readers_;    // one a device being read
+    QList<ProbeDeviceRequests> sent_;                       // per device slot
+    std::vector<DeviceReader*> slotReader_;                 // the reader of a slot while it reads
     std::vector<std::unique_ptr<DeviceReader>> disposed_;
     int active_ = 0;
     int done_ = 0;

@@ -13,6 +13,11 @@ namespace trellim {
 inline constexpr int ModbusMaxReadWords = 125;
 // The unit identifier of devices reached directly over TCP.
 inline constexpr int ProbeDefaultUnit = 255;
+// Rows at most this many unmapped registers apart are read in one request:
+// a read of a few spare registers costs less than a second round trip.
+inline constexpr int ProbeDefaultMaxGap = 4;
+// The largest gap the probe bridges.
+inline constexpr int ProbeMaxGapLimit = ModbusMaxReadWords - 2;
 
 // One read the probe makes: an SDO row or a PDO word, the device it maps to
 // and its registers.
@@ -41,6 +46,9 @@ struct ProbeSettings {
     // After this many time-outs in a row a device's remaining rows are not
     // tried: a device that never answers would otherwise cost a time-out per row.
     int TimeoutsBeforeGivingUp = 3;
+    // Rows of a device this many unmapped registers apart or closer are read
+    // together (0: only rows that overlap or touch); see PlanRegisterReads.
+    int MaxGap = ProbeDefaultMaxGap;
 };
 
 } // namespace trellim

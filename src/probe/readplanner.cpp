@@ -10,7 +10,7 @@ namespace trellim {
 QList<PlannedRead> PlanRegisterReads(const QList<ProbeRequest>& requests, const QList<int>& indexes, int maxGap,
                                      const QSet<int>& alone)
 {
-    // Rows per device (in the order of its first row) and function.
+    // Rows per device and function.
     struct Group {
         QString Device;
         std::uint16_t Port = 0;
@@ -18,14 +18,11 @@ QList<PlannedRead> PlanRegisterReads(const QList<ProbeRequest>& requests, const 
         QList<int> Rows;
     };
     QList<Group> groups;
-    QHash<QString, qsizetype> deviceOrder;
     QHash<QString, qsizetype> groupOf;
     for (const int index : indexes) {
         const ProbeRequest& request = requests.at(index);
-        const QString device = request.Device + u':' + QString::number(request.Port);
-        if (!deviceOrder.contains(device))
-            deviceOrder.insert(device, deviceOrder.size());
-        const QString key = device + u'/' + QString::number(request.Function());
+        const QString key =
+            request.Device + u':' + QString::number(request.Port) + u'/' + QString::number(request.Function());
         auto found = groupOf.constFind(key);
         if (found == groupOf.cend()) {
             found = groupOf.insert(key, groups.size());
@@ -33,13 +30,6 @@ QList<PlannedRead> PlanRegisterReads(const QList<ProbeRequest>& requests, const 
         }
         groups[*found].Rows << index;
     }
-    std::stable_sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
-        const auto order = [&](const Group& group) {
-            return std::make_tuple(deviceOrder.value(group.Device + u':' + QString::number(group.Port)),
-                                   group.Function);
-        };
-        return order(a) < order(b);
-    });
 
     QList<PlannedRead> reads;
     for (Group& group : groups) {
@@ -49,7 +39,6 @@ QList<PlannedRead> PlanRegisterReads(const QList<ProbeRequest>& requests, const 
             return std::make_tuple(first.Address, first.Quantity, a)
                    < std::make_tuple(second.Address, second.Quantity, b);
         });
-        const qsizetype firstRead = reads.size();
         PlannedRead open; // the read being grown; Rows empty when there is none
         const auto close = [&] {
             if (open.Rows.isEmpty())
@@ -89,10 +78,11 @@ QList<PlannedRead> PlanRegisterReads(const QList<ProbeRequest>& requests, const 
             open = single(index);
         }
         close();
-        // Reads of one function by first register; lone rows sit among them.
-        std::stable_sort(reads.begin() + firstRead, reads.end(),
-                         [](const PlannedRead& a, const PlannedRead& b) { return a.Address < b.Address; });
     }
+    // In the order of their first rows: the rows' results come much as the
+    // document lists them.
+    std::stable_sort(reads.begin(), reads.end(),
+                     [](const PlannedRead& a, const PlannedRead& b) { return a.Rows.first() < b.Rows.first(); });
     return reads;
 }
 

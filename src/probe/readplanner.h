@@ -30,8 +30,8 @@ struct PlannedRead {
 // most ModbusMaxReadWords registers (maxGap 0: only overlapping and touching
 // rows; below 0: no merging, a read a row). A row longer than one read gets a
 // read of its own. So does a row in alone (its device refused a read that
-// held it with others), and no read spans it. Reads come per device in the
-// order of its first row, then by function and register.
+// held it with others), and no read spans it. Reads come in the order of
+// their first rows.
 QList<PlannedRead> PlanRegisterReads(const QList<ProbeRequest>& requests, const QList<int>& indexes, int maxGap,
                                      const QSet<int>& alone = {});
 

@@ -17,6 +17,7 @@ struct RegisterWatch::Device {
     bool Owed = false;         // a round started while the device was busy
     int PassRound = 0;         // the round of the pass in work
     QDeadlineTimer RetryAfter; // while silent: no try before it
+    int LastPassRequests = 0;  // requests of the last pass that ended
 };
 
 RegisterWatch::RegisterWatch(QObject* parent) : QObject(parent), timer_(new QTimer(this))
@@ -114,10 +115,24 @@ bool RegisterWatch::IsWatching(int index) const
 
 QList<WatchDeviceTally> RegisterWatch::Tallies() const
 {
+    if (!running_)
+        return finishedTallies_;
     QList<WatchDeviceTally> tallies;
-    for (const auto& device : devices_)
+    for (const auto& device : devices_) {
         tallies << device->Tally;
-    return running_ ? tallies : finishedTallies_;
+        tallies.last().Requests = device->Reader->RequestsSent();
+    }
+    return tallies;
+}
+
+int RegisterWatch::RequestsPerRound() const
+{
+    if (!running_)
+        return finishedPerRound_;
+    int perRound = 0;
+    for (const auto& device : devices_)
+        perRound += device->LastPassRequests;
+    return perRound;
 }
 
 std::optional<WatchReading> RegisterWatch::LastReading(int index) const
@@ -207,6 +222,7 @@ void RegisterWatch::PassDone(Device& device, bool heard)
         return;
     const bool wasSilent = device.Tally.Silent;
     device.Tally.Silent = !heard;
+    device.LastPassRequests = device.Reader->PassRequests();
     if (!heard)
         device.RetryAfter = QDeadlineTimer(settings_.SilentRetryMs);
     if (!heard && !wasSilent) {
@@ -250,11 +266,13 @@ void RegisterWatch::FinishIfDone()
 
 void RegisterWatch::Finish()
 {
+    finishedPerRound_ = RequestsPerRound();
     running_ = false;
     timer_->stop();
     finishedTallies_.clear();
     for (auto& device : devices_) {
         finishedTallies_ << device->Tally;
+        finishedTallies_.last().Requests = device->Reader->RequestsSent();
         device->Reader->Stop();
         disposed_.push_back(std::move(device));
     }

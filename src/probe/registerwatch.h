@@ -58,13 +58,16 @@ struct WatchDeviceTally {
     // Requests sent again on a new connection: the device had closed the old
     // one before answering.
     int Retries = 0;
+    // Requests sent, those sent again included: rows next to each other
+    // share one.
+    int Requests = 0;
     // Rows left out of a pass after the device stopped answering count in none of these.
     bool Silent = false;
 };
 
 // Reads a list of rows again and again, round after round, read-only: a
-// round starts every interval, and in it each device reads its rows one
-// after another over a connection it keeps. A device still busy when a round
+// round starts every interval, and in it each device reads its rows over a
+// connection it keeps, rows near each other in one request (DeviceReader). A device still busy when a round
 // starts reads that round as soon as it is done, so no device ever has two
 // requests in flight and a slow one is never asked more than once per
 // interval on average. A device that stays silent for a whole pass is tried
@@ -97,6 +100,10 @@ public:
     int Rounds() const { return round_; }
     // Per device in the order of their first row; those of the last watch once it finished.
     QList<WatchDeviceTally> Tallies() const;
+    // The requests a round asks of the devices now: each device's last pass
+    // that ended, added up (a device that fell silent sends none). 0 before
+    // the first pass ends.
+    int RequestsPerRound() const;
     // The last read of a row, if any.
     std::optional<WatchReading> LastReading(int index) const;
 
@@ -126,6 +133,7 @@ private:
     QList<std::optional<QList<std::uint16_t>>> lastValues_;
     QList<bool> watching_;
     QList<WatchDeviceTally> finishedTallies_; // the tallies of the last watch once it finished
+    int finishedPerRound_ = 0;                // RequestsPerRound of the last watch once it finished
     QTimer* timer_;
     int round_ = 0;
     bool running_ = false;

@@ -3,7 +3,9 @@
 // A Modbus TCP device for tests: listens on 127.0.0.1 at a free port, holds
 // holding registers (value 1000 + address) and input registers (value
 // 20000 + address) from address 0, and records every request it serves and
-// every connection it accepts.
+// every connection it accepts. It can refuse, as many devices do, a read that
+// covers a register it does not have (holes: exception 02) or one longer than
+// it serves (longestRead: exception 03).
 
 #include <QList>
 #include <QModbusDataUnitMap>
@@ -61,6 +63,8 @@ public:
 
     QList<Request> requests;
     int connections = 0;
+    QList<int> holes;      // unmapped registers, holding and input alike
+    int longestRead = 125; // registers one read may ask for
 
 protected:
     QModbusResponse processRequest(const QModbusPdu& request) override
@@ -73,6 +77,15 @@ protected:
             seen.Count = (static_cast<quint8>(data.at(2)) << 8) | static_cast<quint8>(data.at(3));
         }
         requests << seen;
+        if (seen.Function == 3 || seen.Function == 4) {
+            for (const int hole : std::as_const(holes)) {
+                if (hole >= seen.Address && hole < seen.Address + seen.Count)
+                    return QModbusExceptionResponse(request.functionCode(),
+                                                    QModbusExceptionResponse::IllegalDataAddress);
+            }
+            if (seen.Count > longestRead)
+                return QModbusExceptionResponse(request.functionCode(), QModbusExceptionResponse::IllegalDataValue);
+        }
         return QModbusTcpServer::processRequest(request);
     }
 

@@ -128,6 +128,99 @@ private Q_SLOTS:
         }
     }
 
+    void Probe_MergesRowsIntoFewReads_EachRowGetsItsOwnValues()
+    {
+        // A register holds 1000 + its address (input: 20000 + it): each row's
+        // values show which registers it was given.
+        ModbusTestServer server(400);
+        QVERIFY(server.Listen());
+        QList<ProbeRequest> requests{
+            Read(1, server.Port(), 10, 2),                 // 10-11
+            Read(2, server.Port(), 7, 3, AccessReadInput), // input 7-9
+            Read(3, server.Port(), 12, 1),                 // touches row 1
+            Read(4, server.Port(), 11, 2),                 // overlaps rows 1 and 3
+            Read(5, server.Port(), 16, 1),                 // 3 spare registers after row 4
+            Read(6, server.Port(), 8, 1, AccessReadInput), // inside row 2
+            Read(7, server.Port(), 40, 1),                 // too far
+            Read(8, server.Port(), 200, 130),              // longer than one read
+        };
+        requests << Read(0, server.Port(), 11, 1); // a PDO word among the rows
+        requests.last().Place = FindingPlace::In(QStringLiteral("pdo.xml")).AtPdo(PdoDirection::Transmit, 1, 1);
+        ProbeSettings settings;
+        settings.MaxGap = 3;
+
+        ModbusProbe probe;
+        Outcome outcome;
+        outcome.results.resize(requests.size());
+        QObject::connect(&probe, &ModbusProbe::RowProbed,
+                         [&](int index, const ProbeResult& result) { outcome.results[index] = result; });
+        QSignalSpy finished(&probe, &ModbusProbe::Finished);
+        probe.Start(requests, settings);
+        QVERIFY(finished.wait(20000));
+
+        const QList<QList<std::uint16_t>> expected{
+            Sequence(1010, 2),
+            Sequence(20007, 3),
+            {1012},
+            Sequence(1011, 2),
+            {1016},
+            {20008},
+            {1040},
+            Sequence(1200, 130),
+            {1011},
+        };
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            QCOMPARE(outcome.results[i]->Status, ProbeStatus::Answered);
+            QCOMPARE(outcome.results[i]->Values, expected[i]);
+        }
+        const QList<ModbusTestServer::Request> reads{{3, 10, 7}, {4, 7, 3}, {3, 40, 1}, {3, 200, 125}, {3, 325, 5}};
+        QCOMPARE(server.requests, reads);
+        QCOMPARE(probe.RequestsSent().size(), 1);
+        QCOMPARE(probe.RequestsSent().first().Device, QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        QCOMPARE(probe.RequestsSent().first().Requests, 5);
+    }
+
+    void Probe_RefusedMergedReadIsReadRowByRow_data()
+    {
+        QTest::addColumn<QList<int>>("holes");
+        QTest::addColumn<int>("longestRead");
+        QTest::addColumn<int>("requests");
+        // Rows at 3, 4, 6 and 7 and one on the unmapped register 5 itself:
+        // one refused read, then one a row.
+        QTest::newRow("02 for an unmapped register") << QList<int>{5} << 125 << 1 + 5;
+        QTest::newRow("03 for a long read") << QList<int>{} << 2 << 1 + 5;
+    }
+
+    void Probe_RefusedMergedReadIsReadRowByRow()
+    {
+        QFETCH(QList<int>, holes);
+        QFETCH(int, longestRead);
+        QFETCH(int, requests);
+        ModbusTestServer server;
+        QVERIFY(server.Listen());
+        server.holes = holes;
+        server.longestRead = longestRead;
+        const QList<ProbeRequest> rows{Read(1, server.Port(), 3), Read(2, server.Port(), 4), Read(3, server.Port(), 5),
+                                       Read(4, server.Port(), 6), Read(5, server.Port(), 7)};
+
+        const Outcome outcome = RunProbe(rows);
+
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.resultSignals, 5);
+        for (const int i : {0, 1, 3, 4})
+            QCOMPARE(outcome.results[i]->Values, QList<std::uint16_t>{static_cast<std::uint16_t>(1003 + i)});
+        if (holes.isEmpty()) {
+            QCOMPARE(outcome.results[2]->Values, QList<std::uint16_t>{1005});
+        } else {
+            // Refused on its own: reported as the device said.
+            QCOMPARE(outcome.results[2]->Status, ProbeStatus::Exception);
+            QCOMPARE(outcome.results[2]->ExceptionCode, 2);
+        }
+        QCOMPARE(server.requests.size(), requests);
+        QCOMPARE(server.requests.first(), (ModbusTestServer::Request{3, 3, 5}));
+        QCOMPARE(server.connections, 1);
+    }
+
     void Probe_ReportsExceptionAndGoesOn()
     {
         // The map ends at 300: a read that passes it is refused by the device,
@@ -173,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(server.Listening());
         QList<ProbeRequest> requests;
         for (int row = 1; row <= 5; ++row)
-            requests << Read(row, server.Port(), row, 1);
+            requests << Read(row, server.Port(), row * 10, 1);
         ProbeSettings settings;
         settings.TimeoutMs = 150;
         settings.TimeoutsBeforeGivingUp = 2;
@@ -191,7 +284,7 @@ private Q_SLOTS:
         for (const int i : {2, 3, 4})
             QCOMPARE(outcome.results[i]->Status, ProbeStatus::NotTried);
         QCOMPARE(ProbeResultText(requests[0], *outcome.results[0]),
-                 QStringLiteral("error: 127.0.0.1 word 1: time-out after 150 ms"));
+                 QStringLiteral("error: 127.0.0.1 word 10: time-out after 150 ms"));
     }
 
 #ifdef Q_OS_LINUX
@@ -261,8 +354,8 @@ private Q_SLOTS:
             }
         });
 
-        const Outcome outcome = RunProbe({Read(1, server.serverPort(), 0, 1), Read(2, server.serverPort(), 1, 1),
-                                          Read(3, server.serverPort(), 2, 1)});
+        const Outcome outcome = RunProbe({Read(1, server.serverPort(), 0, 1), Read(2, server.serverPort(), 10, 1),
+                                          Read(3, server.serverPort(), 20, 1)});
 
         QVERIFY(outcome.finished);
         QCOMPARE(outcome.resultSignals, 3);
@@ -291,6 +384,7 @@ private Q_SLOTS:
         }
         ProbeSettings settings;
         settings.ParallelDevices = 2;
+        settings.MaxGap = 0; // a device's rows lie four registers apart: a read each
 
         const Outcome outcome = RunProbe(requests, settings);
 

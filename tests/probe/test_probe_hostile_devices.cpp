@@ -168,6 +168,7 @@ private:
         const QList<ProbeRequest> requests{Read(1, server.Port(), 0, 2), Read(2, server.Port(), 5, 1)};
         ProbeSettings settings;
         settings.TimeoutMs = TimeoutMs;
+        settings.MaxGap = 0; // two reads: registers 2 to 4 lie between the rows
         QList<ProbeResult> results;
         QList<qint64> rowTimes;
         QElapsedTimer clock;

@@ -151,7 +151,9 @@ private Q_SLOTS:
         const Log log = Watch(watch, requests, Fast(4));
 
         QVERIFY(log.finished);
-        QCOMPARE(server_.requests.size(), 12);
+        // Three rows next to each other: one read a round.
+        QCOMPARE(server_.requests.size(), 4);
+        QCOMPARE(server_.requests.first(), (ModbusTestServer::Request{3, 1, 3}));
         QCOMPARE(server_.connections - connectionsBefore, 1);
         const QList<WatchDeviceTally> tallies = watch.Tallies();
         QCOMPARE(tallies.size(), 1);
@@ -159,10 +161,44 @@ private Q_SLOTS:
         QCOMPARE(tallies[0].Passes, 4);
         QCOMPARE(tallies[0].Answers, 12);
         QCOMPARE(tallies[0].TimeOuts, 0);
+        QCOMPARE(tallies[0].Requests, 4);
+        QCOMPARE(watch.RequestsPerRound(), 1);
         QList<int> rounds;
         for (const WatchReading& reading : log.rows[2])
             rounds << reading.Round;
         QCOMPARE(rounds, (QList<int>{1, 2, 3, 4}));
+    }
+
+    void Watch_RefusedMergedReadIsSplitOnce_TheSplitKeptForLaterRounds()
+    {
+        // Rows 1 and 3 with the unmapped register 2 between them: the first
+        // round's merged read is refused, every round after reads them apart.
+        ModbusTestServer device;
+        QVERIFY(device.Listen());
+        device.holes = {2};
+        RegisterWatch watch;
+        const QList<ProbeRequest> requests{Read(1, device.Port(), 1), Read(2, device.Port(), 3),
+                                           Read(3, device.Port(), 10), Read(4, device.Port(), 11)};
+
+        const Log log = Watch(watch, requests, Fast(4));
+
+        QVERIFY(log.finished);
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(log.rows[row].size(), 4);
+            for (const WatchReading& reading : log.rows[row])
+                QCOMPARE(reading.Result.Values,
+                         QList<std::uint16_t>{static_cast<std::uint16_t>(1000 + requests[row].Address)});
+        }
+        // Round 1: the refused read of 1-3, then 1 and 3 alone, and 10-11;
+        // each later round: 1, 3 and 10-11.
+        using Request = ModbusTestServer::Request;
+        const QList<Request> firstRound{{3, 1, 3}, {3, 1, 1}, {3, 3, 1}, {3, 10, 2}};
+        QCOMPARE(device.requests.mid(0, 4), firstRound);
+        QCOMPARE(device.requests.size(), 4 + 3 * 3);
+        QCOMPARE(device.requests.mid(4, 3), (QList<Request>{{3, 1, 1}, {3, 3, 1}, {3, 10, 2}}));
+        QCOMPARE(watch.Tallies().first().Requests, 13);
+        QCOMPARE(watch.Tallies().first().Failures, 0);
+        QCOMPARE(watch.RequestsPerRound(), 3);
     }
 
     void Watch_IntervalBelowMinimumIsRaised()
@@ -185,7 +221,7 @@ private Q_SLOTS:
         // for it, and run back to back at most once.
         SlowServer slow(300);
         RegisterWatch watch;
-        const QList<ProbeRequest> requests{Read(1, slow.Port(), 0), Read(2, slow.Port(), 1)};
+        const QList<ProbeRequest> requests{Read(1, slow.Port(), 0), Read(2, slow.Port(), 50)};
 
         const Log log = Watch(watch, requests, Fast(4));
 
@@ -204,7 +240,7 @@ private Q_SLOTS:
         WatchSettings settings = Fast(8);
         settings.Probe.TimeoutMs = 150;
         settings.SilentRetryMs = 60000;
-        const QList<ProbeRequest> requests{Read(1, silent.Port(), 0), Read(2, silent.Port(), 1),
+        const QList<ProbeRequest> requests{Read(1, silent.Port(), 0), Read(2, silent.Port(), 10),
                                            Read(3, server_.Port(), 3)};
 
         const Log log = Watch(watch, requests, settings);
