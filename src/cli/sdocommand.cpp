@@ -6,7 +6,12 @@
 #include "documents/savefile.h"
 #include "documents/sdocsv.h"
 #include "documents/sdovariables.h"
+#include "documents/valueformats.h"
 #include "workspace/projectpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -21,8 +26,9 @@ const char* const kSdoUsage = "Usage: trellim-cli sdo export PROJECT_FOLDER [--o
                               "       trellim-cli sdo import PROJECT_FOLDER FILE.csv\n"
                               "\n"
                               "Exchanges the SDO table (var.xml) with spreadsheets as CSV: a header line\n"
-                              "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic, then one line per row\n"
-                              "with the cells as the SDO Setting dialog shows them.\n"
+                              "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic,Type,Order,Scale,Offset,Unit,\n"
+                              "then one line per row with the cells as the SDO Setting dialog shows them.\n"
+                              "Type to Unit are the row's engineering-value format (decoding.xml).\n"
                               "\n"
                               "  export   writes the table as CSV (comma separated, UTF-8, CR LF line ends)\n"
                               "           to standard output, or to FILE.csv with --output\n"
@@ -41,15 +47,21 @@ std::optional<QString> VariablesPathOf(const Subcommand& command, const QString&
     return ProjectPaths(*folder).Variables;
 }
 
+QString ValueFormatsPathBeside(const QString& variablesPath)
+{
+    return QFileInfo(variablesPath).dir().filePath(ValueFormatsFileName);
+}
+
 int RunExport(const QStringList& arguments)
 {
     Subcommand command(arguments);
     QCommandLineParser& parser = command.parser();
     parser.setApplicationDescription(
         QStringLiteral("Writes the project's SDO table as CSV: the header line\n"
-                       "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic, then one line per\n"
-                       "var.xml row with the cells as the SDO Setting dialog shows them (index as\n"
-                       "\"$\" and four hex digits, dotted device address, access text). Comma\n"
+                       "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic,Type,Order,Scale,Offset,Unit,\n"
+                       "then one line per var.xml row with the cells as the SDO Setting dialog shows\n"
+                       "them (index as \"$\" and four hex digits, dotted device address, access text)\n"
+                       "and the row's format from decoding.xml (empty cells for a row without). Comma\n"
                        "separated, quoted where needed, UTF-8, CR LF line ends. A var.xml whose\n"
                        "reading stops early is not exported: its later rows would be missing."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
@@ -74,7 +86,11 @@ int RunExport(const QStringList& arguments)
                           .arg(command.Name(), MessageBoxText(*read.Stop)));
         return 1;
     }
-    const QByteArray csv = WriteSdoCsv(read.Rows).toUtf8();
+    // The formats read: what cannot be read is said, and its cells stay empty.
+    const ValueFormatsRead formats = ReadValueFormats(ValueFormatsPathBeside(*variablesPath));
+    for (const Finding& problem : formats.Problems)
+        Print(stderr, FindingLine(problem) + u'\n');
+    const QByteArray csv = WriteSdoCsv(read.Rows, formats.Formats).toUtf8();
     // A var.xml written by hand may give a CSV (quotes doubled, one-byte characters of another
     // encoding made UTF-8) that the import would refuse as too large.
     if (csv.size() > SdoCsvMaxBytes) {
@@ -107,6 +123,59 @@ int RunExport(const QStringList& arguments)
     return 0;
 }
 
+// Writes decoding.xml, whose SDO entries become the file's, then var.xml; when
+// var.xml cannot be written decoding.xml gets its old bytes back, so that
+// either both change or neither. A decoding.xml that cannot be read whole is
+// not replaced: what it holds beyond the SDO entries would be lost.
+int ImportWithFormats(const Subcommand& command, const QString& variablesPath, const SdoCsvImport& imported)
+{
+    const QString formatsPath = ValueFormatsPathBeside(variablesPath);
+    const ValueFormatsRead current = ReadValueFormats(formatsPath);
+    if (!current.Whole) {
+        for (const Finding& problem : current.Problems)
+            Print(stderr, FindingLine(problem) + u'\n');
+        Print(stderr, QStringLiteral("%1: %2 cannot be read whole, so the formats of the CSV cannot go into it; "
+                                     "var.xml and %2 were not changed\n")
+                          .arg(command.Name(), ValueFormatsFileName));
+        return 1;
+    }
+    ValueFormats formats = current.Formats;
+    formats.Sdo = imported.Formats->Sdo;
+    const bool existed = !NothingAt(formatsPath);
+    std::optional<QByteArray> before;
+    try {
+        if (existed)
+            before = ReadRegularFile(formatsPath, ValueFormatsMaxBytes);
+        // No entries and no file: nothing to keep.
+        if (existed || !formats.IsEmpty())
+            WriteValueFormats(formatsPath, formats);
+    } catch (const Error& error) {
+        Print(stderr, QStringLiteral("%1: %2; var.xml and %3 were not changed\n")
+                          .arg(command.Name(), error.message(), ValueFormatsFileName));
+        return 1;
+    }
+    try {
+        WriteSdoVariables(variablesPath, imported.SdoRows);
+    } catch (const Error& error) {
+        QString restored;
+        try {
+            if (before)
+                SaveFileWhole(formatsPath, *before);
+            else if (!formats.IsEmpty())
+                QFile::remove(formatsPath);
+        } catch (const Error& restoreError) {
+            restored =
+                QStringLiteral(" (%1 could not be put back: %2)").arg(ValueFormatsFileName, restoreError.message());
+        }
+        Print(stderr, QStringLiteral("%1: %2%3\n").arg(command.Name(), error.message(), restored));
+        return 1;
+    }
+    Print(stdout, QStringLiteral("Wrote %1: %2 rows\n").arg(variablesPath).arg(imported.SdoRows.size()));
+    if (existed || !formats.IsEmpty())
+        Print(stdout, QStringLiteral("Wrote %1: %2 row formats\n").arg(formatsPath).arg(formats.Sdo.size()));
+    return 0;
+}
+
 int RunImport(const QStringList& arguments)
 {
     Subcommand command(arguments);
@@ -118,7 +187,11 @@ int RunImport(const QStringList& arguments)
                        "order). Every row passes the SDO Setting dialog's checks, no two rows share\n"
                        "an index, and there are at most 1400 rows; otherwise every failing row is\n"
                        "listed as FILE.csv:LINE: error: message and var.xml is left untouched.\n"
-                       "Lines whose cells are all empty are skipped."));
+                       "Lines whose cells are all empty are skipped.\n"
+                       "The header may also name Type, Order, Scale, Offset and Unit, each row's\n"
+                       "engineering-value format: their rows then replace the SDO entries of\n"
+                       "decoding.xml (PDO words keep theirs). A file without them leaves decoding.xml\n"
+                       "as it is."));
     if (const auto exitCode = command.Parse({{QStringLiteral("PROJECT_FOLDER"), QStringLiteral("The project folder.")},
                                              {QStringLiteral("FILE.csv"), QStringLiteral("The CSV file to read.")}}))
         return *exitCode;
@@ -149,14 +222,17 @@ int RunImport(const QStringList& arguments)
                           .arg(imported.FailureCount == 1 ? QString() : QStringLiteral("s"), listed));
         return 1;
     }
-    try {
-        WriteSdoVariables(*variablesPath, imported.SdoRows);
-    } catch (const Error& error) {
-        Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), error.message()));
-        return 1;
+    if (!imported.Formats) {
+        try {
+            WriteSdoVariables(*variablesPath, imported.SdoRows);
+        } catch (const Error& error) {
+            Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), error.message()));
+            return 1;
+        }
+        Print(stdout, QStringLiteral("Wrote %1: %2 rows\n").arg(*variablesPath).arg(imported.SdoRows.size()));
+        return 0;
     }
-    Print(stdout, QStringLiteral("Wrote %1: %2 rows\n").arg(*variablesPath).arg(imported.SdoRows.size()));
-    return 0;
+    return ImportWithFormats(command, *variablesPath, imported);
 }
 
 } // namespace

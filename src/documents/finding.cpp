@@ -92,6 +92,8 @@ QString FindingRuleCode(FindingRule rule)
         return QStringLiteral("csv.mnemonic");
     case FindingRule::CsvTooLarge:
         return QStringLiteral("csv.too-large");
+    case FindingRule::CsvUnit:
+        return QStringLiteral("csv.unit");
     case FindingRule::ValuesUnknownType:
         return QStringLiteral("values.unknown-type");
     case FindingRule::ValuesBadOrder:

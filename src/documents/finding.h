@@ -96,6 +96,7 @@ enum class FindingRule {
     CsvIndexEmpty, // csv.index-empty: a line without CANOpen Index
     CsvMnemonic,   // csv.mnemonic: a mnemonic var.xml cannot store
     CsvTooLarge,   // csv.too-large: the rows would make var.xml too large to read back
+    CsvUnit,       // csv.unit: a unit decoding.xml cannot store
     // Engineering values (decoding.xml)
     ValuesUnknownType,         // values.unknown-type: a Type that is no known type name
     ValuesBadOrder,            // values.bad-order: an Order that is unknown or does not go with the type

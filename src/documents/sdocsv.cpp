@@ -2,6 +2,7 @@
 
 #include "delimitedtext.h"
 #include "error.h"
+#include "integertext.h"
 #include "sdochecks.h"
 #include "utf8text.h"
 #include "xmldocument.h"
@@ -16,12 +17,26 @@ namespace trellim {
 
 namespace {
 
-QStringList CellsOf(const SdoGridRow& row)
+constexpr std::size_t kAllColumns = SdoCsvColumns.size() + SdoCsvValueColumns.size();
+
+QStringList CellsOf(const SdoGridRow& row, const ValueFormats& formats)
 {
-    return {row.Index, row.Address, row.AddressWord, row.Quantity, row.Access, row.Mnemonic};
+    ValueFormatTexts texts;
+    const auto index = ParseIntegerText(row.Index);
+    if (index && *index >= 0 && *index <= 0xFFFF) {
+        if (const ValueFormatTexts* entry = formats.ForSdo(static_cast<std::uint16_t>(*index)))
+            texts = CanonicalValueFormatTexts(*entry);
+    }
+    return {row.Index,  row.Address, row.AddressWord, row.Quantity, row.Access, row.Mnemonic,
+            texts.Type, texts.Order, texts.Scale,     texts.Offset, texts.Unit};
 }
 
-SdoGridRow RowOf(const QStringList& cells, const std::array<int, 6>& cellOfColumn)
+const char* ColumnName(std::size_t column)
+{
+    return column < SdoCsvColumns.size() ? SdoCsvColumns[column] : SdoCsvValueColumns[column - SdoCsvColumns.size()];
+}
+
+SdoGridRow RowOf(const QStringList& cells, const std::array<int, kAllColumns>& cellOfColumn)
 {
     const auto cell = [&](std::size_t column) { return cells.value(cellOfColumn[column]); };
     return SdoGridRow{cell(0), cell(1), cell(2), cell(3), cell(4), cell(5)};
@@ -85,9 +100,11 @@ public:
                  QStringLiteral("the file is empty; it needs the header line %1").arg(ColumnList()));
             return Finish();
         }
-        std::array<int, 6> cellOfColumn{};
+        std::array<int, kAllColumns> cellOfColumn{};
         if (!ReadHeader(cells, line, cellOfColumn))
             return Finish();
+        const bool valueColumns = std::any_of(cellOfColumn.begin() + SdoCsvColumns.size(), cellOfColumn.end(),
+                                              [](int cell) { return cell >= 0; });
 
         const qsizetype columns = cells.size();
         int dataRows = 0;
@@ -118,8 +135,12 @@ public:
             }
             grid_ << row;
             gridLines_ << line;
+            if (valueColumns)
+                texts_ << ValueTextsOf(cells, cellOfColumn, line);
         }
         Check();
+        if (valueColumns && result_.Failures.isEmpty())
+            TakeFormats();
         return Finish();
     }
 
@@ -161,7 +182,7 @@ private:
         return std::move(result_);
     }
 
-    bool ReadHeader(const QStringList& header, int line, std::array<int, 6>& cellOfColumn)
+    bool ReadHeader(const QStringList& header, int line, std::array<int, kAllColumns>& cellOfColumn)
     {
         cellOfColumn.fill(-1);
         QStringList unknown;
@@ -169,13 +190,12 @@ private:
         for (qsizetype i = 0; i < header.size(); ++i) {
             const QString name = header[i].trimmed();
             std::size_t column = 0;
-            while (column < SdoCsvColumns.size()
-                   && name.compare(QLatin1String(SdoCsvColumns[column]), Qt::CaseInsensitive) != 0)
+            while (column < kAllColumns && name.compare(QLatin1String(ColumnName(column)), Qt::CaseInsensitive) != 0)
                 ++column;
-            if (column == SdoCsvColumns.size())
+            if (column == kAllColumns)
                 unknown << u'"' + name + u'"';
             else if (cellOfColumn[column] >= 0)
-                repeated << QLatin1String(SdoCsvColumns[column]);
+                repeated << QLatin1String(ColumnName(column));
             else
                 cellOfColumn[column] = static_cast<int>(i);
         }
@@ -197,6 +217,43 @@ private:
              QStringLiteral("the header line must name the columns %1 (%2)")
                  .arg(ColumnList(), reasons.join(QStringLiteral("; "))));
         return false;
+    }
+
+    // The row's value cells, each fault a failure at its line and column.
+    ValueFormatTexts ValueTextsOf(const QStringList& cells, const std::array<int, kAllColumns>& cellOfColumn, int line)
+    {
+        const auto cell = [&](std::size_t column) {
+            const int at = cellOfColumn[SdoCsvColumns.size() + column];
+            return at >= 0 ? cells.value(at) : QString();
+        };
+        const ValueFormatTexts texts{cell(0), cell(1), cell(2), cell(3), cell(4)};
+        const QList<ValueFormatFault> faults = ResolveValueFormat(texts).Faults;
+        for (const ValueFormatFault& fault : faults) {
+            const FindingRule rule = fault.Field == ValueFormatField::Type    ? FindingRule::ValuesUnknownType
+                                     : fault.Field == ValueFormatField::Order ? FindingRule::ValuesBadOrder
+                                                                              : FindingRule::ValuesBadScale;
+            Fail(rule, line, ValueFormatFieldTitle(fault.Field), fault.Message);
+        }
+        // The other cells are names and numbers by now: only the unit may hold what XML cannot.
+        if (!faults.isEmpty())
+            return texts;
+        try {
+            ValueFormats one;
+            one.SetSdo(0, texts);
+            ValueFormatsBytes(one);
+        } catch (const Error& error) {
+            Fail(FindingRule::CsvUnit, line, ValueUnitTitle, error.message());
+        }
+        return CanonicalValueFormatTexts(texts);
+    }
+
+    // The formats by the rows' indexes, once every row passed.
+    void TakeFormats()
+    {
+        ValueFormats formats;
+        for (qsizetype i = 0; i < result_.SdoRows.size() && i < texts_.size(); ++i)
+            formats.SetSdo(result_.SdoRows[i].Index, texts_[i]);
+        result_.Formats = std::move(formats);
     }
 
     void Check()
@@ -248,21 +305,22 @@ private:
     QString fileName_;
     SdoCsvImport result_;
     QList<SdoGridRow> grid_;
-    QList<int> gridLines_; // the file line of each grid row
+    QList<int> gridLines_;          // the file line of each grid row
+    QList<ValueFormatTexts> texts_; // each grid row's value cells, when the file has the columns
 };
 
 } // namespace
 
-QString WriteSdoCsv(const QList<SdoGridRow>& rows)
+QString WriteSdoCsv(const QList<SdoGridRow>& rows, const ValueFormats& formats)
 {
     DelimitedRows table;
     table.reserve(rows.size() + 1);
     QStringList header;
-    for (const char* name : SdoCsvColumns)
-        header << QLatin1String(name);
+    for (std::size_t column = 0; column < kAllColumns; ++column)
+        header << QLatin1String(ColumnName(column));
     table << header;
     for (const SdoGridRow& row : rows)
-        table << CellsOf(row);
+        table << CellsOf(row, formats);
     return WriteDelimited(table, u',', QStringLiteral("\r\n"));
 }
 

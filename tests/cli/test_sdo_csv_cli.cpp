@@ -17,6 +17,9 @@ using trellim::fixtures::WriteFile;
 namespace {
 
 const QByteArray kHeader = "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic\r\n";
+// Export writes the value columns too, empty for rows without a format.
+const QByteArray kExportHeader =
+    "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic,Type,Order,Scale,Offset,Unit\r\n";
 const char* const kAccess[] = {"RO - Holding Register (Fun 3)", "\"RW - Holding Register (Fun 3,6)\"",
                                "RO - Input Register (Fun 4)"};
 
@@ -24,7 +27,7 @@ const char* const kAccess[] = {"RO - Holding Register (Fun 3)", "\"RW - Holding 
 // every kind of quoting: commas, quotes, line ends, non-ASCII text.
 QByteArray ExportedTable(int count)
 {
-    QByteArray csv = kHeader;
+    QByteArray csv = kExportHeader;
     for (int i = 0; i < count; ++i) {
         const QByteArray mnemonics[] = {"Temp" + QByteArray::number(i),
                                         "\"a, b\"",
@@ -36,7 +39,7 @@ QByteArray ExportedTable(int count)
                                         ""};
         csv += "$" + QByteArray::number(0x2000 + i, 16).toUpper() + ',' + "10.0." + QByteArray::number(i / 256) + '.'
                + QByteArray::number(i % 256) + ',' + QByteArray::number(i * 40) + ',' + QByteArray::number(i % 256)
-               + ',' + kAccess[i % 3] + ',' + mnemonics[i % 7] + "\r\n";
+               + ',' + kAccess[i % 3] + ',' + mnemonics[i % 7] + ",,,,,\r\n";
     }
     return csv;
 }
@@ -145,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(Export(project).out,
-                 kHeader + "$2000,192.168.1.5,7,2,\"RW - Holding Register (Fun 3,6)\",\"a;b, c\"\r\n");
+                 kExportHeader + "$2000,192.168.1.5,7,2,\"RW - Holding Register (Fun 3,6)\",\"a;b, c\",,,,,\r\n");
     }
 
     void Import_BadRows_EveryOneListed_VarXmlUntouched()
@@ -195,7 +198,7 @@ private Q_SLOTS:
                                    // 400 of the rows before it span two lines
                                    << "PATH:1802: error: the file holds more than 1400 rows, the most the SDO table "
                                       "takes; this line and the rest of the file were not read\n";
-        QTest::newRow("no header") << ExportedTable(2).mid(kHeader.size())
+        QTest::newRow("no header") << ExportedTable(2).mid(kExportHeader.size()).replace(",,,,,\r\n", "\r\n")
                                    << "PATH:1: error: the header line must name the columns Index,Address,AddressWord,"
                                       "Quantity,ReadWrite,Mnemonic (no column Index, Address, AddressWord, Quantity, "
                                       "ReadWrite, Mnemonic; unknown column \"$2000\", \"10.0.0.0\", \"0\", \"0\", "
@@ -330,6 +333,101 @@ private Q_SLOTS:
     }
 #endif
 
+    // The value columns: an import with them writes decoding.xml beside
+    // var.xml (the SDO entries the file's, the PDO words' kept), export gives
+    // them back; an import without them leaves decoding.xml as it is.
+    void ValueColumns_ImportWritesDecoding_ExportGivesThemBack()
+    {
+        Fixture f;
+        const QString project = f.NewProject();
+        const QString decoding = project + QStringLiteral("/decoding.xml");
+        WriteFile(decoding,
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Decoding>\n"
+                  " <Sdo Index=\"$2005\" Type=\"int16\" Order=\"\" Scale=\"\" Offset=\"\" Unit=\"\"/>\n"
+                  " <PdoWord Pdo=\"TP1\" Word=\"1\" Type=\"int16\" Order=\"\" Scale=\"\" Offset=\"\" Unit=\"A\"/>\n"
+                  "</Decoding>\n");
+        const QByteArray rows = "$2000,10.0.0.1,0,2,RO - Holding Register (Fun 3),volts,Float32,cdab,,,V\r\n"
+                                "$2001,10.0.0.1,2,1,RO - Holding Register (Fun 3),plain,,,,,\r\n"
+                                "$2002,10.0.0.1,3,1,RO - Holding Register (Fun 3),temp,int16,,0.1,-40,\xc2\xb0\x43\r\n";
+
+        const CliRun imported = Import(project, f.Csv(kExportHeader + rows));
+
+        QCOMPARE(imported.err, QByteArray());
+        QCOMPARE(imported.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(imported.out),
+                 QStringLiteral("Wrote %1/var.xml: 3 rows\nWrote %2: 2 row formats\n").arg(project, decoding));
+        QCOMPARE(ReadFile(decoding),
+                 QByteArray(
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Decoding>\n"
+                     " <Sdo Index=\"$2000\" Type=\"float32\" Order=\"CDAB\" Scale=\"\" Offset=\"\" Unit=\"V\"/>\n"
+                     " <Sdo Index=\"$2002\" Type=\"int16\" Order=\"\" Scale=\"0.1\" Offset=\"-40\" "
+                     "Unit=\"\xc2\xb0\x43\"/>\n"
+                     " <PdoWord Pdo=\"TP1\" Word=\"1\" Type=\"int16\" Order=\"\" Scale=\"\" Offset=\"\" Unit=\"A\"/>\n"
+                     "</Decoding>\n"));
+        QCOMPARE(Export(project).out, kExportHeader + QByteArray(rows).replace("Float32,cdab", "float32,CDAB"));
+
+        // Without the columns: the table changes, decoding.xml does not.
+        const QByteArray before = ReadFile(decoding);
+        QCOMPARE(
+            Import(project, f.Csv(kHeader + "$2000,10.0.0.1,0,2,RO - Holding Register (Fun 3),volts\r\n")).exitCode, 0);
+        QCOMPARE(ReadFile(decoding), before);
+    }
+
+    void ValueColumns_Refused_NothingChanged_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QByteArray>("decoding"); // what decoding.xml holds before
+        QTest::addColumn<QString>("message");
+
+        const QByteArray row = "$2000,10.0.0.1,0,2,RO - Holding Register (Fun 3),m,";
+        const QByteArray header = "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic,Type,Scale,Unit\r\n";
+        QTest::newRow("unknown type")
+            << header + row + "float,,V\r\n"
+            << QByteArray()
+            << "PATH:2: error: Type 'float' is not known; use uint16, int16, uint32, int32, float32, hex or "
+               "bits.\ntrellim-cli sdo import: 1 error; var.xml was not changed\n";
+        QTest::newRow("scale with a decimal comma")
+            << header + row + "int16,\"0,1\",V\r\n"
+            << QByteArray()
+            << "PATH:2: error: Scale '0,1' is not a number; write it with a point, as 0.1 or -40.\ntrellim-cli sdo "
+               "import: 1 error; var.xml was not changed\n";
+        QTest::newRow("unit XML cannot store")
+            << header + row + "int16,,\x07\r\n"
+            << QByteArray()
+            << "PATH:2: error: The value of attribute Unit holds the character U+0007, which cannot be stored in an "
+               "XML document.\ntrellim-cli sdo import: 1 error; var.xml was not changed\n";
+        QTest::newRow("damaged decoding.xml kept")
+            << header + row + "int16,,V\r\n"
+            << QByteArray("<Decoding><Sdo")
+            << "decoding.xml: error: Premature end of document. Line: 1 <Decoding><Sdo\ntrellim-cli sdo import: "
+               "decoding.xml cannot be read whole, so the formats of the CSV "
+               "cannot go into it; var.xml and decoding.xml were not changed\n";
+    }
+
+    void ValueColumns_Refused_NothingChanged()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QByteArray, decoding);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString project = f.NewProject();
+        const QString decodingPath = project + QStringLiteral("/decoding.xml");
+        if (!decoding.isEmpty())
+            WriteFile(decodingPath, decoding);
+        const QByteArray before = ReadFile(project + QStringLiteral("/var.xml"));
+        const QString path = f.Csv(csv);
+
+        const CliRun run = Import(project, path);
+
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err), QString(message).replace(QStringLiteral("PATH"), path));
+        QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), before);
+        if (decoding.isEmpty())
+            QVERIFY(!QFile::exists(decodingPath));
+        else
+            QCOMPARE(ReadFile(decodingPath), decoding);
+    }
+
     void Export_ToFile_AndRefusedWhenReadingStops()
     {
         Fixture f;
@@ -375,7 +473,7 @@ private Q_SLOTS:
         const CliRun toOutput = Export(project);
 
         const QByteArray message =
-            "trellim-cli sdo export: the CSV would take 18000108 bytes, more than the 16 MiB sdo "
+            "trellim-cli sdo export: the CSV would take 18000142 bytes, more than the 16 MiB sdo "
             "import reads back; nothing was exported\n";
         QCOMPARE(toFile.err, message);
         QCOMPARE(toFile.exitCode, 1);

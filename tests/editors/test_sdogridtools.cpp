@@ -412,9 +412,9 @@ private Q_SLOTS:
         QVERIFY(f.dialog.CsvButtons()->ExportFile(csv));
 
         QCOMPARE(ReadFile(csv),
-                 QByteArray("Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic\r\n"
-                            "$2001,10.0.0.1,2,2,RO - Holding Register (Fun 3),V1\r\n"
-                            "$2002,10.0.0.2,0,1,\"RW - Holding Register (Fun 3,6)\",\"with \"\"quote\"\"\"\r\n"));
+                 QByteArray("Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic,Type,Order,Scale,Offset,Unit\r\n"
+                            "$2001,10.0.0.1,2,2,RO - Holding Register (Fun 3),V1,,,,,\r\n"
+                            "$2002,10.0.0.2,0,1,\"RW - Holding Register (Fun 3,6)\",\"with \"\"quote\"\"\",,,,,\r\n"));
         QVERIFY(!f.dialog.CsvButtons()->ExportFile(f.folder.filePath("no/such/folder/out.csv")));
         QCOMPARE(f.messages->Texts().size(), 1);
     }
