@@ -269,10 +269,11 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
 
     bool allAnswered = plan.Problems.isEmpty();
-    Print(stdout, QStringLiteral("%1 of %2, every %3 ms, in %4 s%5\n")
+    Print(stdout, QStringLiteral("%1 of %2, every %3 ms, in %4 s, %5 a round%6\n")
                       .arg(Counted(watch.Rounds(), "round", "rounds"), Rows(plan.Requests.size()))
                       .arg(watchSettings.IntervalMs)
                       .arg(seconds, 0, 'f', 2)
+                      .arg(Counted(watch.RequestsPerRound(), "request", "requests"))
                       .arg(interrupted ? QStringLiteral(" (interrupted)") : QString()));
     for (const WatchDeviceTally& tally : watch.Tallies()) {
         QString line =
@@ -283,6 +284,7 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
             line += QStringLiteral(", ") + Counted(tally.Failures, "other failure", "other failures");
         if (tally.Retries > 0)
             line += QStringLiteral(", ") + RetriedText(tally.Retries);
+        line += QStringLiteral(", ") + Counted(tally.Requests, "request", "requests");
         if (tally.Silent)
             line += QStringLiteral(" (silent)");
         Print(stdout, line + u'\n');
@@ -318,6 +320,11 @@ int RunProbeCommand(const QStringList& arguments)
                        "A row or word with a format in decoding.xml shows its engineering value with\n"
                        "its unit after the raw words (\"ok: 10.0.0.5 word 100 x2: 17254 32768 = 230.5 V\")."
                        "\n"
+                       "Rows of a device whose registers lie close together are read in one request\n"
+                       "(at most 125 registers, across at most --max-gap unmapped ones); a device that\n"
+                       "refuses such a read has its rows read one by one. The summary counts the\n"
+                       "requests sent.\n"
+                       "\n"
                        "With --watch the rows are read again every interval, one request in flight per\n"
                        "device, and a line with a time-stamp shows each row whose values or state\n"
                        "change. A device that stops answering is tried again only every 5 s. After\n"
@@ -337,6 +344,13 @@ int RunProbeCommand(const QStringList& arguments)
     const QCommandLineOption unitOption(QStringLiteral("unit"),
                                         QStringLiteral("The Modbus unit identifier, 0 to 255 (default: 255)."),
                                         QStringLiteral("N"));
+    const QCommandLineOption maxGapOption(
+        QStringLiteral("max-gap"),
+        QStringLiteral("Read rows at most N unmapped registers apart in one request, 0 to %1 (default: %2;\n"
+                       "0: only rows that overlap or lie next to each other).")
+            .arg(ProbeMaxGapLimit)
+            .arg(ProbeDefaultMaxGap),
+        QStringLiteral("N"));
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print the results as JSON."));
     const QCommandLineOption watchOption(QStringLiteral("watch"),
                                          QStringLiteral("Read the rows again and again, printing each change."));
@@ -354,8 +368,8 @@ int RunProbeCommand(const QStringList& arguments)
         QStringLiteral("With --watch: write every answer and every failed read to FILE.csv as they come\n"
                        "(time,row,word,value,state,error; with decoding.xml also decoded,unit)."),
         QStringLiteral("FILE.csv"));
-    parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, jsonOption, watchOption, intervalOption,
-                       countOption, recordOption});
+    parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, maxGapOption, jsonOption, watchOption,
+                       intervalOption, countOption, recordOption});
     if (const auto exitCode = command.Parse(QStringLiteral("PROJECT_FOLDER"), QStringLiteral("The project folder.")))
         return *exitCode;
 
@@ -380,6 +394,11 @@ int RunProbeCommand(const QStringList& arguments)
     if (parser.isSet(unitOption) && !(unit = IntegerOption(parser.value(unitOption), 0, 255)))
         return command.UsageError(
             QStringLiteral("--unit takes a unit identifier from 0 to 255, not '%1'").arg(parser.value(unitOption)));
+    std::optional<int> maxGap;
+    if (parser.isSet(maxGapOption) && !(maxGap = IntegerOption(parser.value(maxGapOption), 0, ProbeMaxGapLimit)))
+        return command.UsageError(QStringLiteral("--max-gap takes a number of registers from 0 to %1, not '%2'")
+                                      .arg(ProbeMaxGapLimit)
+                                      .arg(parser.value(maxGapOption)));
     const bool json = parser.isSet(jsonOption);
     const bool watching = parser.isSet(watchOption);
     WatchOptions watchOptions;
@@ -420,6 +439,7 @@ int RunProbeCommand(const QStringList& arguments)
     // pargen.xml is read only for what the options leave open.
     ProbeSettings settings;
     settings.Unit = unit.value_or(ProbeDefaultUnit);
+    settings.MaxGap = maxGap.value_or(ProbeDefaultMaxGap);
     if (!port || !timeout) {
         const ProbeConnectionValues values = ReadProbeConnectionValues(paths.GeneralParameters);
         for (const Finding& problem : values.Problems) {
@@ -509,8 +529,16 @@ int RunProbeCommand(const QStringList& arguments)
     }
     const qsizetype probed = plan.Requests.size();
     const qsizetype notProbed = plan.Problems.size();
+    const QList<ProbeDeviceRequests> sent = probe.RequestsSent();
+    int requests = 0;
+    for (const ProbeDeviceRequests& device : sent)
+        requests += device.Requests;
 
     if (json) {
+        QJsonArray perDevice;
+        for (const ProbeDeviceRequests& device : sent)
+            perDevice.append(
+                QJsonObject{{QStringLiteral("device"), device.Device}, {QStringLiteral("requests"), device.Requests}});
         QJsonArray entries;
         for (const Line& line : lines)
             entries.append(LineObject(line, plan.Requests, decoding));
@@ -519,6 +547,7 @@ int RunProbeCommand(const QStringList& arguments)
             {QStringLiteral("port"), settings.Port},
             {QStringLiteral("timeoutMs"), settings.TimeoutMs},
             {QStringLiteral("unit"), settings.Unit},
+            {QStringLiteral("maxGap"), settings.MaxGap},
             {QStringLiteral("rows"), entries},
             {QStringLiteral("summary"), QJsonObject{{QStringLiteral("probed"), probed},
                                                     {QStringLiteral("answered"), answered},
@@ -527,6 +556,8 @@ int RunProbeCommand(const QStringList& arguments)
                                                     {QStringLiteral("skipped"), plan.SkippedRows},
                                                     {QStringLiteral("retried"), retried},
                                                     {QStringLiteral("devices"), devices.size()},
+                                                    {QStringLiteral("requests"), requests},
+                                                    {QStringLiteral("requestsPerDevice"), perDevice},
                                                     {QStringLiteral("seconds"), seconds}}},
         };
         Print(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
@@ -547,12 +578,19 @@ int RunProbeCommand(const QStringList& arguments)
             summary += QStringLiteral("; %1 skipped (Quantity 0)").arg(Rows(plan.SkippedRows));
         if (retried > 0)
             summary += QStringLiteral("; ") + RetriedText(retried);
-        summary += QStringLiteral("; %1 device%2, port %3, unit %4, %5 s\n")
+        summary += QStringLiteral("; %1 device%2, port %3, unit %4, %5, %6 s\n")
                        .arg(devices.size())
                        .arg(devices.size() == 1 ? QString() : QStringLiteral("s"))
                        .arg(settings.Port)
                        .arg(settings.Unit)
+                       .arg(Counted(requests, "request", "requests"))
                        .arg(seconds, 0, 'f', 2);
+        if (sent.size() > 1) {
+            QStringList perDevice;
+            for (const ProbeDeviceRequests& device : sent)
+                perDevice << QStringLiteral("%1 %2").arg(device.Device).arg(device.Requests);
+            summary += QStringLiteral("Requests per device: %1\n").arg(perDevice.join(QStringLiteral(", ")));
+        }
         Print(stdout, summary);
     }
     return answered == probed && notProbed == 0 ? 0 : 1;

@@ -165,8 +165,9 @@ private Q_SLOTS:
         QFile::remove(project_ + QStringLiteral("/pdo.xml"));
         RawModbusServer closing(RawModbusServer::Behaviour::CloseAfterEachReply);
         QVERIFY(closing.Listening());
-        WriteFile(project_ + QStringLiteral("/var.xml"), "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(2, 2, 0)
-                                                             + VarRow(3, 1, 0) + "</C_TO_Customer_Protocol>");
+        // Rows far apart: a request each.
+        WriteFile(project_ + QStringLiteral("/var.xml"), "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(20, 2, 0)
+                                                             + VarRow(40, 1, 0) + "</C_TO_Customer_Protocol>");
         WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(closing.Port())));
 
         const Run text = RunCli({project_});
@@ -175,8 +176,8 @@ private Q_SLOTS:
         QCOMPARE(text.exitCode, 0);
         QVERIFY2(text.out.startsWith(
                      QStringLiteral("var.xml:1: ok: 127.0.0.1 word 1 x1: 101\n"
-                                    "var.xml:2: ok: 127.0.0.1 word 2 x2: 102 103\n"
-                                    "var.xml:3: ok: 127.0.0.1 word 3 x1: 103\n"
+                                    "var.xml:2: ok: 127.0.0.1 word 20 x2: 120 121\n"
+                                    "var.xml:3: ok: 127.0.0.1 word 40 x1: 140\n"
                                     "3 of 3 rows answered; 2 requests sent again on a new connection; 1 device,")),
                  qPrintable(text.out + text.err));
         QCOMPARE(json.exitCode, 0);
@@ -184,6 +185,7 @@ private Q_SLOTS:
             QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("summary")).toObject();
         QCOMPARE(summary.value(QStringLiteral("answered")).toInt(), 3);
         QCOMPARE(summary.value(QStringLiteral("retried")).toInt(), 2);
+        QCOMPARE(summary.value(QStringLiteral("requests")).toInt(), 5);
         QCOMPARE(closing.connections, 6);
     }
 
@@ -202,6 +204,41 @@ private Q_SLOTS:
         QVERIFY2(run.out.startsWith(QStringLiteral("var.xml:2: error: 127.0.0.1 word 2: time-out after 200 ms\n"
                                                    "0 of 1 row answered, 1 did not;")),
                  qPrintable(run.out));
+    }
+
+    void Probe_NeighboursReadTogether_RequestsCounted_MaxGap()
+    {
+        QFile::remove(project_ + QStringLiteral("/pdo.xml"));
+        WriteFile(project_ + QStringLiteral("/var.xml"), "<C_TO_Customer_Protocol>" + VarRow(10, 1, 0)
+                                                             + VarRow(11, 2, 0) + VarRow(14, 1, 0) + VarRow(40, 1, 0)
+                                                             + "</C_TO_Customer_Protocol>");
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(server_.Port())));
+
+        server_.requests.clear();
+        const Run text = RunCli({project_});
+        using Request = ModbusTestServer::Request;
+        QCOMPARE(server_.requests, (QList<Request>{{3, 10, 5}, {3, 40, 1}}));
+        server_.requests.clear();
+        const Run json = RunCli({project_, QStringLiteral("--json"), QStringLiteral("--max-gap"), QStringLiteral("0")});
+        QCOMPARE(server_.requests, (QList<Request>{{3, 10, 3}, {3, 14, 1}, {3, 40, 1}}));
+
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.startsWith(QStringLiteral("var.xml:1: ok: 127.0.0.1 word 10 x1: 1010\n"
+                                                    "var.xml:2: ok: 127.0.0.1 word 11 x2: 1011 1012\n"
+                                                    "var.xml:3: ok: 127.0.0.1 word 14 x1: 1014\n"
+                                                    "var.xml:4: ok: 127.0.0.1 word 40 x1: 1040\n")),
+                 qPrintable(text.out));
+        QVERIFY2(text.out.contains(QStringLiteral(", unit 255, 2 requests, ")), qPrintable(text.out));
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject root = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(root.value(QStringLiteral("maxGap")).toInt(), 0);
+        const QJsonObject summary = root.value(QStringLiteral("summary")).toObject();
+        QCOMPARE(summary.value(QStringLiteral("requests")).toInt(), 3);
+        const QJsonArray perDevice = summary.value(QStringLiteral("requestsPerDevice")).toArray();
+        QCOMPARE(perDevice.size(), 1);
+        QCOMPARE(perDevice[0].toObject().value(QStringLiteral("device")).toString(),
+                 QStringLiteral("127.0.0.1:%1").arg(server_.Port()));
+        QCOMPARE(perDevice[0].toObject().value(QStringLiteral("requests")).toInt(), 3);
     }
 
     void Probe_BadPargenValueWithoutOptionFails()
@@ -228,6 +265,8 @@ private Q_SLOTS:
         QTest::newRow("port 65536") << QStringList{"--port", "65536"} << "--port takes a TCP port";
         QTest::newRow("time-out 0") << QStringList{"--timeout", "0"} << "--timeout takes milliseconds";
         QTest::newRow("unit 256") << QStringList{"--unit", "256"} << "--unit takes a unit identifier";
+        QTest::newRow("max-gap -1") << QStringList{"--max-gap", "-1"} << "--max-gap takes a number of registers";
+        QTest::newRow("max-gap 124") << QStringList{"--max-gap", "124"} << "--max-gap takes a number of registers";
         QTest::newRow("unknown option") << QStringList{"--write"} << "Unknown option 'write'";
     }
 

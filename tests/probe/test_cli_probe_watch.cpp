@@ -118,7 +118,9 @@ private Q_SLOTS:
                      .hasMatch(),
                  qPrintable(lines[0]));
         QVERIFY2(lines[2].startsWith(QStringLiteral("3 rounds of 2 rows, every 100 ms, in ")), qPrintable(lines[2]));
-        QCOMPARE(lines[3], QStringLiteral("127.0.0.1:%1: 3 rounds, 6 answers, 0 time-outs").arg(server_.Port()));
+        QVERIFY2(lines[2].endsWith(QStringLiteral(" s, 2 requests a round")), qPrintable(lines[2]));
+        QCOMPARE(lines[3],
+                 QStringLiteral("127.0.0.1:%1: 3 rounds, 6 answers, 0 time-outs, 6 requests").arg(server_.Port()));
         QCOMPARE(server_.requests.size(), 6);
 
         QFile file(record);
@@ -192,7 +194,7 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(run.exitCode).arg(run.out, run.err)));
         // Every request after the first met a connection the device had closed.
         QVERIFY2(run.out.endsWith(QStringLiteral("127.0.0.1:%1: 3 rounds, 6 answers, 0 time-outs, "
-                                                 "5 requests sent again on a new connection\n")
+                                                 "5 requests sent again on a new connection, 11 requests\n")
                                       .arg(closing.Port())),
                  qPrintable(run.out));
         QVERIFY2(!run.out.contains(QStringLiteral("error")), qPrintable(run.out));
