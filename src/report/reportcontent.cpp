@@ -179,6 +179,7 @@ ReportContent GatherReportContent(const QString& folder, const QDateTime& create
     const SdoTableRead variables = ReadSdoTable(paths.Variables);
     ReadVariables(variables, content);
     ReadPdo(paths.Pdo, content);
+    content.Formats = ReadValueFormats(QDir(folder).filePath(ValueFormatsFileName)).Formats;
     ComposeEds(variables, content);
     QList<SdoGridRow> rows;
     rows.reserve(content.SdoRows.size());

@@ -5,6 +5,7 @@
 #include "documents/generalparameters.h"
 #include "documents/pdosettings.h"
 #include "documents/sdovariables.h"
+#include "documents/valueformats.h"
 #include "report/devicesummary.h"
 
 #include <QByteArray>
@@ -59,6 +60,11 @@ struct ReportContent {
 
     DocumentRead PdoDocument;
     std::optional<PdoSettings> Pdo; // nullopt when pdo.xml is missing or gave no values
+
+    // The engineering-value formats of decoding.xml; empty when the project
+    // has none or the file cannot be read (the check says why). The tables
+    // show Type and Unit only when it holds entries.
+    ValueFormats Formats;
 
     QList<DeviceSummary> Devices;
     Findings Check; // the project check's findings, in its order

@@ -1,10 +1,12 @@
 #include "reportoutline.h"
 
 #include "documents/documentnames.h"
+#include "documents/integertext.h"
 #include "documents/pdotable.h"
 #include "documents/sdochecks.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <array>
 #include <initializer_list>
@@ -214,6 +216,20 @@ QString SubIndexRange(const SdoReportRow& row)
         .arg(QString::number(row.FirstSubIndex, 16).toUpper(), QString::number(row.LastSubIndex, 16).toUpper());
 }
 
+// The Type and Unit cells of an entry: the type in its canonical name (with
+// the byte order when one is given; uint16 when the entry names none), the
+// unit; empty for no entry.
+QStringList FormatCells(const ValueFormatTexts* entry)
+{
+    if (!entry)
+        return {QString(), QString()};
+    const ValueFormatTexts texts = CanonicalValueFormatTexts(*entry);
+    QString type = texts.Type.isEmpty() ? ValueTypeName(ValueType::UInt16) : texts.Type;
+    if (!texts.Order.isEmpty())
+        type += u' ' + texts.Order;
+    return {type, texts.Unit};
+}
+
 ReportSection SdoSection(const ReportContent& content)
 {
     ReportSection section{QStringLiteral("sdo-table"), QStringLiteral("SDO Table"), {}};
@@ -232,20 +248,38 @@ ReportSection SdoSection(const ReportContent& content)
     table.Header << QStringLiteral("Row");
     for (const QString& title : SdoColumnTitles)
         table.Header << title;
+    // The engineering values' columns only for a project that has them.
+    const bool formats = !content.Formats.IsEmpty();
+    if (formats)
+        table.Header << ValueFormatFieldTitle(ValueFormatField::Type) << ValueUnitTitle;
     table.Header << QStringLiteral("EDS Sub-Indexes");
-    table.ColumnPercents = {5, 8, 14, 7, 7, 26, 21, 12};
+    table.ColumnPercents =
+        formats ? QList<int>{5, 8, 13, 6, 7, 21, 16, 8, 6, 10} : QList<int>{5, 8, 14, 7, 7, 26, 21, 12};
     table.Rows.reserve(content.SdoRows.size());
     int number = 0;
+    QSet<std::uint16_t> indexesSeen; // a shared index's entry is the first row's
     for (const SdoReportRow& row : content.SdoRows) {
         const SdoGridRow& cells = row.Cells;
-        table.Rows << QStringList{QString::number(++number),
-                                  cells.Index,
-                                  cells.Address,
-                                  cells.AddressWord,
-                                  cells.Quantity,
-                                  cells.Access,
-                                  cells.Mnemonic,
-                                  SubIndexRange(row)};
+        QStringList line{QString::number(++number),
+                         cells.Index,
+                         cells.Address,
+                         cells.AddressWord,
+                         cells.Quantity,
+                         cells.Access,
+                         cells.Mnemonic};
+        if (formats) {
+            const ValueFormatTexts* entry = nullptr;
+            const auto index = ParseIntegerText(cells.Index);
+            if (index && *index >= 0 && *index <= 0xFFFF) {
+                const auto key = static_cast<std::uint16_t>(*index);
+                if (!indexesSeen.contains(key))
+                    entry = content.Formats.ForSdo(key);
+                indexesSeen.insert(key);
+            }
+            line << FormatCells(entry);
+        }
+        line << SubIndexRange(row);
+        table.Rows << line;
     }
     section.Blocks << TableBlock(std::move(table));
     return section;
@@ -292,7 +326,14 @@ ReportSection PdoSection(const ReportContent& content)
             if (transmit)
                 table.Header << QStringLiteral("Delta Send");
             table.Header << QStringLiteral("Mnemonic");
-            table.ColumnPercents = transmit ? QList<int>{8, 10, 20, 14, 14, 34} : QList<int>{8, 10, 20, 14, 48};
+            const bool formats = !content.Formats.IsEmpty();
+            if (formats) {
+                table.Header << ValueFormatFieldTitle(ValueFormatField::Type) << ValueUnitTitle;
+                table.ColumnPercents =
+                    transmit ? QList<int>{7, 9, 18, 13, 12, 21, 12, 8} : QList<int>{8, 10, 20, 14, 28, 12, 8};
+            } else {
+                table.ColumnPercents = transmit ? QList<int>{8, 10, 20, 14, 14, 34} : QList<int>{8, 10, 20, 14, 48};
+            }
             const int firstWord = PdoOf(direction, pdo).FirstWordIndex;
             for (int word = 1; word <= PdoWordCount; ++word) {
                 const PdoWordCells& cell = cells.Words[static_cast<std::size_t>(word - 1)];
@@ -300,6 +341,11 @@ ReportSection PdoSection(const ReportContent& content)
                 if (transmit)
                     row << cell.DeltaSend;
                 row << cell.Mnemonic;
+                if (formats) {
+                    // An entry of a word that is not mapped is dropped at the next save.
+                    const bool mapped = !cell.AddDev.isEmpty() || !cell.AddData.isEmpty() || !cell.Mnemonic.isEmpty();
+                    row << FormatCells(mapped ? content.Formats.ForPdoWord({direction, pdo, word}) : nullptr);
+                }
                 table.Rows << row;
             }
             section.Blocks << TableBlock(std::move(table));

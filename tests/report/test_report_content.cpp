@@ -142,6 +142,41 @@ private Q_SLOTS:
         QVERIFY(SectionOf(html, "Project Check").contains("<p>No problems found</p>"));
     }
 
+    // decoding.xml's entries give the SDO and PDO tables Type and Unit; a row
+    // or word without an entry has them empty.
+    void Html_ValueFormats_TypeAndUnitColumns()
+    {
+        Project project;
+        project.pdo = PdoXml({{"TP1_W2_Add_Dev_IP_B1", "192"},
+                              {"TP1_W2_Add_Dev_IP_B2", "168"},
+                              {"TP1_W2_Add_Dev_IP_B3", "1"},
+                              {"TP1_W2_Add_Dev_IP_B4", "1"},
+                              {"TP1_W2_Add_Data", "40"},
+                              {"TP1_W2_Delta_Send", "5"},
+                              {"TP1_W2_Add_Mnemonic", "Flow"}});
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, project);
+        WriteFile(folder + QStringLiteral("/decoding.xml"),
+                  "<Decoding><Sdo Index=\"$2001\" Type=\"Float32\" Order=\"cdab\" Unit=\"V\"/>"
+                  "<Sdo Index=\"$2002\" Unit=\"%\"/>"
+                  "<PdoWord Pdo=\"TP1\" Word=\"2\" Type=\"int16\" Scale=\"0.1\" Unit=\"\xc2\xb0\x43\"/></Decoding>");
+
+        const QString html = HtmlOf(folder);
+
+        const QString sdo = SectionOf(html, "SDO Table");
+        QVERIFY(sdo.contains("<th>Mnemonic</th><th>Type</th><th>Unit</th><th>EDS Sub-Indexes</th>"));
+        QVERIFY(sdo.contains(
+            Cells({"1", "$2000", "192.168.1.0", "0", "1", "RO - Holding Register (Fun 3)", "Var0", "", "", ""})));
+        QVERIFY(sdo.contains(Cells({"2", "$2001", "192.168.1.1", "1", "1", "RO - Holding Register (Fun 3)", "Var1",
+                                    "float32 CDAB", "V", ""})));
+        QVERIFY(sdo.contains(Cells(
+            {"3", "$2002", "192.168.1.2", "2", "1", "RO - Holding Register (Fun 3)", "Var2", "uint16", "%", ""})));
+        const QString pdo = SectionOf(html, "PDO Mapping");
+        QVERIFY(pdo.contains("<th>Mnemonic</th><th>Type</th><th>Unit</th>"));
+        QVERIFY(pdo.contains(Cells({"2", "6001", "192.168.1.1", "40", "5", "Flow", "int16", "\u00b0C"})));
+        QVERIFY(pdo.contains(Cells({"1", "6000", "", "", "1000", "", "", ""})));
+    }
+
     void Html_ImageAndEds_SizeAndHashOfWhatTheToolWrites()
     {
         QTemporaryDir dir;
