@@ -1,9 +1,15 @@
 // Probing the largest project: 1400 SDO rows spread over 20 Modbus TCP
 // devices, each a server on its own port of 127.0.0.1 in a thread of its own.
-// Reports the total time and rows per second for several numbers of devices
-// probed at once.
+// Reports the total time, rows per second and requests sent for several
+// numbers of devices probed at once, with rows near each other merged into
+// one read (the default) and with a read a row (as before merging).
 //
 //   bench_probe [ROWS [QUANTITY [DEVICES [SERVICE_MS [closing]]]]]
+//   bench_probe dense [ROWS [DEVICES]]
+//
+// The first spreads the rows over each device's map (register row * 7); the
+// dense map gives every device one-register rows next to each other, as a
+// meter's map is (1400 rows on 2 devices by default).
 //
 // Loopback answers in microseconds, so with SERVICE_MS 0 the figures show the
 // probe's own cost. SERVICE_MS makes every device take that long per request
@@ -125,9 +131,10 @@ struct Figures {
     double seconds = 0;
     int answered = 0;
     int retried = 0;
+    int requests = 0;
 };
 
-Figures Probe(const QList<ProbeRequest>& requests, int parallel)
+Figures Probe(const QList<ProbeRequest>& requests, int parallel, int maxGap)
 {
     ModbusProbe probe;
     QEventLoop loop;
@@ -140,11 +147,14 @@ Figures Probe(const QList<ProbeRequest>& requests, int parallel)
     ProbeSettings settings;
     settings.TimeoutMs = 5000;
     settings.ParallelDevices = parallel;
+    settings.MaxGap = maxGap;
     QElapsedTimer clock;
     clock.start();
     probe.Start(requests, settings);
     loop.exec();
     figures.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    for (const ProbeDeviceRequests& device : probe.RequestsSent())
+        figures.requests += device.Requests;
     return figures;
 }
 
@@ -153,15 +163,20 @@ Figures Probe(const QList<ProbeRequest>& requests, int parallel)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool dense = args.size() > 1 && args[1] == QStringLiteral("dense");
+    if (dense)
+        args.removeAt(1);
     const int rows = args.size() > 1 ? args[1].toInt() : SdoGridRowCount;
-    const int quantity = args.size() > 2 ? args[2].toInt() : 2;
-    const int deviceCount = args.size() > 3 ? args[3].toInt() : 20;
-    const bool closing = args.size() > 5 && args[5] == QStringLiteral("closing");
-    const int serviceMs = args.size() > 4 && !closing ? args[4].toInt() : 0;
-    if (rows < 1 || quantity < 1 || quantity > 255 || deviceCount < 1 || serviceMs < 0
-        || (args.size() > 5 && !closing)) {
-        std::fputs("usage: bench_probe [ROWS [QUANTITY 1..255 [DEVICES [SERVICE_MS [closing]]]]]\n", stderr);
+    const int quantity = dense ? 1 : args.size() > 2 ? args[2].toInt() : 2;
+    const int deviceCount = dense ? (args.size() > 2 ? args[2].toInt() : 2) : args.size() > 3 ? args[3].toInt() : 20;
+    const bool closing = !dense && args.size() > 5 && args[5] == QStringLiteral("closing");
+    const int serviceMs = !dense && args.size() > 4 && !closing ? args[4].toInt() : 0;
+    if (rows < 1 || quantity < 1 || quantity > 255 || deviceCount < 1 || serviceMs < 0 || (args.size() > 5 && !closing)
+        || (dense && args.size() > 3) || (dense && rows / deviceCount >= kRegisters)) {
+        std::fputs("usage: bench_probe [ROWS [QUANTITY 1..255 [DEVICES [SERVICE_MS [closing]]]]]\n"
+                   "       bench_probe dense [ROWS [DEVICES]]\n",
+                   stderr);
         return 2;
     }
 
@@ -194,26 +209,30 @@ int main(int argc, char* argv[])
         request.Place.Row = row + 1;
         request.Device = QStringLiteral("127.0.0.1");
         request.Port = ports.at(row % deviceCount);
-        request.Address = static_cast<std::uint16_t>((row * 7) % (kRegisters - quantity));
+        request.Address = static_cast<std::uint16_t>(dense ? row / deviceCount : (row * 7) % (kRegisters - quantity));
         request.Quantity = quantity;
-        request.Access = static_cast<std::uint8_t>(row % 3);
+        request.Access = static_cast<std::uint8_t>(dense ? AccessReadHolding : row % 3);
         requests << request;
     }
     const int requestsPerRow = (quantity + ModbusMaxReadWords - 1) / ModbusMaxReadWords;
 
-    std::printf("%d rows x %d words (%d read%s per row) over %d devices on 127.0.0.1, %s\n", rows, quantity,
-                requestsPerRow, requestsPerRow == 1 ? "" : "s", deviceCount,
+    std::printf("%d rows x %d words (%d read%s per row) over %d devices on 127.0.0.1, %s map, %s\n", rows, quantity,
+                requestsPerRow, requestsPerRow == 1 ? "" : "s", deviceCount, dense ? "dense" : "scattered",
                 closing ? "each closing after every reply"
                         : qPrintable(QStringLiteral("%1 ms per request").arg(serviceMs)));
-    std::printf("%-18s %10s %12s %10s %10s\n", "devices at once", "seconds", "rows/s", "answered", "sent again");
+    std::printf("%-10s %-16s %10s %12s %10s %10s %10s %12s\n", "reads", "devices at once", "seconds", "rows/s",
+                "answered", "sent again", "requests", "requests/row");
     int failures = 0;
-    for (const int parallel : {1, 4, 8, ProbeSettings{}.ParallelDevices, 20}) {
-        if (serviceMs == 0)
-            Probe(requests, parallel); // warm-up: first connections, allocations
-        const Figures figures = Probe(requests, parallel);
-        std::printf("%-18d %10.3f %12.0f %7d/%d %10d\n", parallel, figures.seconds,
-                    static_cast<double>(rows) / figures.seconds, figures.answered, rows, figures.retried);
-        failures += rows - figures.answered;
+    for (const int maxGap : {-1, ProbeDefaultMaxGap}) {
+        for (const int parallel : {1, 4, 8, ProbeSettings{}.ParallelDevices, 20}) {
+            if (serviceMs == 0)
+                Probe(requests, parallel, maxGap); // warm-up: first connections, allocations
+            const Figures figures = Probe(requests, parallel, maxGap);
+            std::printf("%-10s %-16d %10.3f %12.0f %7d/%d %10d %10d %12.3f\n", maxGap < 0 ? "a row" : "merged",
+                        parallel, figures.seconds, static_cast<double>(rows) / figures.seconds, figures.answered, rows,
+                        figures.retried, figures.requests, static_cast<double>(figures.requests) / rows);
+            failures += rows - figures.answered;
+        }
     }
 
     stopDevices();
