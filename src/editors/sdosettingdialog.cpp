@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -59,6 +60,8 @@ constexpr std::array<int, SdoGridColumnCount> kColumnWidths = {111, 114, 76, 57,
 const QColor kSkyBlue(166, 202, 240);
 const QColor kPaleCyan(224, 252, 254);
 const QColor kGridColour(248, 247, 237);
+// The format columns, which are no part of var.xml.
+const QColor kFormatColour(240, 244, 236);
 
 QColor ColumnColour(int column)
 {
@@ -69,6 +72,12 @@ QColor ColumnColour(int column)
     case SdoAddressWordColumn:
     case SdoQuantityColumn:
         return kPaleCyan;
+    case SdoTypeColumn:
+    case SdoOrderColumn:
+    case SdoScaleColumn:
+    case SdoOffsetColumn:
+    case SdoUnitColumn:
+        return kFormatColour;
     default:
         return kGridColour;
     }
@@ -397,7 +406,12 @@ void SdoSettingDialog::BuildContents()
         columnsWidth += grid_->columnWidth(column);
     const int gridWidth =
         kNumberWidth + columnsWidth + grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
-    resize(std::max({kMinimumWidth, gridWidth, sizeHint().width()}), kHeight);
+    int width = std::max({kMinimumWidth, gridWidth, sizeHint().width()});
+    // On a small or scaled screen the grid scrolls sideways rather than push
+    // OK and Cancel off the screen.
+    if (const QScreen* shown = screen())
+        width = std::min(width, shown->availableGeometry().width());
+    resize(width, kHeight);
 }
 
 SdoSettingDialog::~SdoSettingDialog() = default;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -279,7 +280,12 @@ private Q_SLOTS:
         QCOMPARE(f.dialog.findChild<QPushButton*>("bitbtn2")->text(), QStringLiteral("&Cancel"));
         QCOMPARE(f.dialog.findChild<QWidget*>("ButtonStrip")->height(), 41);
         QCOMPARE(sga->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded); // only for a window made narrow
-        QVERIFY(!sga->horizontalScrollBar()->isVisible());
+        // Every column in view where the screen has room; on a narrower screen
+        // the dialog keeps OK and Cancel on it and the grid scrolls sideways.
+        const int screenWidth = f.dialog.screen()->availableGeometry().width();
+        QVERIFY(f.dialog.width() <= screenWidth);
+        if (f.dialog.width() < screenWidth)
+            QVERIFY(!sga->horizontalScrollBar()->isVisible());
         QCOMPARE(sga->verticalHeader()->width(), 56);
         QCOMPARE(sga->rowHeight(0), 20);
         QCOMPARE(sga->model()->headerData(1399, Qt::Vertical).toInt(), 1400);
