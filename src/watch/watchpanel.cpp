@@ -407,6 +407,9 @@ void WatchPanel::ShowProgress()
         QStringLiteral("Watching %1 every %2 ms").arg(RowsText(rows - stopped)).arg(watch_->Settings().IntervalMs);
     if (answering + failing > 0)
         text += QStringLiteral(": %1 answering, %2 not").arg(answering).arg(failing);
+    if (const int requests = watch_->RequestsPerRound(); requests > 0)
+        text += requests == 1 ? QStringLiteral("; 1 request a round")
+                              : QStringLiteral("; %1 requests a round").arg(requests);
     if (stopped > 0)
         text += QStringLiteral("; %1 stopped").arg(RowsText(stopped));
     text += notWatched_;

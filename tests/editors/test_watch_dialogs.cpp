@@ -534,7 +534,9 @@ private Q_SLOTS:
         panel->PlotRows();
         TrendWindow* trend = panel->Trend();
         QTRY_VERIFY(trend->SampleCount() >= 6);
-        QTRY_COMPARE(panel->Summary()->text(), QStringLiteral("Watching 3 rows every 500 ms: 3 answering, 0 not"));
+        // The three rows lie next to each other: one request a round.
+        QTRY_COMPARE(panel->Summary()->text(),
+                     QStringLiteral("Watching 3 rows every 500 ms: 3 answering, 0 not; 1 request a round"));
         const QModelIndex value = model->index(0, WatchTableModel::ValueColumn);
         QVERIFY(!model->data(value, Qt::ForegroundRole).isValid());
 
