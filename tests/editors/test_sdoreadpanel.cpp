@@ -145,9 +145,11 @@ private Q_SLOTS:
         QCOMPARE(SdoReadPanel::RowsToRead(*dialog.Model(), selection), (QList<int>{1, 3}));
         QTest::mouseClick(dialog.ReadPanel()->ReadButton(), Qt::LeftButton);
         QVERIFY(WaitForEnd(dialog.ReadPanel()));
-        QCOMPARE(server.requests.size(), 2);
+        // Rows 2 and 4 (registers 1 and 3) in one read; row 3 gets no result.
+        QCOMPARE(server.requests, (QList<ModbusTestServer::Request>{{3, 1, 3}}));
         QCOMPARE(dialog.Model()->RowReadResult(0).Mark, Mark::None);
         QCOMPARE(dialog.Model()->RowReadResult(1).Mark, Mark::Answered);
+        QCOMPARE(dialog.Model()->RowReadResult(2).Mark, Mark::None);
         QCOMPARE(dialog.Model()->RowReadResult(3).Mark, Mark::Answered);
 
         // One selected cell is no choice of rows: every filled row is read.
