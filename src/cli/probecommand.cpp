@@ -320,6 +320,7 @@ int RunProbeCommand(const QStringList& arguments)
                        "A row or word with a format in decoding.xml shows its engineering value with\n"
                        "its unit after the raw words (\"ok: 10.0.0.5 word 100 x2: 17254 32768 = 230.5 V\")."
                        "\n"
+                       "\n"
                        "Rows of a device whose registers lie close together are read in one request\n"
                        "(at most 125 registers, across at most --max-gap unmapped ones); a device that\n"
                        "refuses such a read has its rows read one by one. The summary counts the\n"
@@ -346,7 +347,7 @@ int RunProbeCommand(const QStringList& arguments)
                                         QStringLiteral("N"));
     const QCommandLineOption maxGapOption(
         QStringLiteral("max-gap"),
-        QStringLiteral("Read rows at most N unmapped registers apart in one request, 0 to %1 (default: %2;\n"
+        QStringLiteral("Read rows at most N unmapped registers apart in one request, 0 to %1 (default: %2; "
                        "0: only rows that overlap or lie next to each other).")
             .arg(ProbeMaxGapLimit)
             .arg(ProbeDefaultMaxGap),
