@@ -390,6 +390,33 @@ private Q_SLOTS:
     }
 
     // Findings about the whole project are placed at the folder.
+    // decoding.xml's faults: a warning alone exits 0, an unknown type 1; the
+    // JSON places each at its row and column with its rule.
+    void Check_ValueFormats_WarningsAndErrors()
+    {
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, ProjectDocuments{});
+        const QString decoding = folder + QStringLiteral("/decoding.xml");
+        WriteFile(decoding, "<Decoding><Sdo Index=\"$2000\" Type=\"float32\"/></Decoding>");
+
+        const auto warned = RunCli({QStringLiteral("check"), folder});
+        WriteFile(decoding, "<Decoding><Sdo Index=\"$2001\" Type=\"real\"/></Decoding>");
+        const auto failed = RunCli({QStringLiteral("check"), folder, QStringLiteral("--json")});
+
+        QCOMPARE(warned.out, QByteArray("var.xml:1: warning: Type float32 takes two registers, but this has one; its "
+                                        "value is shown raw.\n0 errors, 1 warning\n"));
+        QCOMPARE(warned.exitCode, 0);
+        QCOMPARE(failed.exitCode, 1);
+        const QJsonArray findings = QJsonDocument::fromJson(failed.out).array();
+        QCOMPARE(findings.size(), 1);
+        const QJsonObject finding = findings.first().toObject();
+        QCOMPARE(finding.value(QStringLiteral("document")).toString(), QStringLiteral("var.xml"));
+        QCOMPARE(finding.value(QStringLiteral("row")).toInt(), 2);
+        QCOMPARE(finding.value(QStringLiteral("field")).toString(), QStringLiteral("Type"));
+        QCOMPARE(finding.value(QStringLiteral("rule")).toString(), QStringLiteral("values.unknown-type"));
+        QCOMPARE(finding.value(QStringLiteral("severity")).toString(), QStringLiteral("error"));
+    }
+
     void Check_BankNotWhatTheDocumentsCompose_Warns()
     {
         QTemporaryDir dir;
