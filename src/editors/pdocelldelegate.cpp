@@ -1,6 +1,9 @@
 #include "editors/pdocelldelegate.h"
 
+#include "documents/valuedecoding.h"
+
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -11,6 +14,49 @@ PdoCellDelegate::PdoCellDelegate(std::function<int()> wordsCarried, int firstEdi
       wordsCarried_(std::move(wordsCarried)),
       firstEditableColumn_(firstEditableColumn)
 {}
+
+QWidget* PdoCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const
+{
+    if (typeColumn_ < 0 || (index.column() != typeColumn_ && index.column() != typeColumn_ + 1))
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* combo = new QComboBox(parent);
+    const bool type = index.column() == typeColumn_;
+    combo->setObjectName(type ? QStringLiteral("TypeEditor") : QStringLiteral("OrderEditor"));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItem(QString()); // the default
+    if (type) {
+        for (const ValueType value : {ValueType::UInt16, ValueType::Int16, ValueType::UInt32, ValueType::Int32,
+                                      ValueType::Float32, ValueType::Hex, ValueType::Bits})
+            combo->addItem(ValueTypeName(value));
+    } else {
+        for (const ValueOrder value :
+             {ValueOrder::ABCD, ValueOrder::CDAB, ValueOrder::BADC, ValueOrder::DCBA, ValueOrder::AB, ValueOrder::BA})
+            combo->addItem(ValueOrderName(value));
+    }
+    return combo;
+}
+
+void PdoCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const QString text = index.data(Qt::EditRole).toString();
+        combo->setCurrentIndex(combo->findText(text));
+        combo->setEditText(text);
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void PdoCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
 
 bool PdoCellDelegate::BeyondDimension(const QModelIndex& index) const
 {

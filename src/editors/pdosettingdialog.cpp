@@ -1,8 +1,11 @@
 #include "pdosettingdialog.h"
 
+#include "documents/documentnames.h"
 #include "documents/error.h"
 #include "documents/pdochecks.h"
 #include "documents/pdotable.h"
+#include "documents/savefile.h"
+#include "documents/valueformats.h"
 #include "editors/pdocelldelegate.h"
 #include "editors/pdotablemodel.h"
 #include "editors/pdowatch.h"
@@ -12,6 +15,8 @@
 #include "workspace/workspace.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
@@ -86,15 +92,22 @@ QTableView* MakeGrid(PdoTableModel* model, int pdo, QWidget* parent)
     const QFontMetrics metrics(grid->font());
     const QStringList widest = {QStringLiteral("6033"), QStringLiteral("TPDO5_W4"), QStringLiteral("255.255.255.255"),
                                 QStringLiteral("65535"), QStringLiteral("65535")};
+    // Type to Unit, right of the mnemonic: narrower, their texts are short.
+    const QStringList formatWidest = {QStringLiteral("float32"), QStringLiteral("ABCD"), QStringLiteral("0.001"),
+                                      QStringLiteral("-40.5"), QStringLiteral("kWh")};
     int fixedWidth = 0;
-    for (int column = 0; column < titles.size() - 1; ++column) {
-        const int text = metrics.horizontalAdvance(widest[column]);
+    for (int column = 0; column < titles.size(); ++column) {
+        if (column == model->MnemonicColumn())
+            continue;
+        const bool format = column > model->MnemonicColumn();
+        const int text =
+            metrics.horizontalAdvance(format ? formatWidest[column - model->TypeColumn()] : widest[column]);
         const int title = columns->fontMetrics().horizontalAdvance(titles[column]);
-        const int width = std::max({text, title, kColumnWidth * 2 / 3}) + 16;
+        const int width = std::max({text, title, format ? 0 : kColumnWidth * 2 / 3}) + 16;
         columns->resizeSection(column, width);
         fixedWidth += width;
     }
-    columns->setStretchLastSection(true);
+    columns->setSectionResizeMode(model->MnemonicColumn(), QHeaderView::Stretch);
     grid->setMinimumWidth(fixedWidth + metrics.horizontalAdvance(QStringLiteral("Mnemonic")) + 24
                           + 2 * grid->frameWidth());
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -123,6 +136,17 @@ PdoSettingDialog::PdoSettingDialog(const Workspace* workspace, QWidget* parent)
     places.AddColumn(PdoAddDevColumn, PdoTableModel::AddDevColumn);
     places.AddColumn(PdoAddDataColumn, PdoTableModel::AddDataColumn);
     places.AddColumn(PdoDeltaSendColumn, PdoTableModel::DeltaSendColumn);
+    // Type to Unit follow the mnemonic, whose column differs by direction.
+    places.SetColumnLookup([this](const Finding& finding) {
+        if (finding.Place.Pdo < 1 || finding.Place.Pdo > PdoCount)
+            return -1;
+        const PdoTableModel* model = Model(finding.Place.Direction, finding.Place.Pdo);
+        for (int column = model->TypeColumn(); column <= model->UnitColumn(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == finding.Place.Field)
+                return column;
+        }
+        return -1;
+    });
     places.SetGrid([this](const Finding& finding) {
         QTableView* grid = Grid(finding.Place.Direction, finding.Place.Pdo);
         pages_->setCurrentIndex(finding.Place.Direction == PdoDirection::Transmit ? 0 : 1);
@@ -159,6 +183,16 @@ void PdoSettingDialog::BuildContents()
     pages_->addTab(MakePage(PdoDirection::Transmit), QStringLiteral("Transmit PDO   "));
     pages_->addTab(MakePage(PdoDirection::Receive), QStringLiteral("Receive PDO   "));
     SetUpSelectors();
+    // Wide enough for every column of the grids (the format columns make
+    // them wider than kWidth); showEvent keeps it within the screen, where
+    // the pages then scroll sideways.
+    int pageWidth = 0;
+    for (QScrollArea* page : pages_->findChildren<QScrollArea*>())
+        pageWidth = std::max(pageWidth, page->widget()->minimumSizeHint().width());
+    const QMargins margins = layout->contentsMargins();
+    const int frames = 4 * pages_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pages_);
+    const int scrollBar = pages_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pages_);
+    resize(std::max(width(), pageWidth + margins.left() + margins.right() + frames + scrollBar), height());
 
     // One grid shows a selection at a time: selecting in one clears the others.
     for (const PdoWidgets& selected : pdos_) {
@@ -252,9 +286,11 @@ QWidget* PdoSettingDialog::MakePanel(PdoDirection direction, int pdo)
     model->SetEditSink([undoable](const GridCellEdits& edits) { undoable->Edit(edits, QStringLiteral("Edit")); });
     QComboBox* length = widgets.length;
     // Length positions 0..3 are 2..8 bytes, one word each 2 bytes.
-    grid->setItemDelegate(
+    auto* delegate =
         new PdoCellDelegate([length] { return length->currentIndex() < 0 ? -1 : length->currentIndex() + 1; },
-                            PdoTableModel::AddDevColumn, grid));
+                            PdoTableModel::AddDevColumn, grid);
+    delegate->SetTypeColumn(model->TypeColumn());
+    grid->setItemDelegate(delegate);
     // A change of the Dimension, by the user or by a test, is an undo step; undo, redo
     // and a showing set it through SetLength.
     connect(length, &QComboBox::currentIndexChanged, this, [this, &widgets](int position) {
@@ -324,12 +360,49 @@ void PdoSettingDialog::ReadDocument()
     PdoSettings settings = Values();
     const PdoLoadResult result = ReadPdoSettings(workspace_->PdoPath, settings);
     ShowValues(settings);
+    const ValueFormatsRead formats = ReadValueFormats(ValueFormatsPath());
+    for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
+        for (int pdo = 1; pdo <= PdoCount; ++pdo) {
+            PdoTableModel::Formats words;
+            for (int word = 1; word <= PdoWordCount; ++word) {
+                if (const ValueFormatTexts* texts = formats.Formats.ForPdoWord({direction, pdo, word}))
+                    words[static_cast<std::size_t>(word - 1)] = *texts;
+            }
+            Widgets(direction, pdo).model->SetWordFormats(words);
+        }
+    }
     for (QScrollArea* page : pages_->findChildren<QScrollArea*>())
         QTimer::singleShot(0, page, [page] { page->verticalScrollBar()->setValue(0); });
     if (result.Stop)
         Messages::Error(QStringLiteral("The PDO setting could not be read completely from \"%1\".\n\n%2\n\n"
                                        "The dialog shows what was read before that point.")
                             .arg(workspace_->PdoPath, result.Stop->Message));
+    if (!formats.Whole && !formats.Problems.isEmpty())
+        Messages::Plain(MessageBoxText(formats.Problems.first())
+                        + QStringLiteral(" Words without their entry show raw values; saving asks before it replaces "
+                                         "the file."));
+}
+
+QString PdoSettingDialog::ValueFormatsPath() const
+{
+    return QDir(QFileInfo(workspace_->PdoPath).path()).filePath(ValueFormatsFileName);
+}
+
+ValueFormats PdoSettingDialog::SavedValueFormats()
+{
+    ValueFormats formats;
+    const ValueFormatKeys mapped = CurrentValueFormatKeys({}, Values());
+    for (const PdoDirection direction : {PdoDirection::Transmit, PdoDirection::Receive}) {
+        for (int pdo = 1; pdo <= PdoCount; ++pdo) {
+            const PdoTableModel::Formats& words = Widgets(direction, pdo).model->WordFormats();
+            for (int word = 1; word <= PdoWordCount; ++word) {
+                // A word without a device, data address or mnemonic keeps no entry.
+                if (mapped.PdoWords.contains({direction, pdo, word}))
+                    formats.SetPdoWord({direction, pdo, word}, words[static_cast<std::size_t>(word - 1)]);
+            }
+        }
+    }
+    return formats;
 }
 
 void PdoSettingDialog::SetUpSelectors()
@@ -383,19 +456,74 @@ void PdoSettingDialog::ShowValues(const PdoSettings& settings)
 std::optional<Finding> PdoSettingDialog::CheckValues()
 {
     const Findings findings = CheckPdoSettings(Values());
-    if (findings.isEmpty())
-        return std::nullopt;
-    return findings.first();
+    if (!findings.isEmpty())
+        return findings.first();
+    const ValueFormats formats = SavedValueFormats();
+    for (auto entry = formats.PdoWords.cbegin(); entry != formats.PdoWords.cend(); ++entry) {
+        const ValueFormatResolution resolution = ResolveValueFormat(entry.value());
+        if (resolution.Faults.isEmpty())
+            continue;
+        const ValueFormatFault& fault = resolution.Faults.first();
+        const FindingRule rule = fault.Field == ValueFormatField::Type    ? FindingRule::ValuesUnknownType
+                                 : fault.Field == ValueFormatField::Order ? FindingRule::ValuesBadOrder
+                                                                          : FindingRule::ValuesBadScale;
+        const PdoWordKey& key = entry.key();
+        const FindingPlace place = FindingPlace::In(PdoFileName)
+                                       .AtPdo(key.Direction, key.Pdo, key.Word)
+                                       .AtColumn(ValueFormatFieldTitle(fault.Field));
+        return Finding(Severity::Error, rule, place,
+                       QStringLiteral("%1 word %2: %3")
+                           .arg(QLatin1String(PdoOf(key.Direction, key.Pdo).Caption))
+                           .arg(key.Word)
+                           .arg(fault.Message));
+    }
+    return std::nullopt;
 }
 
 bool PdoSettingDialog::WriteDocument()
 {
+    // decoding.xml as it is now (the SDO dialog keeps its rows there too):
+    // its PDO words become the grids', entries of words no longer mapped dropped.
+    const QString formatsPath = ValueFormatsPath();
+    const ValueFormatsRead onDisk = ReadValueFormats(formatsPath);
+    ValueFormats formats = onDisk.Formats;
+    formats.PdoWords = SavedValueFormats().PdoWords;
+    bool writeFormats = formats != onDisk.Formats;
+    if (writeFormats && !onDisk.Whole && !onDisk.Problems.isEmpty()) {
+        QString why = OneLine(MessageBoxText(onDisk.Problems.first()));
+        if (why.endsWith(u'.'))
+            why.chop(1);
+        const int answer = Messages::Choose(
+            windowTitle(),
+            {QStringLiteral("%1 was not read whole (%2). Saving replaces it with the Type, Order, Scale, Offset and "
+                            "Unit shown: the entries not read are lost.")
+                 .arg(ValueFormatsFileName, why),
+             {QStringLiteral("&Replace the file"), QStringLiteral("Save %1 &only").arg(PdoFileName),
+              QStringLiteral("&Cancel")},
+             2,
+             2});
+        if (answer == 2)
+            return false;
+        writeFormats = answer == 0;
+    }
+    QByteArray formatsBytes;
     try {
+        if (writeFormats)
+            formatsBytes = ValueFormatsBytes(formats);
         WritePdoSettings(workspace_->PdoPath, Values());
     } catch (const Error& error) {
         // The previous file stays whole and the edits stay in the grids: the user can
         // mend the cause and press OK again.
         Messages::Error(error.message() + QStringLiteral("\n\nThe PDO setting was not saved."));
+        return false;
+    }
+    if (!writeFormats)
+        return true;
+    try {
+        SaveFileWhole(formatsPath, formatsBytes);
+    } catch (const Error& error) {
+        Messages::Error(
+            QStringLiteral("%1 was saved, but %2 was not: %3").arg(PdoFileName, ValueFormatsFileName, error.message()));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/pdosettings.h"
+#include "documents/valueformats.h"
 #include "editors/documenteditor.h"
 
 #include <array>
@@ -21,7 +22,9 @@ struct Workspace;
 // "OK" checks the grids and saves the whole document there. The grids keep
 // spreadsheet habits: block copy, cut and paste, Delete, undo/redo. Every
 // edit of a cell, a paste, a clear and a change of a Dimension is one step
-// on the dialog's undo stack, which a showing clears.
+// on the dialog's undo stack, which a showing clears. Each word's Type, Order,
+// Scale, Offset and Unit come from decoding.xml beside pdo.xml and go back
+// there with the same showing and saving.
 class PdoSettingDialog : public DocumentEditor {
     Q_OBJECT
 public:
@@ -35,6 +38,9 @@ public:
 
     QTableView* Grid(PdoDirection direction, int pdo);
     PdoTableModel* Model(PdoDirection direction, int pdo);
+    // The PDO word entries of decoding.xml the grids hold: the format cells
+    // of each mapped word, words without a format left out.
+    ValueFormats SavedValueFormats();
 
 protected:
     // The two pages with their eight grids, the watch and the buttons.
@@ -44,10 +50,13 @@ protected:
     // at the first PDO of each page.
     void ReadDocument() override;
     std::optional<Finding> CheckValues() override;
-    // Writes pdo.xml; on a failed write it says why and keeps the edits.
+    // Writes pdo.xml, then decoding.xml when its entries changed; on a failed
+    // write it says why and keeps the edits. When reading left entries of
+    // decoding.xml out, it asks before it replaces the file.
     bool WriteDocument() override;
 
 private:
+    QString ValueFormatsPath() const;
     struct PdoWidgets {
         PdoTableModel* model = nullptr;
         QTableView* grid = nullptr;

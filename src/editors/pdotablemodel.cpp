@@ -36,6 +36,35 @@ auto* Cell(Word& word, int column, PdoDirection direction)
     }
 }
 
+const QColor kRefusedBackground(255, 214, 153);
+
+// Type, Order, Scale, Offset, Unit by their place 0..4 right of the mnemonic.
+QString* FormatCell(ValueFormatTexts& format, int cell)
+{
+    switch (cell) {
+    case 0:
+        return &format.Type;
+    case 1:
+        return &format.Order;
+    case 2:
+        return &format.Scale;
+    case 3:
+        return &format.Offset;
+    case 4:
+        return &format.Unit;
+    default:
+        return nullptr;
+    }
+}
+
+const QString* FormatCell(const ValueFormatTexts& format, int cell)
+{
+    return FormatCell(const_cast<ValueFormatTexts&>(format), cell);
+}
+
+const std::array<QString, 5> kFormatTitles = {QStringLiteral("Type"), QStringLiteral("Order"), QStringLiteral("Scale"),
+                                              QStringLiteral("Offset"), QStringLiteral("Unit")};
+
 } // namespace
 
 PdoTableModel::PdoTableModel(PdoDirection direction, int pdo, QObject* parent)
@@ -53,13 +82,15 @@ int PdoTableModel::columnCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return direction_ == PdoDirection::Transmit ? 6 : 5;
+    return UnitColumn() + 1;
 }
 
 QString* PdoTableModel::EditableCell(int row, int column)
 {
     if (row < 0 || row >= PdoWordCount)
         return nullptr;
+    if (column >= TypeColumn())
+        return FormatCell(formats_[static_cast<std::size_t>(row)], column - TypeColumn());
     return Cell(words_[static_cast<std::size_t>(row)], column, direction_);
 }
 
@@ -72,6 +103,10 @@ QString PdoTableModel::Text(int row, int column) const
         return QString::number(pdo.FirstWordIndex + row, 16).toUpper();
     if (column == DescriptionColumn)
         return QLatin1String(pdo.Description) + QString::number(row + 1);
+    if (column >= TypeColumn()) {
+        const QString* cell = FormatCell(formats_[static_cast<std::size_t>(row)], column - TypeColumn());
+        return cell ? *cell : QString();
+    }
     const QString* cell = Cell(words_[static_cast<std::size_t>(row)], column, direction_);
     return cell ? *cell : QString();
 }
@@ -84,6 +119,18 @@ QVariant PdoTableModel::data(const QModelIndex& index, int role) const
         return Text(index.row(), index.column());
     if (role == Qt::BackgroundRole && index.column() < AddDevColumn)
         return QBrush(kFixedBackground);
+    // A format cell whose text is refused is shaded, the reason its tool tip.
+    if ((role == Qt::BackgroundRole || role == Qt::ToolTipRole) && index.column() >= TypeColumn()
+        && index.column() < UnitColumn()) {
+        const ValueFormatTexts& format = formats_[static_cast<std::size_t>(index.row())];
+        if (format.Empty())
+            return {};
+        const auto field = static_cast<ValueFormatField>(index.column() - TypeColumn());
+        for (const ValueFormatFault& fault : ResolveValueFormat(format).Faults) {
+            if (fault.Field == field)
+                return role == Qt::BackgroundRole ? QVariant(QBrush(kRefusedBackground)) : QVariant(fault.Message);
+        }
+    }
     return {};
 }
 
@@ -118,6 +165,8 @@ QVariant PdoTableModel::headerData(int section, Qt::Orientation orientation, int
         return QStringLiteral("Mnemonic");
     if (section == DeltaSendColumn)
         return PdoDeltaSendColumn;
+    if (section >= TypeColumn() && section <= UnitColumn())
+        return kFormatTitles[static_cast<std::size_t>(section - TypeColumn())];
     return {};
 }
 
@@ -147,6 +196,20 @@ void PdoTableModel::SetWordCells(const Words& words)
     }
 }
 
+void PdoTableModel::SetWordFormats(const Formats& formats)
+{
+    for (int row = 0; row < PdoWordCount; ++row) {
+        for (int column = TypeColumn(); column <= UnitColumn(); ++column) {
+            QString* cell = EditableCell(row, column);
+            const QString* text = FormatCell(formats[static_cast<std::size_t>(row)], column - TypeColumn());
+            if (*cell == *text)
+                continue;
+            *cell = *text;
+            Q_EMIT dataChanged(index(row, TypeColumn()), index(row, UnitColumn()));
+        }
+    }
+}
+
 void PdoTableModel::ApplyEdits(const GridCellEdits& edits)
 {
     int top = PdoWordCount, left = columnCount(), bottom = -1, right = -1;
@@ -159,6 +222,11 @@ void PdoTableModel::ApplyEdits(const GridCellEdits& edits)
         bottom = std::max(bottom, edit.Row);
         left = std::min(left, edit.Column);
         right = std::max(right, edit.Column);
+        // One format cell's text can make another's right or wrong (an order for the type).
+        if (edit.Column >= TypeColumn()) {
+            left = std::min(left, TypeColumn());
+            right = std::max(right, UnitColumn());
+        }
     }
     if (bottom >= 0)
         Q_EMIT dataChanged(index(top, left), index(bottom, right));

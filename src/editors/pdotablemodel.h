@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/pdosettings.h"
+#include "documents/valuedecoding.h"
 #include "editors/gridcelledit.h"
 
 #include <QAbstractTableModel>
@@ -12,7 +13,9 @@
 namespace trellim {
 
 // One PDO grid's texts: PdoWordCount word rows of "Index", "Description",
-// "Add Dev", "Add Data", "Delta Send" (transmit only) and "Mnemonic". The
+// "Add Dev", "Add Data", "Delta Send" (transmit only), "Mnemonic", and the
+// word's format: "Type", "Order", "Scale", "Offset", "Unit" (kept in
+// decoding.xml, not in pdo.xml). The
 // first two columns are fixed (grey, not editable): word r's object index in
 // hexadecimal, and the PDO's description followed by r (PdoTable). The row
 // count never changes.
@@ -25,6 +28,7 @@ class PdoTableModel : public QAbstractTableModel {
 
 public:
     using Words = std::array<PdoWordCells, PdoWordCount>;
+    using Formats = std::array<ValueFormatTexts, PdoWordCount>;
 
     static constexpr int IndexColumn = 0;
     static constexpr int DescriptionColumn = 1;
@@ -44,11 +48,17 @@ public:
 
     PdoDirection Direction() const { return direction_; }
     int MnemonicColumn() const { return direction_ == PdoDirection::Transmit ? 5 : 4; }
+    // "Type" to "Unit", right of the mnemonic.
+    int TypeColumn() const { return MnemonicColumn() + 1; }
+    int UnitColumn() const { return MnemonicColumn() + 5; }
 
     // The editable cells of the four words (a receive PDO's Delta Send is
     // always empty); the fixed columns do not change.
     const Words& WordCells() const { return words_; }
     void SetWordCells(const Words& words);
+    // The format cells of the four words, as typed; set as SetWordCells does.
+    const Formats& WordFormats() const { return formats_; }
+    void SetWordFormats(const Formats& formats);
     QString Text(int row, int column) const;
 
     // Sets the cells' texts, one dataChanged for the block they span. Edits
@@ -64,6 +74,7 @@ private:
     PdoDirection direction_;
     int pdo_;
     Words words_;
+    Formats formats_;
     EditSink editSink_;
 };
 

@@ -25,6 +25,12 @@ void FindingPlaces::SetGrid(GridLookup grid)
     grid_ = std::move(grid);
 }
 
+int FindingPlaces::Column(const Finding& finding) const
+{
+    const int column = columnLookup_ ? columnLookup_(finding) : -1;
+    return column >= 0 ? column : Column(finding.Place.Field);
+}
+
 namespace {
 
 void FocusField(QWidget& field)
@@ -56,7 +62,7 @@ void FocusFinding(const Finding& finding, const FindingPlaces& places)
         FocusField(*field);
     } else if (place.Row > 0 || place.Word > 0) {
         if (QAbstractItemView* grid = places.Grid(finding))
-            FocusCell(*grid, (place.Row > 0 ? place.Row : place.Word) - 1, places.Column(place.Field));
+            FocusCell(*grid, (place.Row > 0 ? place.Row : place.Word) - 1, places.Column(finding));
     }
 }
 

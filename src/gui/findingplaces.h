@@ -24,16 +24,22 @@ public:
     void AddWidget(const QString& field, QWidget* widget);
     void AddColumn(const QString& field, int column);
     void SetGrid(GridLookup grid);
+    // For grids whose columns differ (a PDO grid of either direction): the
+    // finding's column, or -1 to look its field up as AddColumn set it.
+    using ColumnLookup = std::function<int(const Finding& finding)>;
+    void SetColumnLookup(ColumnLookup lookup) { columnLookup_ = std::move(lookup); }
 
     QWidget* Widget(const QString& field) const { return widgets_.value(field); }
     // -1 when field names no column.
     int Column(const QString& field) const { return columns_.value(field, -1); }
+    int Column(const Finding& finding) const;
     QAbstractItemView* Grid(const Finding& finding) const { return grid_ ? grid_(finding) : nullptr; }
 
 private:
     QHash<QString, QWidget*> widgets_;
     QHash<QString, int> columns_;
     GridLookup grid_;
+    ColumnLookup columnLookup_;
 };
 
 // Puts the focus on the finding's field (its text selected) or on its cell

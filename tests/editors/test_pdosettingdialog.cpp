@@ -1,5 +1,6 @@
 #include "common/messagerecorder.h"
 #include "common/testfiles.h"
+#include "documents/valueformats.h"
 #include "editors/pdocelldelegate.h"
 #include "editors/pdosettingdialog.h"
 #include "editors/pdotablemodel.h"
@@ -152,6 +153,7 @@ QStringList DefaultCells()
             if (transmit)
                 cells << "1000";
             cells << "";
+            cells << QStringList(5); // Type to Unit
         }
     }
     return cells;
@@ -187,8 +189,11 @@ private Q_SLOTS:
             {"P_RPDO1", "Receive PDO 1", "6100", "RPDO1_W4"},  {"P_RPDO2", "Receive PDO 2", "6110", "RPDO2_W4"},
             {"P_RPDO3", "Receive PDO 4", "6120", "RPDO4_W4"},  {"P_RPDO4", "Receive PDO 5", "6130", "RPDO5_W4"},
         };
-        const QStringList transmitTitles = {"Index", "Description", "Add Dev", "Add Data", "Delta Send", "Mnemonic"};
-        const QStringList receiveTitles = {"Index", "Description", "Add Dev", "Add Data", "Mnemonic"};
+        const QStringList formatTitles = {"Type", "Order", "Scale", "Offset", "Unit"};
+        const QStringList transmitTitles =
+            QStringList{"Index", "Description", "Add Dev", "Add Data", "Delta Send", "Mnemonic"} + formatTitles;
+        const QStringList receiveTitles =
+            QStringList{"Index", "Description", "Add Dev", "Add Data", "Mnemonic"} + formatTitles;
         for (int i = 0; i < 8; ++i) {
             auto* panel = p.dialog.findChild<QFrame*>(panels[i].panel);
             QVERIFY2(panel, panels[i].panel);
@@ -457,6 +462,52 @@ private Q_SLOTS:
         QCOMPARE(p.dialog.result(), int(QDialog::Accepted));
         if (!element.isEmpty())
             QVERIFY(p.Saved().contains(QString("<%1>%2</%1>").arg(element, text).toUtf8()));
+    }
+
+    // Each word's Type to Unit go to decoding.xml beside pdo.xml, the SDO rows'
+    // entries kept and words that are not mapped left out; a refused cell
+    // is named with its word and focused, whichever direction its grid has.
+    void Formats_SavedBesideTheWords_RefusedCellNamed()
+    {
+        Project p;
+        const QString decoding = p.dir.filePath("decoding.xml");
+        WriteFile(decoding, "<Decoding><Sdo Index=\"$2000\" Type=\"float32\"/>"
+                            "<PdoWord Pdo=\"RP1\" Word=\"3\" Type=\"int16\"/></Decoding>");
+        p.dialog.show();
+        QCOMPARE(p.Cell("SG_RP1", 3, 5), "int16");
+        p.SetCell("SG_TP1", 2, 2, "127.0.0.1");
+        p.SetCell("SG_TP1", 2, 3, "$0A");
+        p.SetCell("SG_TP1", 2, 6, "int16");
+        p.SetCell("SG_TP1", 2, 8, "0.1");
+        p.SetCell("SG_TP1", 2, 10, "°C");
+        p.SetCell("SG_RP2", 1, 2, "127.0.0.1");
+        p.SetCell("SG_RP2", 1, 3, "$14");
+        p.SetCell("SG_RP2", 1, 8, "x"); // Offset of a receive word
+        QVERIFY(p.Grid("SG_RP2")->model()->data(p.Grid("SG_RP2")->model()->index(0, 8), Qt::BackgroundRole).isValid());
+        ScopedMessageRecorder messages;
+
+        p.PressOk();
+
+        QCOMPARE(
+            messages->Texts(),
+            QStringList{"Receive PDO 2 word 1: Offset 'x' is not a number; write it with a point, as 0.1 or -40."});
+        QCOMPARE(p.Grid("SG_RP2")->currentIndex(), p.Grid("SG_RP2")->model()->index(0, 8));
+        QVERIFY(!QFile::exists(p.workspace.PdoPath));
+
+        p.SetCell("SG_RP2", 1, 8, "-40");
+        p.PressOk();
+
+        QVERIFY(!p.dialog.isVisible());
+        const ValueFormats saved = ReadValueFormats(decoding).Formats;
+        QCOMPARE(saved.Sdo.size(), 1);
+        QCOMPARE(saved.PdoWords.keys(),
+                 (QList<PdoWordKey>{{PdoDirection::Transmit, 1, 2}, {PdoDirection::Receive, 2, 1}}));
+        QCOMPARE(*saved.ForPdoWord({PdoDirection::Transmit, 1, 2}), (ValueFormatTexts{"int16", "", "0.1", "", "°C"}));
+        QCOMPARE(saved.ForPdoWord({PdoDirection::Receive, 2, 1})->Offset, "-40");
+
+        p.dialog.show();
+        QCOMPARE(p.Cell("SG_TP1", 2, 10), "°C");
+        QCOMPARE(p.Cell("SG_RP1", 3, 5), QString()); // RP1 word 3 is not mapped: its entry went
     }
 
     void Ok_FirstFaultWins_AcrossGridsAndWithinRow()
