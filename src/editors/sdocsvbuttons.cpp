@@ -1,6 +1,7 @@
 #include "sdocsvbuttons.h"
 
 #include "documents/error.h"
+#include "documents/integertext.h"
 #include "documents/savefile.h"
 #include "documents/sdochecks.h"
 #include "documents/sdocsv.h"
@@ -29,6 +30,19 @@ QString FailureText(const Finding& failure)
     if (!failure.Place.Field.isEmpty())
         where += (where.isEmpty() ? QString() : QStringLiteral(", ")) + failure.Place.Field;
     return where.isEmpty() ? OneLine(failure.Message) : where + QStringLiteral(": ") + OneLine(failure.Message);
+}
+
+// The grid's format cells by the index of their row, the first row of an
+// index winning, rows without a readable index left out.
+ValueFormats GridFormats(const SdoTableModel& model)
+{
+    ValueFormats formats;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const auto index = ParseIntegerText(model.Rows().at(row).Index);
+        if (index && *index >= 0 && *index <= 0xFFFF && !formats.Sdo.contains(static_cast<std::uint16_t>(*index)))
+            formats.SetSdo(static_cast<std::uint16_t>(*index), model.Formats().at(row));
+    }
+    return formats;
 }
 
 } // namespace
@@ -89,17 +103,24 @@ bool SdoCsvButtons::ImportFile(const QString& path)
                                 lines);
         return false;
     }
+    // The file's formats when it has the value columns; otherwise each row
+    // keeps the format its index has in the grid now, as decoding.xml keeps
+    // its entries for trellim-cli sdo import.
+    const ValueFormats formats = imported.Formats ? *imported.Formats : GridFormats(*model_);
     GridCellEdits edits;
     edits.reserve(static_cast<qsizetype>(model_->rowCount()) * model_->columnCount());
     for (int row = 0; row < model_->rowCount(); ++row) {
         const SdoGridRow cells = imported.Rows.value(row);
-        const QStringList texts{cells.Index,    cells.Address, cells.AddressWord,
-                                cells.Quantity, cells.Access,  cells.Mnemonic};
+        ValueFormatTexts format;
+        if (const auto index = ParseIntegerText(cells.Index); index && *index >= 0 && *index <= 0xFFFF) {
+            if (const ValueFormatTexts* texts = formats.ForSdo(static_cast<std::uint16_t>(*index)))
+                format = *texts;
+        }
+        const QStringList texts{cells.Index,  cells.Address,  cells.AddressWord, cells.Quantity,
+                                cells.Access, cells.Mnemonic, format.Type,       format.Order,
+                                format.Scale, format.Offset,  format.Unit};
         for (int column = 0; column < texts.size(); ++column)
             edits.append({row, column, texts[column]});
-        // The table is replaced whole: no row keeps the format of the row it replaces.
-        for (int column = SdoTypeColumn; column < SdoGridColumnCount; ++column)
-            edits.append({row, column, QString()});
     }
     undoableGrid_->Edit(edits, QStringLiteral("Import CSV"));
     return true;
@@ -111,7 +132,7 @@ bool SdoCsvButtons::ExportFile(const QString& path)
     while (!rows.isEmpty() && !IsFilledSdoRow(rows.last()))
         rows.removeLast();
     try {
-        SaveFileWhole(path, WriteSdoCsv(rows).toUtf8());
+        SaveFileWhole(path, WriteSdoCsv(rows, GridFormats(*model_)).toUtf8());
     } catch (const Error& error) {
         Messages::Error(error.message());
         return false;

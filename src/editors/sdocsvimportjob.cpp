@@ -49,6 +49,7 @@ void Run(Job& job, const QString& path)
         job.step = kBuildingRows;
         // The rows exactly as the dialog shows them once var.xml is saved and read again.
         const QByteArray document = SdoVariablesBytes(imported.SdoRows);
+        job.outcome.Formats = std::move(imported.Formats);
         imported = {};
         job.outcome.Rows = SdoVariablesFromBytes(document, SdoGridRowCount).Rows;
     } catch (const Error& error) {

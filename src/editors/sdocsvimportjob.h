@@ -2,9 +2,12 @@
 
 #include "documents/finding.h"
 #include "documents/sdovariables.h"
+#include "documents/valueformats.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class QWidget;
 
@@ -15,6 +18,9 @@ struct SdoCsvImportOutcome {
     // The grid rows, as the dialog reads them back from var.xml, when the
     // file was read and every line passed.
     QList<SdoGridRow> Rows;
+    // The rows' formats by index when the file has any of the value columns;
+    // nullopt when it has none.
+    std::optional<ValueFormats> Formats;
     Findings Failures;          // the first lines that failed, in line order
     qsizetype FailureCount = 0; // every line that failed
     QString Error;              // why the file could not be read
