@@ -81,6 +81,9 @@ QString PdoCellDelegate::ToolTipText(const QStyleOptionViewItem& option, const Q
     // The text's room is the cell less the style's margins on both sides.
     if (!text.isEmpty() && option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 8)
         lines << text;
+    // Why the model refuses the cell's text, where it says.
+    if (const QString reason = index.data(Qt::ToolTipRole).toString(); !reason.isEmpty())
+        lines << reason;
     if (BeyondDimension(index)) {
         lines << QStringLiteral("Word %1 is beyond the PDO's dimension (%2 bytes): it is saved, but the PDO "
                                 "does not carry it.")

@@ -26,8 +26,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
-    // The cell's tool tip: its whole text when clipped, and a note on a
-    // word beyond the dimension; empty when there is nothing to say.
+    // The cell's tool tip: its whole text when clipped, the model's tool tip
+    // (why a format cell's text is refused), and a note on a word beyond the
+    // dimension; empty when there is nothing to say.
     QString ToolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -243,8 +243,8 @@ QVariant SdoTableModel::headerData(int section, Qt::Orientation orientation, int
         return section == SdoMnemonicColumn || section == SdoUnitColumn ? int(Qt::AlignLeft | Qt::AlignVCenter)
                                                                         : int(Qt::AlignCenter);
     if (role == Qt::ToolTipRole && IsFormatColumn(section))
-        return QStringLiteral("How the row's registers show as a value in the watch and the trend; kept in "
-                              "decoding.xml, not in var.xml");
+        return QStringLiteral("How the row's registers show as a value in the watch; kept in decoding.xml, "
+                              "not in var.xml");
     return {};
 }
 

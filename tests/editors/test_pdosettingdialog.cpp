@@ -484,6 +484,11 @@ private Q_SLOTS:
         p.SetCell("SG_RP2", 1, 3, "$14");
         p.SetCell("SG_RP2", 1, 8, "x"); // Offset of a receive word
         QVERIFY(p.Grid("SG_RP2")->model()->data(p.Grid("SG_RP2")->model()->index(0, 8), Qt::BackgroundRole).isValid());
+        auto* delegate = qobject_cast<PdoCellDelegate*>(p.Grid("SG_RP2")->itemDelegate());
+        QStyleOptionViewItem option;
+        option.rect = p.Grid("SG_RP2")->visualRect(p.Grid("SG_RP2")->model()->index(0, 8));
+        option.fontMetrics = p.Grid("SG_RP2")->fontMetrics();
+        QVERIFY(delegate->ToolTipText(option, p.Grid("SG_RP2")->model()->index(0, 8)).startsWith("Offset 'x'"));
         ScopedMessageRecorder messages;
 
         p.PressOk();
