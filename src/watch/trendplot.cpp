@@ -54,12 +54,9 @@ void TrendPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 {
     const double timeFrom = timeAxis_->min();
     const double timeSpan = timeAxis_->max() - timeFrom;
-    const double valueFrom = valueAxis_->min();
-    const double valueSpan = valueAxis_->max() - valueFrom;
-    if (area_.isEmpty() || timeSpan <= 0 || valueSpan <= 0)
+    if (area_.isEmpty() || timeSpan <= 0)
         return;
     const double xScale = area_.width() / timeSpan;
-    const double yScale = area_.height() / valueSpan;
     const auto x = [&](double time) { return area_.left() + (time - timeFrom) * xScale; };
     painter->save();
     painter->setClipRect(area_);
@@ -80,11 +77,17 @@ void TrendPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     }
 
     for (const TrendTrace& trace : std::as_const(traces_)) {
+        const QValueAxis* axis = trace.RightAxis && rightAxis_ ? rightAxis_ : valueAxis_;
+        const double from = axis->min();
+        const double span = axis->max() - from;
+        if (span <= 0)
+            continue;
+        const double scale = area_.height() / span;
         painter->setPen(trace.Pen);
         for (const QList<QPointF>& piece : trace.Pieces) {
             polyline_.resize(piece.size());
             for (qsizetype i = 0; i < piece.size(); ++i)
-                polyline_[i] = QPointF(x(piece.at(i).x()), area_.bottom() - (piece.at(i).y() - valueFrom) * yScale);
+                polyline_[i] = QPointF(x(piece.at(i).x()), area_.bottom() - (piece.at(i).y() - from) * scale);
             if (polyline_.size() == 1) {
                 // An answer alone between reads without one: a dot.
                 painter->save();

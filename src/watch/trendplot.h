@@ -16,6 +16,7 @@ namespace trellim {
 struct TrendTrace {
     QPen Pen;
     QList<QList<QPointF>> Pieces;
+    bool RightAxis = false; // drawn against the right value axis
 };
 
 // A stretch of time (in the time axis' units) in which a row drawn had reads
@@ -34,6 +35,8 @@ public:
     TrendPlot(QChart* chart, QValueAxis* timeAxis, QValueAxis* valueAxis);
 
     void SetTraces(QList<TrendTrace> traces, QList<TrendGap> gaps);
+    // The axis of traces with RightAxis set; without one they use the left.
+    void SetRightAxis(QValueAxis* axis) { rightAxis_ = axis; }
     const QList<TrendGap>& Gaps() const { return gaps_; }
     // The chart's plot area moved or changed its size.
     void FollowPlotArea();
@@ -45,6 +48,7 @@ private:
     QChart* chart_;
     QValueAxis* timeAxis_;
     QValueAxis* valueAxis_;
+    QValueAxis* rightAxis_ = nullptr;
     QRectF area_;
     QList<TrendTrace> traces_;
     QList<TrendGap> gaps_;

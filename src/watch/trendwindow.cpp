@@ -67,6 +67,7 @@ TrendWindow::TrendWindow(QWidget* parent)
       view_(new QChartView(chart_, this)),
       timeAxis_(new QValueAxis(chart_)),
       valueAxis_(new QValueAxis(chart_)),
+      rightAxis_(new QValueAxis(chart_)),
       plot_(nullptr),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       list_(new QListWidget(this)),
@@ -96,7 +97,14 @@ TrendWindow::TrendWindow(QWidget* parent)
     timeAxis_->setRange(-static_cast<double>(spanSeconds_), 0.0);
     valueAxis_->setRange(0, 10);
     valueAxis_->setTickCount(6);
+    rightAxis_->setLabelFormat(QStringLiteral("%d"));
+    rightAxis_->setRange(0, 10);
+    rightAxis_->setTickCount(6);
+    rightAxis_->setGridLineVisible(false);
+    chart_->addAxis(rightAxis_, Qt::AlignRight);
+    rightAxis_->hide();
     plot_ = new TrendPlot(chart_, timeAxis_, valueAxis_);
+    plot_->SetRightAxis(rightAxis_);
     connect(chart_, &QChart::plotAreaChanged, this, [this] { plot_->FollowPlotArea(); });
     view_->setObjectName(QStringLiteral("TrendChart"));
     view_->setRenderHint(QPainter::Antialiasing, false);
@@ -167,25 +175,40 @@ TrendWindow::TrendWindow(QWidget* parent)
 
 TrendWindow::~TrendWindow() = default;
 
-void TrendWindow::Plot(const QString& row, int words, const QString& mnemonic)
+void TrendWindow::Plot(const QString& row, int words, const QString& mnemonic, const std::optional<ValueFormat>& format)
 {
     if (rows_.contains(row) || words < 1)
         return;
-    rows_.insert(row, static_cast<int>(lines_.size()));
+    PlottedRow plotted{static_cast<int>(lines_.size()), words, format};
+    // A format that gives no value (a 32-bit type on one register) plots the words.
+    const int perValue = format ? RegistersPerValue(format->Type) : 1;
+    if (format && words / perValue == 0)
+        plotted.Format.reset();
+    const int count = plotted.Format ? words / perValue : words;
+    const QString unit = plotted.Format ? plotted.Format->Unit : QString();
+    rows_.insert(row, plotted);
     const QString name = mnemonic.isEmpty() ? row : mnemonic;
-    for (int word = 1; word <= words; ++word) {
+    const QString part = plotted.Format && perValue > 1 ? QStringLiteral("value") : QStringLiteral("word");
+    for (int value = 1; value <= count; ++value) {
+        const int word = plotted.Format ? 1 + (value - 1) * perValue : value;
         const QPen pen = TrendPen(static_cast<int>(lines_.size()));
-        auto* item =
-            new QListWidgetItem(TrendSwatch(pen), words > 1 ? QStringLiteral("%1 word %2").arg(name).arg(word) : name);
-        QString where = words > 1 ? QStringLiteral("%1, word %2 of %3").arg(row).arg(word).arg(words) : row;
+        QString text = count > 1 ? QStringLiteral("%1 %2 %3").arg(name, part).arg(value) : name;
+        if (!unit.isEmpty())
+            text += QStringLiteral(" (%1)").arg(unit);
+        auto* item = new QListWidgetItem(TrendSwatch(pen), text);
+        QString where = count > 1 ? QStringLiteral("%1, %2 %3 of %4").arg(row, part).arg(value).arg(count) : row;
         if (!mnemonic.isEmpty())
             where += QStringLiteral("\nMnemonic: ") + mnemonic;
+        if (plotted.Format)
+            where += QStringLiteral("\nDecoded as %1%2")
+                         .arg(ValueTypeName(plotted.Format->Type),
+                              unit.isEmpty() ? QString() : QStringLiteral(", in ") + unit);
         item->setToolTip(where);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         const QSignalBlocker quiet(list_);
         item->setCheckState(Qt::Checked);
         list_->addItem(item);
-        lines_.append(Line{row, word, item, true, {}, {}, {}});
+        lines_.append(Line{row, word, unit, item, true, {}, {}, {}});
     }
     FitList();
     Refresh();
@@ -211,18 +234,34 @@ void TrendWindow::FitList()
 
 void TrendWindow::Add(const QString& row, const QDateTime& at, const QList<std::uint16_t>& values)
 {
-    const auto first = rows_.constFind(row);
-    if (first == rows_.cend())
+    const auto found = rows_.constFind(row);
+    if (found == rows_.cend())
         return;
+    const PlottedRow& plotted = *found;
     const qint64 ms = at.toMSecsSinceEpoch();
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const int index = *first + static_cast<int>(i);
-        if (index >= lines_.size() || lines_.at(index).Row != row)
-            break;
-        samples_.append(Sample{ms, index, values.at(i)});
+    const qsizetype words = std::min<qsizetype>(values.size(), plotted.Words);
+    for (qsizetype i = 0; i < words; ++i) {
+        samples_.append(Sample{ms, plotted.FirstLine, static_cast<int>(i) + 1, values.at(i)});
         if (log_)
-            log_->Append(WatchRecordLine(at, row, lines_.at(index).Word, values.at(i)));
-        lines_[index].Shown.append(QPointF(static_cast<double>(ms), values.at(i)));
+            log_->Append(WatchRecordLine(at, row, static_cast<int>(i) + 1, values.at(i)));
+    }
+    const auto show = [&](qsizetype i, double value) {
+        const int index = plotted.FirstLine + static_cast<int>(i);
+        if (index >= lines_.size() || lines_.at(index).Row != row)
+            return false;
+        // A float32 NaN or infinity has no place on the axis: the line goes
+        // on from its last value.
+        if (std::isfinite(value))
+            lines_[index].Shown.append(QPointF(static_cast<double>(ms), value));
+        return true;
+    };
+    if (plotted.Format) {
+        DecodeValuesInto(values.constData(), words, *plotted.Format, decoded_);
+        for (qsizetype i = 0; i < decoded_.size() && show(i, decoded_.at(i).Number); ++i) {
+        }
+    } else {
+        for (qsizetype i = 0; i < words && show(i, values.at(i)); ++i) {
+        }
     }
     if (samples_.size() > MaxSamples) {
         const qsizetype drop = samples_.size() - MaxSamples;
@@ -233,9 +272,10 @@ void TrendWindow::Add(const QString& row, const QDateTime& at, const QList<std::
 
 void TrendWindow::AddFailure(const QString& row, const QDateTime& at, const ProbeResult& result)
 {
-    const auto first = rows_.constFind(row);
-    if (first == rows_.cend())
+    const auto found = rows_.constFind(row);
+    if (found == rows_.cend())
         return;
+    const int* first = &found->FirstLine;
     const qint64 ms = at.toMSecsSinceEpoch();
     ProbeResult failure = result;
     failure.Values.clear();
@@ -283,11 +323,14 @@ void TrendWindow::SetLineVisible(const QString& row, int word, bool visible)
 
 int TrendWindow::LineOf(const QString& row, int word) const
 {
-    const auto first = rows_.constFind(row);
-    if (first == rows_.cend() || word < 1)
+    const auto found = rows_.constFind(row);
+    if (found == rows_.cend() || word < 1)
         return -1;
-    const int index = *first + word - 1;
-    return index < lines_.size() && lines_.at(index).Row == row ? index : -1;
+    for (int index = found->FirstLine; index < lines_.size() && lines_.at(index).Row == row; ++index) {
+        if (lines_.at(index).Word == word)
+            return index;
+    }
+    return -1;
 }
 
 void TrendWindow::Refresh()
@@ -372,37 +415,90 @@ void TrendWindow::CutPieces(Line& line, qint64 from, qint64 now, double columnMs
         line.Gaps.append(TrendGap{seconds(gapFrom), 0.0});
 }
 
+namespace {
+
+// The value range of lines on one axis, and whether they are all words as read.
+struct AxisValues {
+    double Low = std::numeric_limits<double>::max();
+    double High = std::numeric_limits<double>::lowest();
+    bool Words = true;
+    QStringList Units;
+};
+
+// The range follows the values on round numbers, with room so that small
+// moves do not change it every frame. Words as read stay at 0 and above and
+// show whole numbers.
+void FitAxis(QValueAxis& axis, const AxisValues& values)
+{
+    if (values.Low > values.High)
+        return;
+    const double min = axis.min();
+    const double max = axis.max();
+    const double low = values.Low;
+    const double high = values.High;
+    const QString format = values.Words ? QStringLiteral("%d") : QStringLiteral("%.6g");
+    if (axis.labelFormat() != format)
+        axis.setLabelFormat(format);
+    if (low < min || high > max || high - low < 0.4 * (max - min)) {
+        const double least = values.Words ? 1.0 : std::max(std::abs(high) * 0.01, 1e-6);
+        const double pad = std::max((high - low) * 0.05, least);
+        const TrendTicks ticks =
+            RoundTicks(values.Words || low >= 0 ? std::max(low - pad, 0.0) : low - pad, high + pad);
+        axis.setRange(ticks.Min, ticks.Max);
+        axis.setTickCount(ticks.Count());
+    }
+}
+
+QString AxisTitle(const QStringList& units)
+{
+    QStringList names;
+    for (const QString& unit : units)
+        names.append(unit.isEmpty() ? QStringLiteral("Value") : unit);
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 void TrendWindow::Draw()
 {
     QList<TrendTrace> traces;
     QList<TrendGap> gaps;
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
+    // The unit of the first line shown has the left axis; every other the right.
+    std::optional<QString> leftUnit;
+    AxisValues left;
+    AxisValues right;
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         const Line& line = lines_.at(i);
         if (!line.Visible)
             continue;
-        traces.append(TrendTrace{TrendPen(static_cast<int>(i)), line.Pieces});
+        if (!leftUnit)
+            leftUnit = line.Unit;
+        const bool onRight = line.Unit != *leftUnit;
+        AxisValues& axis = onRight ? right : left;
+        const auto plotted = rows_.constFind(line.Row);
+        if (plotted != rows_.cend() && plotted->Format)
+            axis.Words = false;
+        if (!axis.Units.contains(line.Unit))
+            axis.Units.append(line.Unit);
+        traces.append(TrendTrace{TrendPen(static_cast<int>(i)), line.Pieces, onRight});
         gaps.append(line.Gaps);
         for (const QList<QPointF>& piece : line.Pieces) {
             for (const QPointF& point : piece) {
-                low = std::min(low, point.y());
-                high = std::max(high, point.y());
+                axis.Low = std::min(axis.Low, point.y());
+                axis.High = std::max(axis.High, point.y());
             }
         }
     }
-    if (low <= high) {
-        // The range follows the values on round numbers, with room so that
-        // small moves do not change it every frame.
-        const double min = valueAxis_->min();
-        const double max = valueAxis_->max();
-        if (low < min || high > max || high - low < 0.4 * (max - min)) {
-            const double pad = std::max((high - low) * 0.05, 1.0);
-            const TrendTicks ticks = RoundTicks(std::max(low - pad, 0.0), high + pad);
-            valueAxis_->setRange(ticks.Min, ticks.Max);
-            valueAxis_->setTickCount(ticks.Count());
-        }
-    }
+    FitAxis(*valueAxis_, left);
+    FitAxis(*rightAxis_, right);
+    const QString leftTitle = left.Units.isEmpty() ? QStringLiteral("Value") : AxisTitle(left.Units);
+    if (valueAxis_->titleText() != leftTitle)
+        valueAxis_->setTitleText(leftTitle);
+    const bool twoAxes = !right.Units.isEmpty();
+    if (twoAxes && rightAxis_->titleText() != AxisTitle(right.Units))
+        rightAxis_->setTitleText(AxisTitle(right.Units));
+    if (rightAxis_->isVisible() != twoAxes)
+        rightAxis_->setVisible(twoAxes);
     const double columnSeconds = spanSeconds_ / std::max(chart_->plotArea().width(), 100.0);
     plot_->SetTraces(std::move(traces), JoinGaps(std::move(gaps), columnSeconds));
 }
@@ -439,8 +535,8 @@ QByteArray TrendWindow::RecordCsv() const
     };
     for (const Sample& sample : samples_) {
         writeFailuresUntil(sample.AtMs - 1);
-        const Line& line = lines_.at(sample.Line);
-        csv += WatchRecordLine(QDateTime::fromMSecsSinceEpoch(sample.AtMs), line.Row, line.Word, sample.Value);
+        csv += WatchRecordLine(QDateTime::fromMSecsSinceEpoch(sample.AtMs), lines_.at(sample.Line).Row, sample.Word,
+                               sample.Value);
     }
     writeFailuresUntil(std::numeric_limits<qint64>::max());
     return csv;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/valuedecoding.h"
 #include "probe/proberesult.h"
 #include "watch/trendplot.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QChart;
 class QChartView;
@@ -30,14 +32,13 @@ namespace trellim {
 class WatchRecordLog;
 
 // "Trend": the values of watched rows over time, one line per register of
-// each plotted row. The list beside the plot names each line by its row's
-// mnemonic (the row's place in its tooltip) and shows or hides it. A line
-// breaks where its row had reads without an answer, and that stretch is
-// shaded. The last minutes scroll by; "Pause" holds the view while
-// recording goes on; "Save as CSV" writes what was recorded, answers and
-// failed reads, and the file then goes on as the record's log. New values
-// are drawn in frames (FrameMs), not one by one, so many rows read often
-// stay smooth.
+// each plotted row, or per value of a row with a format (its engineering
+// values, against an axis named by their unit: the unit of the first line
+// shown on the left, every other on the right, whose title names them all). The list beside the plot names each line by
+// its row's mnemonic (the row's place in its tooltip) and shows or hides it. A line breaks where its row had reads
+// without an answer, and that stretch is shaded. The last minutes scroll by; "Pause" holds the view while recording
+// goes on; "Save as CSV" writes what was recorded, answers and failed reads, and the file then goes on as the record's
+// log. New values are drawn in frames (FrameMs), not one by one, so many rows read often stay smooth.
 class TrendWindow : public QWidget {
     Q_OBJECT
 
@@ -50,8 +51,10 @@ public:
     ~TrendWindow() override;
 
     // Plots row from now on, a line for each of its words, named by its
-    // mnemonic when it has one.
-    void Plot(const QString& row, int words, const QString& mnemonic = QString());
+    // mnemonic when it has one; with a format that gives values, a line for
+    // each decoded value, its unit after the name.
+    void Plot(const QString& row, int words, const QString& mnemonic = QString(),
+              const std::optional<ValueFormat>& format = std::nullopt);
     bool IsPlotted(const QString& row) const { return rows_.contains(row); }
     // Records an answer of a plotted row; others are left out.
     void Add(const QString& row, const QDateTime& at, const QList<std::uint16_t>& values);
@@ -82,6 +85,9 @@ public:
     QChart* Chart() const { return chart_; }
     QChartView* View() const { return view_; }
     QValueAxis* ValueAxis() const { return valueAxis_; }
+    // The axis of the lines whose unit differs from the first line shown's;
+    // hidden while there are none.
+    QValueAxis* RightValueAxis() const { return rightAxis_; }
     // The lines' names, each with a box that shows or hides its line.
     QListWidget* SeriesList() const { return list_; }
     QPushButton* PauseButton() const { return pause_; }
@@ -101,10 +107,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A word as read: the record keeps the words, whatever the lines show.
     struct Sample {
         qint64 AtMs;
-        int Line;
+        int Line; // the row's first line
+        int Word;
         std::uint16_t Value;
+    };
+    struct PlottedRow {
+        int FirstLine = 0;
+        int Words = 0;
+        std::optional<ValueFormat> Format; // set when the lines show decoded values
     };
     struct Failure {
         qint64 AtMs;
@@ -113,7 +126,8 @@ private:
     };
     struct Line {
         QString Row;
-        int Word;
+        int Word; // the first word of its value
+        QString Unit;
         QListWidgetItem* Item;
         bool Visible = true;
         // x: ms since the epoch, in time order; y: the value, or NaN for a
@@ -137,6 +151,7 @@ private:
     QChartView* view_;
     QValueAxis* timeAxis_;
     QValueAxis* valueAxis_;
+    QValueAxis* rightAxis_;
     TrendPlot* plot_;
     QSplitter* splitter_;
     QListWidget* list_;
@@ -145,7 +160,8 @@ private:
     QComboBox* span_;
     QLabel* status_;
     QTimer* frames_;
-    QHash<QString, int> rows_; // row -> its first line
+    QHash<QString, PlottedRow> rows_;
+    QList<DecodedValue> decoded_; // kept between answers to spare allocations
     QList<Line> lines_;
     QList<Sample> samples_;
     QList<Failure> failures_;

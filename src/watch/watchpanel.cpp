@@ -339,7 +339,7 @@ void WatchPanel::PlotRows(QList<int> rows)
         if (row < 0 || row >= model_->Requests().size())
             continue;
         const ProbeRequest& request = model_->Requests().at(row);
-        trend_->Plot(PlaceText(request.Place), request.Quantity, request.Mnemonic);
+        trend_->Plot(PlaceText(request.Place), request.Quantity, request.Mnemonic, model_->Format(row));
     }
     trend_->show();
     trend_->raise();

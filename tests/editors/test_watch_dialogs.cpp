@@ -10,6 +10,7 @@
 #include "common/testfiles.h"
 #include "documents/pdosettings.h"
 #include "documents/sdochecks.h"
+#include "documents/valuedecoding.h"
 #include "editors/pdosettingdialog.h"
 #include "editors/pdotablemodel.h"
 #include "editors/sdoreadpanel.h"
@@ -409,6 +410,46 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ReadFile(path).count('\n'), 8 + 3, 2500);
         QVERIFY(ReadFile(path).endsWith(",var.xml:3,2,10,ok,\n" + WatchTimeText(now.addMSecs(2)).toUtf8()
                                         + ",pdo.xml:TP1_W1,,,exception,02 illegal data address\n"));
+    }
+
+    // Rows with a format plot their decoded values, a line per value named
+    // with its unit; the first unit shown has the left axis, the others the
+    // right one; the record keeps the words as read.
+    void Trend_DecodedValues_AxesByUnit()
+    {
+        TrendWindow trend;
+        const QDateTime now = QDateTime::currentDateTime();
+        trend.Plot(QStringLiteral("var.xml:1"), 2, QStringLiteral("Voltage"),
+                   ResolveValueFormat({"float32", "", "", "", "V"}).Format);
+        trend.Plot(QStringLiteral("var.xml:2"), 1, QStringLiteral("Temp"),
+                   ResolveValueFormat({"int16", "", "0.1", "", "°C"}).Format);
+        trend.Plot(QStringLiteral("var.xml:3"), 1, QStringLiteral("Raw"));
+
+        trend.Add(QStringLiteral("var.xml:1"), now, {0x4366, 0x8000});
+        trend.Add(QStringLiteral("var.xml:2"), now, {0xFFCE}); // -50: -5 °C
+        trend.Add(QStringLiteral("var.xml:3"), now, {17});
+        trend.Refresh();
+
+        QCOMPARE(trend.SeriesCount(), 3);
+        QCOMPARE(trend.SeriesList()->item(0)->text(), QStringLiteral("Voltage (V)"));
+        QCOMPARE(trend.SeriesList()->item(1)->text(), QStringLiteral("Temp (°C)"));
+        QCOMPARE(trend.ValueAxis()->titleText(), QStringLiteral("V"));
+        QVERIFY(trend.ValueAxis()->min() <= 230.5 && trend.ValueAxis()->max() >= 230.5);
+        QVERIFY(trend.RightValueAxis()->isVisible());
+        QCOMPARE(trend.RightValueAxis()->titleText(), QStringLiteral("°C, Value"));
+        QVERIFY(trend.RightValueAxis()->min() <= -5);
+        QVERIFY(trend.RightValueAxis()->max() >= 17);
+        QCOMPARE(trend.SampleCount(), 4);
+        QVERIFY(trend.RecordCsv().contains(",var.xml:1,2,32768,ok,"));
+
+        // Hiding the voltage gives the left axis to the next unit shown.
+        trend.SetLineVisible(QStringLiteral("var.xml:1"), 1, false);
+        QCOMPARE(trend.ValueAxis()->titleText(), QStringLiteral("°C"));
+        QCOMPARE(trend.RightValueAxis()->titleText(), QStringLiteral("Value"));
+        trend.SetLineVisible(QStringLiteral("var.xml:1"), 1, true);
+        trend.SetLineVisible(QStringLiteral("var.xml:2"), 1, false);
+        trend.SetLineVisible(QStringLiteral("var.xml:3"), 1, false);
+        QVERIFY(!trend.RightValueAxis()->isVisible());
     }
 
     void Trend_LinesBreakWhereNoAnswerCame_AndTheGapIsShaded()
