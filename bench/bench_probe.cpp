@@ -6,10 +6,14 @@
 //
 //   bench_probe [ROWS [QUANTITY [DEVICES [SERVICE_MS [closing]]]]]
 //   bench_probe dense [ROWS [DEVICES]]
+//   bench_probe typed [ROWS [DEVICES]]
 //
 // The first spreads the rows over each device's map (register row * 7); the
 // dense map gives every device one-register rows next to each other, as a
-// meter's map is (1400 rows on 2 devices by default).
+// meter's map is (1400 rows on 2 devices by default). The typed map is the
+// dense one with two-register rows, each read as a float32 CDAB with a scale
+// and a unit and turned into its text as the watch shows it: the figures
+// with and without that decoding show what it adds to a round.
 //
 // Loopback answers in microseconds, so with SERVICE_MS 0 the figures show the
 // probe's own cost. SERVICE_MS makes every device take that long per request
@@ -18,6 +22,7 @@
 // each reply, as some gateways do: each request after a device's first meets
 // a closed connection and is sent again on a new one (SERVICE_MS is then 0).
 
+#include "documents/valuedecoding.h"
 #include "probe/modbusprobe.h"
 
 #include <QCoreApplication>
@@ -30,6 +35,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -134,14 +140,18 @@ struct Figures {
     int requests = 0;
 };
 
-Figures Probe(const QList<ProbeRequest>& requests, int parallel, int maxGap)
+// format: when given, each answered row is decoded with it into its text.
+Figures Probe(const QList<ProbeRequest>& requests, int parallel, int maxGap, const ValueFormat* format = nullptr)
 {
     ModbusProbe probe;
     QEventLoop loop;
     Figures figures;
+    qsizetype textLength = 0;
     QObject::connect(&probe, &ModbusProbe::RowProbed, [&](int, const ProbeResult& result) {
         figures.answered += result.Answered() ? 1 : 0;
         figures.retried += result.Retries;
+        if (format && result.Answered())
+            textLength += ValuesText(DecodeValues(result.Values, *format), *format).size();
     });
     QObject::connect(&probe, &ModbusProbe::Finished, &loop, &QEventLoop::quit);
     ProbeSettings settings;
@@ -155,6 +165,8 @@ Figures Probe(const QList<ProbeRequest>& requests, int parallel, int maxGap)
     figures.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     for (const ProbeDeviceRequests& device : probe.RequestsSent())
         figures.requests += device.Requests;
+    if (format && textLength == 0)
+        figures.answered = 0; // nothing decoded: count the round as failed
     return figures;
 }
 
@@ -164,18 +176,19 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
-    const bool dense = args.size() > 1 && args[1] == QStringLiteral("dense");
+    const bool typed = args.size() > 1 && args[1] == QStringLiteral("typed");
+    const bool dense = typed || (args.size() > 1 && args[1] == QStringLiteral("dense"));
     if (dense)
         args.removeAt(1);
     const int rows = args.size() > 1 ? args[1].toInt() : SdoGridRowCount;
-    const int quantity = dense ? 1 : args.size() > 2 ? args[2].toInt() : 2;
+    const int quantity = typed ? 2 : dense ? 1 : args.size() > 2 ? args[2].toInt() : 2;
     const int deviceCount = dense ? (args.size() > 2 ? args[2].toInt() : 2) : args.size() > 3 ? args[3].toInt() : 20;
     const bool closing = !dense && args.size() > 5 && args[5] == QStringLiteral("closing");
     const int serviceMs = !dense && args.size() > 4 && !closing ? args[4].toInt() : 0;
     if (rows < 1 || quantity < 1 || quantity > 255 || deviceCount < 1 || serviceMs < 0 || (args.size() > 5 && !closing)
-        || (dense && args.size() > 3) || (dense && rows / deviceCount >= kRegisters)) {
+        || (dense && args.size() > 3) || (dense && quantity * rows / deviceCount >= kRegisters)) {
         std::fputs("usage: bench_probe [ROWS [QUANTITY 1..255 [DEVICES [SERVICE_MS [closing]]]]]\n"
-                   "       bench_probe dense [ROWS [DEVICES]]\n",
+                   "       bench_probe dense|typed [ROWS [DEVICES]]\n",
                    stderr);
         return 2;
     }
@@ -209,7 +222,8 @@ int main(int argc, char* argv[])
         request.Place.Row = row + 1;
         request.Device = QStringLiteral("127.0.0.1");
         request.Port = ports.at(row % deviceCount);
-        request.Address = static_cast<std::uint16_t>(dense ? row / deviceCount : (row * 7) % (kRegisters - quantity));
+        request.Address =
+            static_cast<std::uint16_t>(dense ? quantity * (row / deviceCount) : (row * 7) % (kRegisters - quantity));
         request.Quantity = quantity;
         request.Access = static_cast<std::uint8_t>(dense ? AccessReadHolding : row % 3);
         requests << request;
@@ -217,7 +231,10 @@ int main(int argc, char* argv[])
     const int requestsPerRow = (quantity + ModbusMaxReadWords - 1) / ModbusMaxReadWords;
 
     std::printf("%d rows x %d words (%d read%s per row) over %d devices on 127.0.0.1, %s map, %s\n", rows, quantity,
-                requestsPerRow, requestsPerRow == 1 ? "" : "s", deviceCount, dense ? "dense" : "scattered",
+                requestsPerRow, requestsPerRow == 1 ? "" : "s", deviceCount,
+                typed   ? "dense two-register"
+                : dense ? "dense"
+                        : "scattered",
                 closing ? "each closing after every reply"
                         : qPrintable(QStringLiteral("%1 ms per request").arg(serviceMs)));
     std::printf("%-10s %-16s %10s %12s %10s %10s %10s %12s\n", "reads", "devices at once", "seconds", "rows/s",
@@ -232,6 +249,28 @@ int main(int argc, char* argv[])
                         parallel, figures.seconds, static_cast<double>(rows) / figures.seconds, figures.answered, rows,
                         figures.retried, figures.requests, static_cast<double>(figures.requests) / rows);
             failures += rows - figures.answered;
+        }
+    }
+
+    if (typed) {
+        // One watch round's reads with and without turning the words into texts.
+        ValueFormat format;
+        format.Type = ValueType::Float32;
+        format.Order = ValueOrder::CDAB;
+        format.Scale = 0.1;
+        format.Unit = QStringLiteral("V");
+        std::printf("\n%-22s %10s %10s %10s\n", "merged reads, decoded", "min s", "median s", "max s");
+        for (const bool decode : {false, true}) {
+            std::vector<double> times;
+            for (int run = 0; run < 21; ++run) {
+                const Figures figures =
+                    Probe(requests, ProbeSettings{}.ParallelDevices, ProbeDefaultMaxGap, decode ? &format : nullptr);
+                failures += rows - figures.answered;
+                times.push_back(figures.seconds);
+            }
+            std::sort(times.begin(), times.end());
+            std::printf("%-22s %10.4f %10.4f %10.4f\n", decode ? "yes (float32 CDAB, V)" : "no (raw words)",
+                        times.front(), times[times.size() / 2], times.back());
         }
     }
 
