@@ -94,6 +94,30 @@ QString FindingRuleCode(FindingRule rule)
         return QStringLiteral("csv.too-large");
     case FindingRule::CsvUnit:
         return QStringLiteral("csv.unit");
+    case FindingRule::MapQuote:
+        return QStringLiteral("map.quote");
+    case FindingRule::MapHeader:
+        return QStringLiteral("map.header");
+    case FindingRule::MapRegister:
+        return QStringLiteral("map.register");
+    case FindingRule::MapType:
+        return QStringLiteral("map.type");
+    case FindingRule::MapAccess:
+        return QStringLiteral("map.access");
+    case FindingRule::MapWords:
+        return QStringLiteral("map.words");
+    case FindingRule::MapFormat:
+        return QStringLiteral("map.format");
+    case FindingRule::MapName:
+        return QStringLiteral("map.name");
+    case FindingRule::MapDuplicate:
+        return QStringLiteral("map.duplicate");
+    case FindingRule::MapRowLimit:
+        return QStringLiteral("map.row-limit");
+    case FindingRule::MapIndexes:
+        return QStringLiteral("map.indexes");
+    case FindingRule::MapTooLarge:
+        return QStringLiteral("map.too-large");
     case FindingRule::ValuesUnknownType:
         return QStringLiteral("values.unknown-type");
     case FindingRule::ValuesBadOrder:

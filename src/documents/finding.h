@@ -97,6 +97,19 @@ enum class FindingRule {
     CsvMnemonic,   // csv.mnemonic: a mnemonic var.xml cannot store
     CsvTooLarge,   // csv.too-large: the rows would make var.xml too large to read back
     CsvUnit,       // csv.unit: a unit decoding.xml cannot store
+    // Register map import
+    MapQuote,     // map.quote: a quoted cell is never closed
+    MapHeader,    // map.header: no header line naming a register column, or a --column header not found
+    MapRegister,  // map.register: a register number that cannot be read or is out of range
+    MapType,      // map.type: a data type that is not known
+    MapAccess,    // map.access: an access text that is not known, or a writable input register
+    MapWords,     // map.words: a register count that is no number 1..255 or does not fit the type
+    MapFormat,    // map.format: an order, scale, offset or unit that cannot be used
+    MapName,      // map.name: a name var.xml cannot store
+    MapDuplicate, // map.duplicate: a register given by an earlier line
+    MapRowLimit,  // map.row-limit: more rows than the SDO table takes
+    MapIndexes,   // map.indexes: no free CANopen index left for a row
+    MapTooLarge,  // map.too-large: the table would make var.xml too large to read back
     // Engineering values (decoding.xml)
     ValuesUnknownType,         // values.unknown-type: a Type that is no known type name
     ValuesBadOrder,            // values.bad-order: an Order that is unknown or does not go with the type
