@@ -32,7 +32,7 @@ struct CommandForm {
 };
 
 // Every command, in the order the usage text lists them.
-inline constexpr std::array<CommandForm, 9> CommandForms{{
+inline constexpr std::array<CommandForm, 10> CommandForms{{
     {"check", "check PROJECT_FOLDER [--json]", "list every fault of a project", RunCheckCommand},
     {"compose", "compose PROJECT_FOLDER [--output FILE] [--allow-errors]", "write bin/bank.bin (or FILE)",
      RunComposeCommand},
@@ -48,6 +48,10 @@ inline constexpr std::array<CommandForm, 9> CommandForms{{
      "write the project's report, HTML or PDF\n(from FILE's extension or --format)", RunReportCommand},
     {"sdo", "sdo export PROJECT_FOLDER [--output FILE.csv]", "write the SDO table as CSV", RunSdoCommand},
     {"sdo", "sdo import PROJECT_FOLDER FILE.csv", "replace the SDO table from CSV", RunSdoCommand},
+    {"sdo",
+     "sdo import-map PROJECT_FOLDER MAP.csv --device IP --first-index N\n"
+     "      [--append] [--one-based] [--column FIELD=HEADER ...]",
+     "make SDO rows of a device maker's\nregister map", RunSdoCommand},
 }};
 
 // The application the command in argv[1] runs under: a GUI one without a

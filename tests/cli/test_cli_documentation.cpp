@@ -37,7 +37,7 @@ QList<Form> FormsOfUsage(const QString& usage)
     QList<Form> forms;
     const QStringList lines =
         usage.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0).split(u'\n');
-    static const QRegularExpression start(QStringLiteral("^  ([a-z]+)((?: [a-z]+)?)(?: |$)"));
+    static const QRegularExpression start(QStringLiteral("^  ([a-z]+)((?: [a-z][a-z-]*)?)(?: |$)"));
     static const QRegularExpression summary(QStringLiteral("(?<=\\S) {3,}.*$"));
     static const QRegularExpression summaryOnly(QStringLiteral("^ {20}"));
     for (const QString& line : lines) {
@@ -156,7 +156,7 @@ private Q_SLOTS:
         for (const Form& form : forms_)
             names << form.Text;
         QCOMPARE(names, (QStringList{"check", "compose", "dump", "eds", "new", "probe", "report", "sdo export",
-                                     "sdo import"}));
+                                     "sdo import", "sdo import-map"}));
     }
 
     void EveryForm_InManPageCompletionAndReadme_WithEveryOption()

@@ -482,15 +482,91 @@ private Q_SLOTS:
         QCOMPARE(toOutput.out, QByteArray());
     }
 
+    // A maker's map imported for two meters: the first replaces the table
+    // (and its decoding.xml entries), the second follows it, and each row
+    // gets its format; refused maps change nothing.
+    void ImportMap_TwoDevices_ThenRefusedLinesChangeNothing()
+    {
+        Fixture f;
+        const QString project = f.NewProject();
+        const QString decoding = project + QStringLiteral("/decoding.xml");
+        WriteFile(decoding, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Decoding>\n"
+                            " <Sdo Index=\"$2103\" Type=\"bits\" Order=\"\" Scale=\"\" Offset=\"\" Unit=\"\"/>\n"
+                            "</Decoding>\n");
+        const QString map = f.Csv("EM-3 Modbus map\r\n"
+                                  "Register;Description;Data type;R/W;Unit;Multiplier\r\n"
+                                  "40001;Voltage L1;FLOAT32;R;V;\r\n"
+                                  "40003;Current L1;INT16;R;A;0,01\r\n"
+                                  "40010;Mode;UINT16;RW;;\r\n",
+                                  QStringLiteral("em3.csv"));
+        const auto importMap = [&](const QString& file, const QString& device, const QStringList& more = {}) {
+            return RunCli(QStringList{QStringLiteral("sdo"), QStringLiteral("import-map"), project, file,
+                                      QStringLiteral("--device"), device, QStringLiteral("--first-index"),
+                                      QStringLiteral("$2100")}
+                          + more);
+        };
+
+        CliRun run = importMap(map, QStringLiteral("127.0.0.9"));
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("Imported 3 registers of 127.0.0.9 as $2100-$2102\n"));
+        QCOMPARE(run.exitCode, 0);
+        run = importMap(map, QStringLiteral("127.0.0.10"), {QStringLiteral("--append")});
+        QCOMPARE(run.out, QByteArray("Imported 3 registers of 127.0.0.10 as $2103-$2105\n"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(Export(project).out,
+                 kExportHeader
+                     + "$2100,127.0.0.9,0,2,RO - Holding Register (Fun 3),Voltage L1,float32,,,,V\r\n"
+                       "$2101,127.0.0.9,2,1,RO - Holding Register (Fun 3),Current L1,int16,,0.01,,A\r\n"
+                       "$2102,127.0.0.9,9,1,\"RW - Holding Register (Fun 3,6)\",Mode,,,,,\r\n"
+                       "$2103,127.0.0.10,0,2,RO - Holding Register (Fun 3),Voltage L1,float32,,,,V\r\n"
+                       "$2104,127.0.0.10,2,1,RO - Holding Register (Fun 3),Current L1,int16,,0.01,,A\r\n"
+                       "$2105,127.0.0.10,9,1,\"RW - Holding Register (Fun 3,6)\",Mode,,,,,\r\n");
+
+        const QByteArray table = ReadFile(project + QStringLiteral("/var.xml"));
+        const QByteArray formats = ReadFile(decoding);
+        run = importMap(
+            f.Csv("Register,Name,Type,Access\n30001,Status,U16,RW\n30002,Text,STRING,R\n", QStringLiteral("bad.csv")),
+            QStringLiteral("127.0.0.11"), {QStringLiteral("--append")});
+        QCOMPARE(run.exitCode, 1);
+        const QString bad = f.dir.filePath(QStringLiteral("bad.csv"));
+        QCOMPARE(QString::fromUtf8(run.err),
+                 QStringLiteral("%1:2: error: register 30001 is an input register, which cannot be written (access "
+                                "'RW')\n"
+                                "%1:3: error: type 'STRING' is not known; use U16, S16, U32, S32, F32 or the like\n"
+                                "trellim-cli sdo import-map: 2 errors; var.xml was not changed\n")
+                     .arg(bad));
+        // Past the table's 1400 rows: refused whole.
+        QByteArray many = "Address\n";
+        for (int i = 0; i < 1395; ++i)
+            many += QByteArray::number(i) + "\n";
+        run = importMap(f.Csv(many, QStringLiteral("many.csv")), QStringLiteral("127.0.0.11"),
+                        {QStringLiteral("--append")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("more than the 1400 rows"), run.err.constData());
+        QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), table);
+        QCOMPARE(ReadFile(decoding), formats);
+    }
+
     void Sdo_UsageErrors_Exit2_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("start");
-        QTest::newRow("no action") << QStringList{"sdo"} << QByteArray("trellim-cli sdo: missing export or import");
+        QTest::newRow("no action") << QStringList{"sdo"}
+                                   << QByteArray("trellim-cli sdo: missing export, import or import-map");
         QTest::newRow("unknown action") << QStringList{"sdo", "merge"}
                                         << QByteArray("trellim-cli sdo: unknown action 'merge'");
         QTest::newRow("import without file")
             << QStringList{"sdo", "import", "p"} << QByteArray("trellim-cli sdo import: missing FILE.csv");
+        QTest::newRow("import-map without --device")
+            << QStringList{"sdo", "import-map", "p", "m.csv", "--first-index", "0x2100"}
+            << QByteArray("trellim-cli sdo import-map: --device IP is required");
+        QTest::newRow("import-map, bad --first-index")
+            << QStringList{"sdo", "import-map", "p", "m.csv", "--device", "10.0.0.1", "--first-index", "21O0"}
+            << QByteArray("trellim-cli sdo import-map: --first-index: '21O0' is not a valid integer value");
+        QTest::newRow("import-map, unknown --column field")
+            << QStringList{"sdo",      "import-map",    "p",      "m.csv",    "--device",
+                           "10.0.0.1", "--first-index", "0x2100", "--column", "colour=Farbe"}
+            << QByteArray("trellim-cli sdo import-map: --column 'colour=Farbe'");
         QTest::newRow("import, one too many") << QStringList{"sdo", "import", "p", "a.csv", "b.csv"}
                                               << QByteArray("trellim-cli sdo import: unexpected argument 'b.csv'");
     }
