@@ -469,14 +469,19 @@ private:
     RegisterMapRead NotWellFormed(const Finding& error)
     {
         refused_.clear();
+        refusedCount_ = 0;
         Refuse(FindingRule::MapQuote, error.Place.Row + lineOffset_,
                QStringLiteral("the file is not well-formed: %1").arg(error.Message));
         return Finish();
     }
 
+    // Refusals come in line order (the row limit's last): past the listed ones only the count
+    // grows, so a file of bad lines takes no more memory than a good one.
     void Refuse(FindingRule rule, int line, const QString& message)
     {
-        refused_ << Finding(Severity::Error, rule, FindingPlace::In(fileName_).AtRow(line), message);
+        ++refusedCount_;
+        if (refused_.size() < RegisterMapMaxListedRefusals)
+            refused_ << Finding(Severity::Error, rule, FindingPlace::In(fileName_).AtRow(line), message);
     }
 
     RegisterMapRead Finish()
@@ -484,9 +489,7 @@ private:
         RegisterMapRead result;
         std::stable_sort(refused_.begin(), refused_.end(),
                          [](const Finding& a, const Finding& b) { return a.Place.Row < b.Place.Row; });
-        result.RefusedCount = refused_.size();
-        if (refused_.size() > RegisterMapMaxListedRefusals)
-            refused_.resize(RegisterMapMaxListedRefusals);
+        result.RefusedCount = refusedCount_;
         result.Refused = std::move(refused_);
         result.Rows = std::move(rows_);
         return result;
@@ -500,6 +503,7 @@ private:
     QHash<std::uint32_t, int> firstLine_; // area and address -> the line that gives it
     QList<RegisterMapRow> rows_;
     Findings refused_;
+    qsizetype refusedCount_ = 0;
 };
 
 } // namespace

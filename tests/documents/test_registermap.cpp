@@ -162,6 +162,18 @@ private Q_SLOTS:
         QCOMPARE(read.Rows.size(), SdoGridRowCount);
     }
 
+    void Read_ManyBadLines_CountedListedFirst()
+    {
+        QByteArray bytes = "Register,Name,Type\n";
+        for (int i = 0; i < 100000; ++i)
+            bytes += ",,U16\n";
+        const RegisterMapRead read = ReadRegisterMap(bytes, QStringLiteral("map.csv"));
+        QCOMPARE(read.RefusedCount, 100000);
+        QCOMPARE(read.Refused.size(), RegisterMapMaxListedRefusals);
+        QCOMPARE(read.Refused.first().Place.Row, 2);
+        QCOMPARE(read.Refused.last().Place.Row, 101);
+    }
+
     void ToSdo_IndexesSkipUsedAndFormatsFollow()
     {
         const RegisterMapRead read = ReadRegisterMap(
