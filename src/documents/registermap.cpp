@@ -295,18 +295,18 @@ private:
         QList<QString> keys;
         for (const QString& cell : cells)
             keys << HeaderKey(cell);
+        // Columns named explicitly first, so that no usual name takes one of them for another field.
+        for (auto it = options_.Columns.constBegin(); it != options_.Columns.constEnd(); ++it) {
+            column_[int(it.key())] = int(keys.indexOf(HeaderKey(it.value())));
+            if (column_[int(it.key())] < 0)
+                return false;
+        }
         for (int f = 0; f < MapFieldCount; ++f) {
-            const auto explicitName = options_.Columns.constFind(MapField(f));
-            if (explicitName != options_.Columns.constEnd()) {
-                column_[f] = int(keys.indexOf(HeaderKey(*explicitName)));
-                if (column_[f] < 0)
-                    return false;
+            if (options_.Columns.contains(MapField(f)))
                 continue;
-            }
             for (const QString& name : UsualNames()[f]) {
                 const qsizetype at = keys.indexOf(name);
-                // A column given explicitly to another field is not taken again.
-                if (at >= 0 && std::find(column_.begin(), column_.end(), int(at)) == column_.end()) {
+                if (at >= 0 && !column_.contains(int(at))) {
                     column_[f] = int(at);
                     break;
                 }

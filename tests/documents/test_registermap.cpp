@@ -146,6 +146,13 @@ private Q_SLOTS:
         QCOMPARE(RefusedTexts(read), QStringList{});
         QCOMPARE(RowTexts(read), QStringList{"2: 4 x1 RO - - - - - | Frequency"});
 
+        // A usual name of one field given to another.
+        RegisterMapOptions swapped;
+        swapped.Columns.insert(MapField::Name, QStringLiteral("address"));
+        swapped.Columns.insert(MapField::Register, QStringLiteral("Modbus No."));
+        QCOMPARE(RowTexts(ReadRegisterMap(bytes, QStringLiteral("map.csv"), swapped)),
+                 QStringList{"2: 4 x1 RO - - - - - | ignored"});
+
         options.Columns.insert(MapField::Type, QStringLiteral("Kind"));
         QCOMPARE(RefusedTexts(ReadRegisterMap(bytes, QStringLiteral("map.csv"), options)), QStringList{"0 map.header"});
         QCOMPARE(MapFieldFromName(u"Words"), std::optional<MapField>(MapField::Words));
