@@ -2,7 +2,8 @@
 // devices, each a server on its own port of 127.0.0.1 in a thread of its own.
 // Reports the total time, rows per second and requests sent for several
 // numbers of devices probed at once, with rows near each other merged into
-// one read (the default) and with a read a row (as before merging).
+// one read (the default) and with a read a row (as before merging), each with
+// one request in flight per device (the default) and with four (--pipeline 4).
 //
 //   bench_probe [ROWS [QUANTITY [DEVICES [SERVICE_MS [closing]]]]]
 //   bench_probe dense [ROWS [DEVICES]]
@@ -138,10 +139,12 @@ struct Figures {
     int answered = 0;
     int retried = 0;
     int requests = 0;
+    int fellBack = 0; // devices read one request at a time after all
 };
 
 // format: when given, each answered row is decoded with it into its text.
-Figures Probe(const QList<ProbeRequest>& requests, int parallel, int maxGap, const ValueFormat* format = nullptr)
+Figures Probe(const QList<ProbeRequest>& requests, int parallel, int maxGap, int pipeline = 1,
+              const ValueFormat* format = nullptr)
 {
     ModbusProbe probe;
     QEventLoop loop;
@@ -158,13 +161,16 @@ Figures Probe(const QList<ProbeRequest>& requests, int parallel, int maxGap, con
     settings.TimeoutMs = 5000;
     settings.ParallelDevices = parallel;
     settings.MaxGap = maxGap;
+    settings.Pipeline = pipeline;
     QElapsedTimer clock;
     clock.start();
     probe.Start(requests, settings);
     loop.exec();
     figures.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    for (const ProbeDeviceRequests& device : probe.RequestsSent())
+    for (const ProbeDeviceRequests& device : probe.RequestsSent()) {
         figures.requests += device.Requests;
+        figures.fellBack += device.PipelineFellBack ? 1 : 0;
+    }
     if (format && textLength == 0)
         figures.answered = 0; // nothing decoded: count the round as failed
     return figures;
@@ -237,18 +243,21 @@ int main(int argc, char* argv[])
                         : "scattered",
                 closing ? "each closing after every reply"
                         : qPrintable(QStringLiteral("%1 ms per request").arg(serviceMs)));
-    std::printf("%-10s %-16s %10s %12s %10s %10s %10s %12s\n", "reads", "devices at once", "seconds", "rows/s",
-                "answered", "sent again", "requests", "requests/row");
+    std::printf("%-10s %-16s %-9s %10s %12s %10s %10s %10s %12s %10s\n", "reads", "devices at once", "pipeline",
+                "seconds", "rows/s", "answered", "sent again", "requests", "requests/row", "fell back");
     int failures = 0;
     for (const int maxGap : {-1, ProbeDefaultMaxGap}) {
         for (const int parallel : {1, 4, 8, ProbeSettings{}.ParallelDevices, 20}) {
-            if (serviceMs == 0)
-                Probe(requests, parallel, maxGap); // warm-up: first connections, allocations
-            const Figures figures = Probe(requests, parallel, maxGap);
-            std::printf("%-10s %-16d %10.3f %12.0f %7d/%d %10d %10d %12.3f\n", maxGap < 0 ? "a row" : "merged",
-                        parallel, figures.seconds, static_cast<double>(rows) / figures.seconds, figures.answered, rows,
-                        figures.retried, figures.requests, static_cast<double>(figures.requests) / rows);
-            failures += rows - figures.answered;
+            for (const int pipeline : {1, 4}) {
+                if (serviceMs == 0)
+                    Probe(requests, parallel, maxGap, pipeline); // warm-up: first connections, allocations
+                const Figures figures = Probe(requests, parallel, maxGap, pipeline);
+                std::printf("%-10s %-16d %-9d %10.3f %12.0f %7d/%d %10d %10d %12.3f %10d\n",
+                            maxGap < 0 ? "a row" : "merged", parallel, pipeline, figures.seconds,
+                            static_cast<double>(rows) / figures.seconds, figures.answered, rows, figures.retried,
+                            figures.requests, static_cast<double>(figures.requests) / rows, figures.fellBack);
+                failures += rows - figures.answered;
+            }
         }
     }
 
@@ -264,7 +273,7 @@ int main(int argc, char* argv[])
             std::vector<double> times;
             for (int run = 0; run < 21; ++run) {
                 const Figures figures =
-                    Probe(requests, ProbeSettings{}.ParallelDevices, ProbeDefaultMaxGap, decode ? &format : nullptr);
+                    Probe(requests, ProbeSettings{}.ParallelDevices, ProbeDefaultMaxGap, 1, decode ? &format : nullptr);
                 failures += rows - figures.answered;
                 times.push_back(figures.seconds);
             }

@@ -41,7 +41,7 @@ inline constexpr std::array<CommandForm, 10> CommandForms{{
     {"new", "new PROJECT_FOLDER", "create a project with default documents", RunNewCommand},
     {"probe",
      "probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--max-gap N]\n"
-     "      [--json] [--watch [--interval MS] [--count N] [--record FILE.csv]]",
+     "      [--pipeline N] [--json] [--watch [--interval MS] [--count N] [--record FILE.csv]]",
      "read the mapped registers from the\ndevices (Modbus TCP, reads only); with\n--watch again and again",
      RunProbeCommand},
     {"report", "report PROJECT_FOLDER --output FILE [--format html|pdf] [--page a4|letter]",

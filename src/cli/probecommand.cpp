@@ -162,6 +162,14 @@ QString Counted(int count, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
+// A device that could not serve the requests kept in flight at once.
+QString PipelineFellBackText(const QString& device, int pipeline)
+{
+    return QStringLiteral("%1: the device did not serve %2 requests in flight; it is read one request at a time")
+        .arg(device)
+        .arg(pipeline);
+}
+
 // Requests the device met with a closed connection, sent again on a new one.
 QString RetriedText(int count)
 {
@@ -235,6 +243,11 @@ int RunWatch(const Subcommand& command, const ProbePlan& plan, const ProbeSettin
         if (reading.DeviceSilent)
             line += QStringLiteral(" (device silent, tried again every %1 s)").arg(watchSettings.SilentRetryMs / 1000);
         Print(stdout, line + u'\n');
+        std::fflush(stdout);
+    });
+    QObject::connect(&watch, &RegisterWatch::PipelineFellBack, &loop, [&](const QString& device) {
+        Print(stdout, QStringLiteral("%1 %2\n").arg(WatchTimeText(QDateTime::currentDateTime()),
+                                                    PipelineFellBackText(device, watchSettings.Probe.Pipeline)));
         std::fflush(stdout);
     });
     QObject::connect(&watch, &RegisterWatch::RoundsDone, &loop, [&record] {
@@ -324,10 +337,12 @@ int RunProbeCommand(const QStringList& arguments)
                        "Rows of a device whose registers lie close together are read in one request\n"
                        "(at most 125 registers, across at most --max-gap unmapped ones); a device that\n"
                        "refuses such a read has its rows read one by one. The summary counts the\n"
-                       "requests sent.\n"
+                       "requests sent. One request is in flight per device at a time; --pipeline N\n"
+                       "keeps up to N on its connection, and a device that drops or mixes them up is\n"
+                       "read one request at a time, said once.\n"
                        "\n"
-                       "With --watch the rows are read again every interval, one request in flight per\n"
-                       "device, and a line with a time-stamp shows each row whose values or state\n"
+                       "With --watch the rows are read again every interval, as many requests in\n"
+                       "flight per device, and a line with a time-stamp shows each row whose values or state\n"
                        "change. A device that stops answering is tried again only every 5 s. After\n"
                        "--count rounds or Ctrl+C a summary per device follows (rounds, answers,\n"
                        "time-outs); exit code 0 when every read was answered."));
@@ -352,6 +367,11 @@ int RunProbeCommand(const QStringList& arguments)
             .arg(ProbeMaxGapLimit)
             .arg(ProbeDefaultMaxGap),
         QStringLiteral("N"));
+    const QCommandLineOption pipelineOption(
+        QStringLiteral("pipeline"),
+        QStringLiteral("Keep up to N requests in flight per device on its connection, 1 to %1 (default: 1).")
+            .arg(ProbeMaxPipeline),
+        QStringLiteral("N"));
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print the results as JSON."));
     const QCommandLineOption watchOption(QStringLiteral("watch"),
                                          QStringLiteral("Read the rows again and again, printing each change."));
@@ -369,8 +389,8 @@ int RunProbeCommand(const QStringList& arguments)
         QStringLiteral("With --watch: write every answer and every failed read to FILE.csv as they come\n"
                        "(time,row,word,value,state,error; with decoding.xml also decoded,unit)."),
         QStringLiteral("FILE.csv"));
-    parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, maxGapOption, jsonOption, watchOption,
-                       intervalOption, countOption, recordOption});
+    parser.addOptions({rowsOption, portOption, timeoutOption, unitOption, maxGapOption, pipelineOption, jsonOption,
+                       watchOption, intervalOption, countOption, recordOption});
     if (const auto exitCode = command.Parse(QStringLiteral("PROJECT_FOLDER"), QStringLiteral("The project folder.")))
         return *exitCode;
 
@@ -400,6 +420,11 @@ int RunProbeCommand(const QStringList& arguments)
         return command.UsageError(QStringLiteral("--max-gap takes a number of registers from 0 to %1, not '%2'")
                                       .arg(ProbeMaxGapLimit)
                                       .arg(parser.value(maxGapOption)));
+    std::optional<int> pipeline;
+    if (parser.isSet(pipelineOption) && !(pipeline = IntegerOption(parser.value(pipelineOption), 1, ProbeMaxPipeline)))
+        return command.UsageError(QStringLiteral("--pipeline takes a number of requests from 1 to %1, not '%2'")
+                                      .arg(ProbeMaxPipeline)
+                                      .arg(parser.value(pipelineOption)));
     const bool json = parser.isSet(jsonOption);
     const bool watching = parser.isSet(watchOption);
     WatchOptions watchOptions;
@@ -441,6 +466,7 @@ int RunProbeCommand(const QStringList& arguments)
     ProbeSettings settings;
     settings.Unit = unit.value_or(ProbeDefaultUnit);
     settings.MaxGap = maxGap.value_or(ProbeDefaultMaxGap);
+    settings.Pipeline = pipeline.value_or(1);
     if (!port || !timeout) {
         const ProbeConnectionValues values = ReadProbeConnectionValues(paths.GeneralParameters);
         for (const Finding& problem : values.Problems) {
@@ -537,9 +563,12 @@ int RunProbeCommand(const QStringList& arguments)
 
     if (json) {
         QJsonArray perDevice;
-        for (const ProbeDeviceRequests& device : sent)
-            perDevice.append(
-                QJsonObject{{QStringLiteral("device"), device.Device}, {QStringLiteral("requests"), device.Requests}});
+        for (const ProbeDeviceRequests& device : sent) {
+            QJsonObject entry{{QStringLiteral("device"), device.Device}, {QStringLiteral("requests"), device.Requests}};
+            if (settings.Pipeline > 1)
+                entry.insert(QStringLiteral("pipelineFellBack"), device.PipelineFellBack);
+            perDevice.append(entry);
+        }
         QJsonArray entries;
         for (const Line& line : lines)
             entries.append(LineObject(line, plan.Requests, decoding));
@@ -549,6 +578,7 @@ int RunProbeCommand(const QStringList& arguments)
             {QStringLiteral("timeoutMs"), settings.TimeoutMs},
             {QStringLiteral("unit"), settings.Unit},
             {QStringLiteral("maxGap"), settings.MaxGap},
+            {QStringLiteral("pipeline"), settings.Pipeline},
             {QStringLiteral("rows"), entries},
             {QStringLiteral("summary"), QJsonObject{{QStringLiteral("probed"), probed},
                                                     {QStringLiteral("answered"), answered},
@@ -570,6 +600,10 @@ int RunProbeCommand(const QStringList& arguments)
                   .arg(plan.SkippedRows > 0 ? QStringLiteral(" %1 skipped (Quantity 0).").arg(Rows(plan.SkippedRows))
                                             : QString()));
     } else {
+        for (const ProbeDeviceRequests& device : sent) {
+            if (device.PipelineFellBack)
+                Print(stdout, PipelineFellBackText(device.Device, settings.Pipeline) + u'\n');
+        }
         QString summary = QStringLiteral("%1 of %2 answered").arg(answered).arg(Rows(probed));
         if (probed > answered)
             summary += QStringLiteral(", %1 did not").arg(probed - answered);

@@ -15,7 +15,8 @@ DeviceReader::DeviceReader(const QList<ProbeRequest>& requests, const ProbeSetti
       settings_(settings),
       rowDone_(std::move(rowDone)),
       passDone_(std::move(passDone)),
-      context_(std::make_unique<QObject>())
+      context_(std::make_unique<QObject>()),
+      depth_(std::clamp(settings.Pipeline, 1, ProbeMaxPipeline))
 {}
 
 DeviceReader::~DeviceReader()
@@ -28,6 +29,12 @@ void DeviceReader::ReadPass(QList<int> indexes)
     if (stopped_ || busy_)
         return;
     reads_ = PlanRegisterReads(requests_, indexes, settings_.MaxGap, alone_);
+    passFirstId_ = nextId_;
+    readIds_.clear();
+    for (qsizetype i = 0; i < reads_.size(); ++i)
+        readIds_ << nextId_++;
+    inFlight_.clear();
+    early_.clear();
     next_ = 0;
     values_.clear();
     readRetries_ = 0;
@@ -61,8 +68,10 @@ void DeviceReader::Forget(int index)
             forgotten_.insert(index); // its reply still comes, and is dropped for it
         } else {
             rows.removeOne(index);
-            if (rows.isEmpty())
+            if (rows.isEmpty()) {
                 reads_.removeAt(at);
+                readIds_.removeAt(at);
+            }
         }
         return;
     }
@@ -80,7 +89,9 @@ void DeviceReader::Stop()
 
 void DeviceReader::Open()
 {
+    opening_ = true;
     link_->Open([this](const std::optional<ProbeResult>& failure) {
+        opening_ = false;
         if (stopped_)
             return;
         if (failure)
@@ -96,6 +107,17 @@ void DeviceReader::Next()
         EndPass();
         return;
     }
+    // A reply that came ahead of its turn.
+    const int id = readIds_.at(next_);
+    if (values_.isEmpty()) {
+        const auto found = early_.constFind(id);
+        if (found != early_.cend()) {
+            const Early early = *found;
+            early_.erase(found);
+            ReadFinished(early.Result, early.ClosedBeforeReply);
+            return;
+        }
+    }
     if (timeoutsInARow_ >= settings_.TimeoutsBeforeGivingUp) {
         ProbeResult result;
         result.Status = ProbeStatus::NotTried;
@@ -104,29 +126,66 @@ void DeviceReader::Next()
         FinishRemaining(result);
         return;
     }
+    if (opening_)
+        return; // its end goes on
     if (!link_->IsOpen()) {
+        inFlight_.clear(); // opening drops whatever the link still had in flight
         Open();
         return;
     }
-    SendRead();
+    // The read in work first, then those after it while there is room.
+    for (qsizetype at = next_; at < reads_.size() && link_->InFlight() < depth_; ++at) {
+        const int readId = readIds_.at(at);
+        if (inFlight_.contains(readId) || early_.contains(readId))
+            continue;
+        SendRead(at);
+        // A request that could not be sent ended at once, and may have
+        // changed the plan: the next call goes on.
+        if (stopped_ || !link_->IsOpen())
+            break;
+    }
 }
 
-void DeviceReader::SendRead()
+void DeviceReader::SendRead(qsizetype at)
 {
-    const PlannedRead& read = reads_.at(next_);
-    const auto done = static_cast<int>(values_.size());
+    const PlannedRead& read = reads_.at(at);
+    const auto done = at == next_ ? static_cast<int>(values_.size()) : 0;
     const int count = std::min(read.Count - done, ModbusMaxReadWords);
+    const int id = readIds_.at(at);
+    inFlight_.insert(id);
     ++sent_;
     link_->Read(settings_.Unit, read.Function, static_cast<std::uint16_t>(read.Address + done),
-                static_cast<std::uint16_t>(count), [this](const ProbeResult& result) {
+                static_cast<std::uint16_t>(count), [this, id](const ProbeResult& result) {
                     if (!stopped_)
-                        ReadFinished(result);
+                        Answered(id, result);
                 });
 }
 
-void DeviceReader::ReadFinished(const ProbeResult& read)
+void DeviceReader::Answered(int id, const ProbeResult& read)
 {
-    if (link_->ClosedBeforeReply() && !retrying_) {
+    inFlight_.remove(id);
+    if (link_->LostToPipelining()) {
+        // Not judged: sent again, one at a time when the device is at fault.
+        if (link_->PipeliningFault() && depth_ > 1) {
+            depth_ = 1;
+            fellBack_ = true;
+        }
+        ScheduleNext();
+        return;
+    }
+    if (id < passFirstId_)
+        return; // a read of an earlier pass, left out meanwhile
+    if (next_ < reads_.size() && readIds_.at(next_) == id) {
+        ReadFinished(read, link_->ClosedBeforeReply());
+        return;
+    }
+    early_.insert(id, Early{read, link_->ClosedBeforeReply()});
+    ScheduleNext();
+}
+
+void DeviceReader::ReadFinished(const ProbeResult& read, bool closedBeforeReply)
+{
+    if (closedBeforeReply && !retrying_) {
         // The request went out on a connection the device was closing; it
         // never saw it. Once more, on a new connection (Next opens one).
         retrying_ = true;
@@ -189,9 +248,12 @@ void DeviceReader::SplitRead()
             rows << index;
     }
     reads_.removeAt(next_);
+    readIds_.removeAt(next_);
     const QList<PlannedRead> singles = PlanRegisterReads(requests_, rows, 0, alone_);
-    for (qsizetype i = 0; i < singles.size(); ++i)
+    for (qsizetype i = 0; i < singles.size(); ++i) {
         reads_.insert(next_ + i, singles.at(i));
+        readIds_.insert(next_ + i, nextId_++);
+    }
     values_.clear();
     forgotten_.clear();
     ScheduleNext();

@@ -4,6 +4,7 @@
 #include "probe/proberesult.h"
 #include "probe/readplanner.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -64,14 +65,18 @@ public:
     int RequestsSent() const { return sent_; }
     // Requests sent in the pass in work, or the last one.
     int PassRequests() const { return sent_ - passStart_; }
+    // The device could not serve several requests at once: the reader went
+    // back to one at a time.
+    bool PipelineFellBack() const { return fellBack_; }
     // Closes the connection; no callback follows. Safe inside a callback.
     void Stop();
 
 private:
     void Open();
     void Next();
-    void SendRead();
-    void ReadFinished(const ProbeResult& read);
+    void SendRead(qsizetype at);
+    void Answered(int id, const ProbeResult& read);
+    void ReadFinished(const ProbeResult& read, bool closedBeforeReply);
     void SplitRead();
     void FinishRead(const QList<ProbeResult>& results);
     void ScheduleNext();
@@ -86,7 +91,21 @@ private:
     std::unique_ptr<QObject> context_;
     std::unique_ptr<ModbusTcpLink> link_;
     QList<PlannedRead> reads_;
-    qsizetype next_ = 0; // the read in work
+    // An id per entry of reads_, unique across passes: replies of reads in
+    // flight find their read by it when others were split or left out.
+    QList<int> readIds_;
+    int nextId_ = 0;
+    int passFirstId_ = 0;
+    QSet<int> inFlight_; // ids of reads whose request is in flight
+    struct Early {
+        ProbeResult Result;
+        bool ClosedBeforeReply = false;
+    };
+    QHash<int, Early> early_; // replies to reads after the one in work
+    int depth_ = 1;           // requests in flight at most
+    bool fellBack_ = false;
+    bool opening_ = false; // the connection is being opened
+    qsizetype next_ = 0;   // the read in work
     QList<std::uint16_t> values_;
     int readRetries_ = 0;   // requests of the read in work sent again
     bool retrying_ = false; // the read in work is the request sent again

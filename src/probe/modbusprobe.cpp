@@ -74,8 +74,10 @@ void ModbusProbe::Cancel()
     running_ = false;
     waitingDevices_.clear();
     for (qsizetype slot = 0; slot < sent_.size(); ++slot) {
-        if (DeviceReader* reader = slotReader_.at(static_cast<std::size_t>(slot)))
+        if (DeviceReader* reader = slotReader_.at(static_cast<std::size_t>(slot))) {
             sent_[slot].Requests = reader->RequestsSent();
+            sent_[slot].PipelineFellBack = reader->PipelineFellBack();
+        }
     }
     slotReader_.assign(slotReader_.size(), nullptr);
     for (auto& reader : readers_) {
@@ -117,8 +119,10 @@ QList<ProbeDeviceRequests> ModbusProbe::RequestsSent() const
 {
     QList<ProbeDeviceRequests> sent = sent_;
     for (qsizetype slot = 0; slot < sent.size(); ++slot) {
-        if (const DeviceReader* reader = slotReader_.at(static_cast<std::size_t>(slot)))
+        if (const DeviceReader* reader = slotReader_.at(static_cast<std::size_t>(slot))) {
             sent[slot].Requests = reader->RequestsSent();
+            sent[slot].PipelineFellBack = reader->PipelineFellBack();
+        }
     }
     return sent;
 }
@@ -128,8 +132,10 @@ void ModbusProbe::DeviceDone(int slot)
     if (!running_)
         return;
     --active_;
-    if (DeviceReader* reader = std::exchange(slotReader_[static_cast<std::size_t>(slot)], nullptr))
+    if (DeviceReader* reader = std::exchange(slotReader_[static_cast<std::size_t>(slot)], nullptr)) {
         sent_[slot].Requests = reader->RequestsSent();
+        sent_[slot].PipelineFellBack = reader->PipelineFellBack();
+    }
     // A device is read once: its connection closes. The finished reader is
     // inside its own call: it goes from the event loop.
     const auto finished =

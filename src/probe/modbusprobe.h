@@ -21,6 +21,9 @@ class DeviceReader;
 struct ProbeDeviceRequests {
     QString Device;
     int Requests = 0; // those sent again on a new connection included
+    // The device could not serve several requests in flight and was read one
+    // request at a time (ProbeSettings::Pipeline).
+    bool PipelineFellBack = false;
 };
 
 // Reads the registers of a list of requests from the devices over Modbus TCP,

@@ -37,6 +37,7 @@ bool ModbusTcpLink::IsOpen() const
 void ModbusTcpLink::Open(Opened opened)
 {
     Close();
+    answered_ = false;
     phase_ = Phase::Opening;
     opened_ = std::move(opened);
     // The system's own limit for opening a connection is minutes.
@@ -46,18 +47,26 @@ void ModbusTcpLink::Open(Opened opened)
 
 void ModbusTcpLink::Read(int unit, int function, std::uint16_t address, std::uint16_t count, ReadDone done)
 {
-    read_.Transaction = nextTransaction_++;
-    read_.Unit = static_cast<std::uint8_t>(unit);
-    read_.Function = static_cast<std::uint8_t>(function);
-    read_.Address = address;
-    read_.Count = count;
-    readDone_ = std::move(done);
-    received_.clear();
+    ModbusRead read;
+    read.Transaction = nextTransaction_++;
+    read.Unit = static_cast<std::uint8_t>(unit);
+    read.Function = static_cast<std::uint8_t>(function);
+    read.Address = address;
+    read.Count = count;
+    if (pending_.empty()) {
+        received_.clear();
+        // The one limit of this read: bytes that trickle in do not extend it.
+        // With several in flight, each reply taken starts it again for the rest.
+        watchdog_->start(std::max(timeoutMs_, 1));
+    }
+    pending_.push_back(Pending{read, std::move(done)});
     phase_ = Phase::Reading;
-    // The one limit of this read: bytes that trickle in do not extend it.
-    watchdog_->start(std::max(timeoutMs_, 1));
-    const QByteArray frame = ModbusReadFrame(read_);
+    const QByteArray frame = ModbusReadFrame(read);
     if (socket_->write(frame) != frame.size()) {
+        if (pending_.size() > 1) {
+            LoseAll(true);
+            return;
+        }
         ProbeResult result;
         result.Reason = QStringLiteral("the request could not be sent (%1)").arg(socket_->errorString());
         FinishRead(result, true, true);
@@ -66,9 +75,10 @@ void ModbusTcpLink::Read(int unit, int function, std::uint16_t address, std::uin
 
 void ModbusTcpLink::Close()
 {
+    ++generation_;
     phase_ = Phase::Idle;
     opened_ = nullptr;
-    readDone_ = nullptr;
+    pending_.clear();
     watchdog_->stop();
     received_.clear();
     // Its state changes come while Idle and are ignored.
@@ -84,7 +94,7 @@ void ModbusTcpLink::SocketConnected()
 void ModbusTcpLink::SocketReadyRead()
 {
     const QByteArray bytes = socket_->readAll();
-    if (phase_ != Phase::Reading) {
+    if (pending_.empty()) {
         // Nothing was asked: a late or repeated reply. The stream is out of
         // step with the requests, so the next read starts on a new connection.
         if (phase_ == Phase::Idle)
@@ -92,27 +102,80 @@ void ModbusTcpLink::SocketReadyRead()
         return;
     }
     received_ += bytes;
-    const ModbusReplyVerdict verdict = JudgeModbusReply(read_, received_);
-    ProbeResult result;
-    switch (verdict.Verdict) {
-    case ModbusReplyVerdict::Kind::Incomplete:
-        return;
-    case ModbusReplyVerdict::Kind::Values:
-        result.Status = ProbeStatus::Answered;
-        result.Values = verdict.Values;
-        break;
-    case ModbusReplyVerdict::Kind::Exception:
-        result.Status = ProbeStatus::Exception;
-        result.ExceptionCode = verdict.ExceptionCode;
-        result.Reason = ModbusExceptionText(verdict.ExceptionCode);
-        break;
-    case ModbusReplyVerdict::Kind::Fault:
-        result.Reason = verdict.Fault;
-        break;
+    std::vector<Finished> finished;
+    bool drop = false;
+    while (!pending_.empty() && !received_.isEmpty()) {
+        std::size_t at = 0;
+        if (pending_.size() > 1) {
+            if (received_.size() < 2)
+                break;
+            const auto transaction = static_cast<std::uint16_t>((static_cast<std::uint8_t>(received_.at(0)) << 8)
+                                                                | static_cast<std::uint8_t>(received_.at(1)));
+            while (at < pending_.size() && pending_.at(at).Read.Transaction != transaction)
+                ++at;
+            if (at == pending_.size()) {
+                // A reply to none of the reads in flight: the device mixes them up.
+                drop = true;
+                break;
+            }
+        }
+        const ModbusReplyVerdict verdict = JudgeModbusReply(pending_.at(at).Read, received_);
+        if (verdict.Verdict == ModbusReplyVerdict::Kind::Incomplete)
+            break;
+        if (verdict.Verdict == ModbusReplyVerdict::Kind::Fault && pending_.size() > 1) {
+            drop = true;
+            break;
+        }
+        Finished done;
+        done.Done = std::move(pending_[at].Done);
+        switch (verdict.Verdict) {
+        case ModbusReplyVerdict::Kind::Incomplete:
+            break;
+        case ModbusReplyVerdict::Kind::Values:
+            done.Result.Status = ProbeStatus::Answered;
+            done.Result.Values = verdict.Values;
+            break;
+        case ModbusReplyVerdict::Kind::Exception:
+            done.Result.Status = ProbeStatus::Exception;
+            done.Result.ExceptionCode = verdict.ExceptionCode;
+            done.Result.Reason = ModbusExceptionText(verdict.ExceptionCode);
+            break;
+        case ModbusReplyVerdict::Kind::Fault:
+            done.Result.Reason = verdict.Fault;
+            break;
+        }
+        finished.push_back(std::move(done));
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(at));
+        if (verdict.Verdict == ModbusReplyVerdict::Kind::Fault) {
+            drop = true;
+            break;
+        }
+        answered_ = true;
+        received_.remove(0, verdict.FrameSize);
+        // Bytes past the last reply answer nothing that was asked.
+        if (pending_.empty() && !received_.isEmpty())
+            drop = true;
     }
-    // Bytes past the reply answer nothing that was asked.
-    const bool trailing = verdict.Verdict != ModbusReplyVerdict::Kind::Fault && received_.size() > verdict.FrameSize;
-    FinishRead(result, verdict.Verdict == ModbusReplyVerdict::Kind::Fault || trailing);
+    if (drop) {
+        for (Pending& pending : pending_) {
+            Finished lost;
+            lost.Done = std::move(pending.Done);
+            lost.Lost = true;
+            lost.Fault = true;
+            finished.push_back(std::move(lost));
+        }
+        pending_.clear();
+    }
+    if (pending_.empty()) {
+        watchdog_->stop();
+        phase_ = Phase::Idle;
+        received_.clear();
+    } else if (!finished.empty()) {
+        watchdog_->start(std::max(timeoutMs_, 1));
+    }
+    if (drop)
+        socket_->abort();
+    Deliver(std::move(finished));
 }
 
 void ModbusTcpLink::SocketLost()
@@ -123,7 +186,11 @@ void ModbusTcpLink::SocketLost()
             FinishOpen(OpenError());
         return;
     }
-    if (phase_ == Phase::Reading && socket_->state() != QAbstractSocket::ConnectedState) {
+    if (!pending_.empty() && socket_->state() != QAbstractSocket::ConnectedState) {
+        if (pending_.size() > 1) {
+            LoseAll(true);
+            return;
+        }
         ProbeResult result;
         result.Reason = QStringLiteral("the device closed the connection");
         FinishRead(result, true, received_.isEmpty());
@@ -139,13 +206,39 @@ void ModbusTcpLink::WatchdogFired()
         FinishOpen(result);
         return;
     }
-    if (phase_ != Phase::Reading)
+    if (pending_.empty())
         return;
     ProbeResult result;
     result.Status = ProbeStatus::TimedOut;
     result.Reason = TimeoutText();
+    if (pending_.size() > 1) {
+        if (answered_ || !received_.isEmpty()) {
+            // It answers, but not all it was sent at once.
+            LoseAll(true);
+            return;
+        }
+        // A silent device: its first read timed out, the others were never
+        // answered and go again.
+        std::vector<Finished> finished;
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            Finished done;
+            done.Done = std::move(pending_[i].Done);
+            if (i == 0)
+                done.Result = result;
+            else
+                done.Lost = true;
+            finished.push_back(std::move(done));
+        }
+        pending_.clear();
+        watchdog_->stop();
+        phase_ = Phase::Idle;
+        received_.clear();
+        socket_->abort();
+        Deliver(std::move(finished));
+        return;
+    }
     if (!received_.isEmpty()) {
-        const qsizetype expected = JudgeModbusReply(read_, received_).FrameSize;
+        const qsizetype expected = JudgeModbusReply(pending_.front().Read, received_).FrameSize;
         result.Reason += expected > 0
                              ? QStringLiteral(" (reply incomplete, %1 of %2 bytes)").arg(received_.size()).arg(expected)
                              : QStringLiteral(" (reply incomplete, %1 of 7 header bytes)").arg(received_.size());
@@ -166,15 +259,53 @@ void ModbusTcpLink::FinishOpen(const std::optional<ProbeResult>& failure)
 
 void ModbusTcpLink::FinishRead(const ProbeResult& result, bool dropConnection, bool closedBeforeReply)
 {
-    closedBeforeReply_ = closedBeforeReply;
+    std::vector<Finished> finished;
+    for (Pending& pending : pending_) {
+        Finished done;
+        done.Done = std::move(pending.Done);
+        done.Result = result;
+        done.ClosedBeforeReply = closedBeforeReply;
+        finished.push_back(std::move(done));
+    }
+    pending_.clear();
     watchdog_->stop();
     phase_ = Phase::Idle;
     received_.clear();
     if (dropConnection)
         socket_->abort();
-    const ReadDone done = std::exchange(readDone_, nullptr);
-    if (done)
-        done(result);
+    Deliver(std::move(finished));
+}
+
+void ModbusTcpLink::LoseAll(bool fault)
+{
+    std::vector<Finished> finished;
+    for (Pending& pending : pending_) {
+        Finished done;
+        done.Done = std::move(pending.Done);
+        done.Lost = true;
+        done.Fault = fault;
+        finished.push_back(std::move(done));
+    }
+    pending_.clear();
+    watchdog_->stop();
+    phase_ = Phase::Idle;
+    received_.clear();
+    socket_->abort();
+    Deliver(std::move(finished));
+}
+
+void ModbusTcpLink::Deliver(std::vector<Finished> finished)
+{
+    const quint64 generation = generation_;
+    for (Finished& done : finished) {
+        if (generation != generation_)
+            return;
+        closedBeforeReply_ = done.ClosedBeforeReply;
+        lost_ = done.Lost;
+        pipeliningFault_ = done.Fault;
+        if (done.Done)
+            done.Done(done.Result);
+    }
 }
 
 ProbeResult ModbusTcpLink::OpenError() const

@@ -18,6 +18,8 @@ inline constexpr int ProbeDefaultUnit = 255;
 inline constexpr int ProbeDefaultMaxGap = 4;
 // The largest gap the probe bridges.
 inline constexpr int ProbeMaxGapLimit = ModbusMaxReadWords - 2;
+// The most requests the probe keeps in flight on one connection.
+inline constexpr int ProbeMaxPipeline = 16;
 
 // One read the probe makes: an SDO row or a PDO word, the device it maps to
 // and its registers.
@@ -49,6 +51,9 @@ struct ProbeSettings {
     // Rows of a device this many unmapped registers apart or closer are read
     // together (0: only rows that overlap or touch); see PlanRegisterReads.
     int MaxGap = ProbeDefaultMaxGap;
+    // Requests a device may have in flight at once on its connection
+    // (1 to ProbeMaxPipeline); a device that cannot serve them falls back to one.
+    int Pipeline = 1;
 };
 
 } // namespace trellim

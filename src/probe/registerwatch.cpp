@@ -213,6 +213,12 @@ void RegisterWatch::RowDone(Device& device, int index, const ProbeResult& result
     device.Tally.Retries += result.Retries;
     reading.DeviceSilent = device.Tally.Silent;
     last_[index] = reading;
+    if (!device.Tally.PipelineFellBack && device.Reader->PipelineFellBack()) {
+        device.Tally.PipelineFellBack = true;
+        Q_EMIT PipelineFellBack(device.Tally.Device);
+        if (!running_)
+            return;
+    }
     Q_EMIT RowRead(index, reading);
 }
 

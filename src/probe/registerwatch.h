@@ -63,15 +63,18 @@ struct WatchDeviceTally {
     int Requests = 0;
     // Rows left out of a pass after the device stopped answering count in none of these.
     bool Silent = false;
+    // The device could not serve several requests in flight: it is read one
+    // request at a time (ProbeSettings::Pipeline).
+    bool PipelineFellBack = false;
 };
 
 // Reads a list of rows again and again, round after round, read-only: a
 // round starts every interval, and in it each device reads its rows over a
 // connection it keeps, rows near each other in one request (DeviceReader). A device still busy when a round
-// starts reads that round as soon as it is done, so no device ever has two
-// requests in flight and a slow one is never asked more than once per
-// interval on average. A device that stays silent for a whole pass is tried
-// again only after SilentRetryMs, and its rows say so until it answers.
+// starts reads that round as soon as it is done, so no device has more
+// requests in flight than ProbeSettings::Pipeline allows (one by default) and a slow one is never asked more than once
+// per interval on average. A device that stays silent for a whole pass is tried again only after SilentRetryMs, and its
+// rows say so until it answers.
 //
 // Each read comes through RowRead, in the order devices answer. Needs a
 // running event loop; do not delete the watch from its own signals (Stop()
@@ -110,6 +113,9 @@ public:
 Q_SIGNALS:
     void RowRead(int index, const trellim::WatchReading& reading);
     void RoundStarted(int round);
+    // Once per device, before the row whose read found it: the device could
+    // not serve several requests in flight and is read one at a time now.
+    void PipelineFellBack(const QString& device);
     // Every device has read its rows of the rounds started so far.
     void RoundsDone(int round);
     // After the last row stopped, Stop(), or the last of Settings().Rounds.

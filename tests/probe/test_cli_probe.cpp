@@ -4,6 +4,7 @@
 // codes.
 
 #include "modbustestserver.h"
+#include "pipelineserver.h"
 #include "rawmodbusserver.h"
 
 #include "common/testfiles.h"
@@ -21,6 +22,7 @@
 
 using trellim::fixtures::WriteFile;
 using trellim::test::ModbusTestServer;
+using trellim::test::PipelineServer;
 using trellim::test::RawModbusServer;
 using trellim::test::SilentServer;
 
@@ -241,6 +243,59 @@ private Q_SLOTS:
         QCOMPARE(perDevice[0].toObject().value(QStringLiteral("requests")).toInt(), 3);
     }
 
+    // --pipeline 4: a device that answers requests in flight out of order has
+    // every row right; one that drops those that come while it is busy is
+    // read one request at a time, said once, and still has every row right.
+    void Probe_Pipeline_DeviceThatCannotServeItFallsBack()
+    {
+        QFile::remove(project_ + QStringLiteral("/pdo.xml"));
+        WriteFile(project_ + QStringLiteral("/var.xml"), "<C_TO_Customer_Protocol>" + VarRow(1, 1, 0) + VarRow(20, 2, 0)
+                                                             + VarRow(40, 1, 0) + VarRow(60, 1, 0)
+                                                             + "</C_TO_Customer_Protocol>");
+        const QString rows = QStringLiteral("var.xml:1: ok: 127.0.0.1 word 1 x1: 101\n"
+                                            "var.xml:2: ok: 127.0.0.1 word 20 x2: 120 121\n"
+                                            "var.xml:3: ok: 127.0.0.1 word 40 x1: 140\n"
+                                            "var.xml:4: ok: 127.0.0.1 word 60 x1: 160\n");
+        const QStringList options{QStringLiteral("--pipeline"), QStringLiteral("4")};
+
+        PipelineServer outOfOrder(PipelineServer::Behaviour::OutOfOrder);
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(outOfOrder.Port()), "300"));
+        const Run inOrder = RunCli(QStringList{project_} + options);
+        QCOMPARE(inOrder.exitCode, 0);
+        QVERIFY2(inOrder.out.startsWith(rows
+                                        + QStringLiteral("4 of 4 rows answered; 1 device, port %1, unit 255, "
+                                                         "4 requests, ")
+                                              .arg(outOfOrder.Port())),
+                 qPrintable(inOrder.out + inOrder.err));
+        QVERIFY(outOfOrder.mostWaiting > 1);
+
+        PipelineServer oneAtATime(PipelineServer::Behaviour::OneAtATime);
+        const QString device = QStringLiteral("127.0.0.1:%1").arg(oneAtATime.Port());
+        WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen(QByteArray::number(oneAtATime.Port()), "300"));
+        const Run text = RunCli(QStringList{project_} + options);
+        const Run json = RunCli(QStringList{project_, QStringLiteral("--json")} + options);
+
+        QCOMPARE(text.exitCode, 0);
+        const QString told =
+            device
+            + QStringLiteral(": the device did not serve 4 requests in flight; it is read one request at a time\n");
+        QVERIFY2(text.out.startsWith(rows + told + QStringLiteral("4 of 4 rows answered; 1 device,")),
+                 qPrintable(text.out + text.err));
+        QCOMPARE(text.out.count(QStringLiteral("in flight")), 1);
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject root = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(root.value(QStringLiteral("pipeline")).toInt(), 4);
+        const QJsonObject summary = root.value(QStringLiteral("summary")).toObject();
+        QCOMPARE(summary.value(QStringLiteral("answered")).toInt(), 4);
+        const QJsonObject perDevice = summary.value(QStringLiteral("requestsPerDevice")).toArray().at(0).toObject();
+        QCOMPARE(perDevice.value(QStringLiteral("device")).toString(), device);
+        QCOMPARE(perDevice.value(QStringLiteral("pipelineFellBack")).toBool(), true);
+        // The dropped requests were sent again, and count.
+        QVERIFY(summary.value(QStringLiteral("requests")).toInt() > 4);
+        QCOMPARE(oneAtATime.answered, 8);
+        QCOMPARE(oneAtATime.received, oneAtATime.answered + oneAtATime.dropped);
+    }
+
     void Probe_BadPargenValueWithoutOptionFails()
     {
         WriteFile(project_ + QStringLiteral("/pargen.xml"), Pargen("70000"));
@@ -267,6 +322,8 @@ private Q_SLOTS:
         QTest::newRow("unit 256") << QStringList{"--unit", "256"} << "--unit takes a unit identifier";
         QTest::newRow("max-gap -1") << QStringList{"--max-gap", "-1"} << "--max-gap takes a number of registers";
         QTest::newRow("max-gap 124") << QStringList{"--max-gap", "124"} << "--max-gap takes a number of registers";
+        QTest::newRow("pipeline 0") << QStringList{"--pipeline", "0"} << "--pipeline takes a number of requests";
+        QTest::newRow("pipeline 17") << QStringList{"--pipeline", "17"} << "--pipeline takes a number of requests";
         QTest::newRow("unknown option") << QStringList{"--write"} << "Unknown option 'write'";
     }
 
