@@ -48,6 +48,7 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
       model_(new WatchTableModel(this)),
       table_(new QTableView(this)),
       interval_(new IntervalBox(this)),
+      pipeline_(new QSpinBox(this)),
       hex_(new QCheckBox(QStringLiteral("Hex"), this)),
       plot_(new QPushButton(QStringLiteral("Plot"), this)),
       summary_(new ElidingLabel(this)),
@@ -92,6 +93,12 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
     interval_->setToolTip(QStringLiteral("Time from the start of one round of reads to the next, %1 to %2 ms.")
                               .arg(interval_->minimum())
                               .arg(interval_->maximum()));
+    pipeline_->setObjectName(QStringLiteral("WatchPipeline"));
+    pipeline_->setRange(1, ProbeMaxPipeline);
+    pipeline_->setValue(1);
+    pipeline_->setToolTip(QStringLiteral("Requests in flight at once on each device's connection, 1 to %1. A "
+                                         "device that drops or mixes them up is read one request at a time.")
+                              .arg(ProbeMaxPipeline));
     hex_->setObjectName(QStringLiteral("WatchHex"));
     plot_->setObjectName(QStringLiteral("WatchPlot"));
     plot_->setAutoDefault(false);
@@ -104,6 +111,8 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
     controls->setContentsMargins(0, 0, 0, 0);
     controls->addWidget(new QLabel(QStringLiteral("Every"), this));
     controls->addWidget(interval_);
+    controls->addWidget(new QLabel(QStringLiteral("In flight"), this));
+    controls->addWidget(pipeline_);
     controls->addWidget(hex_);
     controls->addWidget(plot_);
     controls->addWidget(summary_, 1);
@@ -131,6 +140,10 @@ WatchPanel::WatchPanel(QWidget* dialog, PlanSource planSource, std::function<QSt
     connect(plot_, &QPushButton::clicked, this, [this] { PlotRows(); });
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { PlotRows({index.row()}); });
     connect(watch_, &RegisterWatch::RowRead, this, &WatchPanel::RowRead);
+    connect(watch_, &RegisterWatch::PipelineFellBack, this, [this](const QString& device) {
+        oneAtATime_ << device;
+        ShowProgress();
+    });
     connect(watch_, &RegisterWatch::Finished, this, &WatchPanel::WatchFinished);
     dialog->installEventFilter(this);
 }
@@ -176,6 +189,9 @@ void WatchPanel::Start(const ProbePlan& plan)
     settings.Probe.Port = connection.Port.value_or(settings.Probe.Port);
     settings.Probe.TimeoutMs = connection.TimeoutMs.value_or(settings.Probe.TimeoutMs);
     settings.IntervalMs = interval_->value();
+    pipeline_->interpretText();
+    settings.Probe.Pipeline = pipeline_->value();
+    oneAtATime_.clear();
 
     QStringList problems;
     for (const Finding& problem : plan.Problems)
@@ -194,6 +210,7 @@ void WatchPanel::Start(const ProbePlan& plan)
     }
     toggle_->setChecked(true);
     interval_->setEnabled(false);
+    pipeline_->setEnabled(false);
     watch_->Start(plan.Requests, settings);
     ShowProgress();
 }
@@ -410,6 +427,8 @@ void WatchPanel::ShowProgress()
     if (const int requests = watch_->RequestsPerRound(); requests > 0)
         text += requests == 1 ? QStringLiteral("; 1 request a round")
                               : QStringLiteral("; %1 requests a round").arg(requests);
+    if (!oneAtATime_.isEmpty())
+        text += QStringLiteral("; one request at a time for %1").arg(oneAtATime_.join(QStringLiteral(", ")));
     if (stopped > 0)
         text += QStringLiteral("; %1 stopped").arg(RowsText(stopped));
     text += notWatched_;
@@ -443,6 +462,7 @@ void WatchPanel::WatchFinished()
     progress_->stop();
     toggle_->setChecked(false);
     interval_->setEnabled(true);
+    pipeline_->setEnabled(true);
     model_->SetEnded();
     const int rounds = watch_->Rounds();
     summary_->setText(QStringLiteral("Stopped after %1 round%2%3")

@@ -54,6 +54,8 @@ public:
     WatchTableModel* Model() const { return model_; }
     QTableView* Table() const { return table_; }
     QSpinBox* Interval() const;
+    // Requests kept in flight at once on each device's connection.
+    QSpinBox* Pipeline() const { return pipeline_; }
     // The box that shows the values in hex: the panel's own, or the one it follows.
     QCheckBox* HexBox() const { return hex_; }
     // Follows box, a hex box of the dialog, instead of showing a second one.
@@ -101,6 +103,8 @@ private:
     WatchTableModel* model_;
     QTableView* table_;
     IntervalBox* interval_;
+    QSpinBox* pipeline_;
+    QStringList oneAtATime_; // devices of the watch that could not serve several requests in flight
     QCheckBox* hex_;
     QPushButton* plot_;
     QLabel* summary_;

@@ -17,6 +17,7 @@
 #include "editors/sdosettingdialog.h"
 #include "editors/sdotablemodel.h"
 #include "probe/modbustestserver.h"
+#include "probe/pipelineserver.h"
 #include "probe/registerwatch.h"
 #include "watch/trendstyle.h"
 #include "watch/trendwindow.h"
@@ -325,6 +326,44 @@ private Q_SLOTS:
         QVERIFY(!panel->IsWatching());
         QCOMPARE(ReadFile(workspace_.PdoPath), document);
         QVERIFY(messages->entries.isEmpty());
+    }
+
+    // "In flight" above 1 against a device that serves one request at a
+    // time: every row right, and the status line says the device is read one
+    // request at a time; the box is fixed while watching.
+    void Panel_InFlight_DeviceThatCannotServeIt()
+    {
+        trellim::test::PipelineServer device(trellim::test::PipelineServer::Behaviour::OneAtATime);
+        const QByteArray pargen = ReadFile(workspace_.GeneralParametersPath);
+        WriteFile(workspace_.GeneralParametersPath, "<General_Parameter><Time_Out>300</Time_Out><Port>"
+                                                        + QByteArray::number(device.Port())
+                                                        + "</Port></General_Parameter>");
+        WriteFile(workspace_.VariablesPath, "<C_TO_Customer_Protocol>" + VarRow(10, 1) + VarRow(20, 2) + VarRow(40, 1)
+                                                + "</C_TO_Customer_Protocol>");
+        SdoSettingDialog dialog(&workspace_);
+        dialog.show();
+        auto* panel = dialog.findChild<WatchPanel*>();
+        QVERIFY(panel);
+        QSpinBox* inFlight = panel->findChild<QSpinBox*>(QStringLiteral("WatchPipeline"));
+        QCOMPARE(inFlight, panel->Pipeline());
+        QCOMPARE(inFlight->value(), 1);
+        inFlight->setValue(4);
+
+        QTest::mouseClick(panel->Toggle(), Qt::LeftButton);
+
+        QCOMPARE(panel->Watch()->Settings().Probe.Pipeline, 4);
+        QVERIFY(!inFlight->isEnabled());
+        const WatchTableModel* model = panel->Model();
+        QTRY_COMPARE(model->ValueText(2), QStringLiteral("140"));
+        QCOMPARE(model->ValueText(0), QStringLiteral("110"));
+        QCOMPARE(model->ValueText(1), QStringLiteral("120 121"));
+        QTRY_VERIFY2(panel->Summary()->text().contains(
+                         QStringLiteral("; one request at a time for 127.0.0.1:%1").arg(device.Port())),
+                     qPrintable(panel->Summary()->text()));
+        QCOMPARE(Answering(model), 3);
+        dialog.reject();
+        QVERIFY(inFlight->isEnabled());
+        WriteFile(workspace_.GeneralParametersPath, pargen);
     }
 
     void Panel_PlotFeedsTheTrend()
