@@ -60,10 +60,11 @@ void ModbusTcpLink::Read(int unit, int function, std::uint16_t address, std::uin
         watchdog_->start(std::max(timeoutMs_, 1));
     }
     pending_.push_back(Pending{read, std::move(done)});
+    overlapped_ = overlapped_ || pending_.size() > 1;
     phase_ = Phase::Reading;
     const QByteArray frame = ModbusReadFrame(read);
     if (socket_->write(frame) != frame.size()) {
-        if (pending_.size() > 1) {
+        if (overlapped_) {
             LoseAll(true);
             return;
         }
@@ -79,6 +80,7 @@ void ModbusTcpLink::Close()
     phase_ = Phase::Idle;
     opened_ = nullptr;
     pending_.clear();
+    overlapped_ = false;
     watchdog_->stop();
     received_.clear();
     // Its state changes come while Idle and are ignored.
@@ -90,6 +92,29 @@ void ModbusTcpLink::SocketConnected()
     if (phase_ == Phase::Opening)
         FinishOpen(std::nullopt);
 }
+
+namespace {
+
+// The bytes from at on (what came after a reply) begin as a reply to one of
+// the reads in flight other than skip would: its transaction, protocol 0.
+// Too few bytes to tell fit.
+template <typename PendingList>
+bool NextReplyFits(const QByteArray& received, qsizetype at, const PendingList& pending, std::size_t skip)
+{
+    const qsizetype rest = received.size() - at;
+    if (rest < 2)
+        return true;
+    const auto transaction = static_cast<std::uint16_t>((static_cast<std::uint8_t>(received.at(at)) << 8)
+                                                        | static_cast<std::uint8_t>(received.at(at + 1)));
+    bool known = false;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        known = known || (i != skip && pending.at(i).Read.Transaction == transaction);
+    if (rest >= 4 && (received.at(at + 2) != 0 || received.at(at + 3) != 0))
+        return false;
+    return known;
+}
+
+} // namespace
 
 void ModbusTcpLink::SocketReadyRead()
 {
@@ -106,7 +131,7 @@ void ModbusTcpLink::SocketReadyRead()
     bool drop = false;
     while (!pending_.empty() && !received_.isEmpty()) {
         std::size_t at = 0;
-        if (pending_.size() > 1) {
+        if (overlapped_) {
             if (received_.size() < 2)
                 break;
             const auto transaction = static_cast<std::uint16_t>((static_cast<std::uint8_t>(received_.at(0)) << 8)
@@ -122,7 +147,14 @@ void ModbusTcpLink::SocketReadyRead()
         const ModbusReplyVerdict verdict = JudgeModbusReply(pending_.at(at).Read, received_);
         if (verdict.Verdict == ModbusReplyVerdict::Kind::Incomplete)
             break;
-        if (verdict.Verdict == ModbusReplyVerdict::Kind::Fault && pending_.size() > 1) {
+        if (verdict.Verdict == ModbusReplyVerdict::Kind::Fault && overlapped_) {
+            drop = true;
+            break;
+        }
+        if (overlapped_ && verdict.Verdict != ModbusReplyVerdict::Kind::Fault
+            && !NextReplyFits(received_, verdict.FrameSize, pending_, at)) {
+            // The bytes after it are no reply to a read in flight: the stream
+            // is out of step, and this reply may have taken bytes of the next.
             drop = true;
             break;
         }
@@ -165,11 +197,13 @@ void ModbusTcpLink::SocketReadyRead()
             finished.push_back(std::move(lost));
         }
         pending_.clear();
+        overlapped_ = false;
     }
     if (pending_.empty()) {
         watchdog_->stop();
         phase_ = Phase::Idle;
         received_.clear();
+        overlapped_ = false;
     } else if (!finished.empty()) {
         watchdog_->start(std::max(timeoutMs_, 1));
     }
@@ -187,7 +221,7 @@ void ModbusTcpLink::SocketLost()
         return;
     }
     if (!pending_.empty() && socket_->state() != QAbstractSocket::ConnectedState) {
-        if (pending_.size() > 1) {
+        if (overlapped_) {
             LoseAll(true);
             return;
         }
@@ -211,7 +245,7 @@ void ModbusTcpLink::WatchdogFired()
     ProbeResult result;
     result.Status = ProbeStatus::TimedOut;
     result.Reason = TimeoutText();
-    if (pending_.size() > 1) {
+    if (overlapped_) {
         if (answered_ || !received_.isEmpty()) {
             // It answers, but not all it was sent at once.
             LoseAll(true);
@@ -230,6 +264,7 @@ void ModbusTcpLink::WatchdogFired()
             finished.push_back(std::move(done));
         }
         pending_.clear();
+        overlapped_ = false;
         watchdog_->stop();
         phase_ = Phase::Idle;
         received_.clear();
@@ -268,6 +303,7 @@ void ModbusTcpLink::FinishRead(const ProbeResult& result, bool dropConnection, b
         finished.push_back(std::move(done));
     }
     pending_.clear();
+    overlapped_ = false;
     watchdog_->stop();
     phase_ = Phase::Idle;
     received_.clear();
@@ -287,6 +323,7 @@ void ModbusTcpLink::LoseAll(bool fault)
         finished.push_back(std::move(done));
     }
     pending_.clear();
+    overlapped_ = false;
     watchdog_->stop();
     phase_ = Phase::Idle;
     received_.clear();

@@ -29,9 +29,10 @@ namespace trellim {
 // Several reads may be in flight at once; replies are matched to them by
 // transaction, in whatever order they come. A device that cannot serve that
 // (a reply matching no read in flight, a broken reply, no reply in time or
-// the connection closed while more than one read was in flight) makes the
-// link drop the connection and end every read in flight with
-// LostToPipelining(): none of them was judged, and each may be sent again.
+// the connection closed, once more than one read was in flight since the
+// link was last idle) makes the link drop the connection and end every read
+// in flight with LostToPipelining(): none of them was judged, and each may be
+// sent again.
 //
 // Each callback is called once, from the event loop, after the link has
 // finished with the operation: it may start the next one or Close the link.
@@ -116,6 +117,9 @@ private:
     bool pipeliningFault_ = false;
     // A reply was taken since the connection opened.
     bool answered_ = false;
+    // More than one read was in flight since the link was last idle: a
+    // fault now may come from serving them together.
+    bool overlapped_ = false;
     // Bumped by Close: callbacks of reads ended together stop once one closed the link.
     quint64 generation_ = 0;
 };

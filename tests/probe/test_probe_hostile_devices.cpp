@@ -131,6 +131,24 @@ private Q_SLOTS:
         });
     }
 
+    void Probe_HostileDevice_Pipelined_data() { Probe_HostileDevice_data(); }
+
+    // Both reads in flight together: a row the device answers one at a time
+    // is answered so still, and a failed one fails as it would, or is
+    // answered after the device was read one request at a time.
+    void Probe_HostileDevice_Pipelined()
+    {
+        CheckHostileDevice(
+            [](const QList<ProbeRequest>& requests, const ProbeSettings& settings, const RowSeen& seen) {
+                ModbusProbe probe;
+                connect(&probe, &ModbusProbe::RowProbed, &probe, seen);
+                QSignalSpy finished(&probe, &ModbusProbe::Finished);
+                probe.Start(requests, settings);
+                return finished.wait(10000);
+            },
+            4);
+    }
+
     void Watch_HostileDevice_data() { Probe_HostileDevice_data(); }
 
     void Watch_HostileDevice()
@@ -157,7 +175,7 @@ private:
     // the callback; false when it did not finish.
     using ReadOnce = std::function<bool(const QList<ProbeRequest>&, const ProbeSettings&, const RowSeen&)>;
 
-    void CheckHostileDevice(const ReadOnce& readOnce)
+    void CheckHostileDevice(const ReadOnce& readOnce, int pipeline = 1)
     {
         QFETCH(Behaviour, behaviour);
         QFETCH(QStringList, expected);
@@ -169,6 +187,9 @@ private:
         ProbeSettings settings;
         settings.TimeoutMs = TimeoutMs;
         settings.MaxGap = 0; // two reads: registers 2 to 4 lie between the rows
+        settings.Pipeline = pipeline;
+        const QStringList honest{QStringLiteral("ok ok: 127.0.0.1 word 0 x2: 100 101"),
+                                 QStringLiteral("ok ok: 127.0.0.1 word 5 x1: 105")};
         QList<ProbeResult> results;
         QList<qint64> rowTimes;
         QElapsedTimer clock;
@@ -183,7 +204,12 @@ private:
         for (qsizetype i = 0; i < results.size(); ++i) {
             const ProbeResult& result = results[i];
             const QString text = ProbeStatusKey(result.Status) + u' ' + ProbeResultText(requests[i], result);
-            if (expected[i].endsWith(u'*'))
+            const QString transaction = QStringLiteral("reply for transaction ");
+            if (pipeline > 1 && text == honest[i])
+                ;                                                       // read again one request at a time
+            else if (pipeline > 1 && expected[i].contains(transaction)) // requests sent again have other numbers
+                QCOMPARE(text.left(text.indexOf(transaction)), expected[i].left(expected[i].indexOf(transaction)));
+            else if (expected[i].endsWith(u'*'))
                 QVERIFY2(text.startsWith(expected[i].chopped(1)), qPrintable(text));
             else
                 QCOMPARE(text, expected[i]);
@@ -197,6 +223,8 @@ private:
                 QCOMPARE(result.Reason, ModbusExceptionText(result.ExceptionCode));
             }
         }
+        if (pipeline > 1)
+            return; // a device read one request at a time after all needs more connections
         QCOMPARE(server.connections, connections);
         QCOMPARE(results[0].Retries + results[1].Retries, retries);
     }
