@@ -226,7 +226,7 @@ private:
             const int at = cellOfColumn[SdoCsvColumns.size() + column];
             return at >= 0 ? cells.value(at) : QString();
         };
-        const ValueFormatTexts texts{cell(0), cell(1), cell(2), cell(3), cell(4)};
+        ValueFormatTexts texts{cell(0), cell(1), cell(2), cell(3), cell(4)};
         const QList<ValueFormatFault> faults = ResolveValueFormat(texts).Faults;
         for (const ValueFormatFault& fault : faults) {
             const FindingRule rule = fault.Field == ValueFormatField::Type    ? FindingRule::ValuesUnknownType
