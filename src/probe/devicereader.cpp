@@ -110,10 +110,8 @@ void DeviceReader::Next()
     // A reply that came ahead of its turn.
     const int id = readIds_.at(next_);
     if (values_.isEmpty()) {
-        const auto found = early_.constFind(id);
-        if (found != early_.cend()) {
-            const Early early = *found;
-            early_.erase(found);
+        if (early_.contains(id)) {
+            const Early early = early_.take(id);
             ReadFinished(early.Result, early.ClosedBeforeReply);
             return;
         }

@@ -209,7 +209,7 @@ void ModbusTcpLink::SocketReadyRead()
     }
     if (drop)
         socket_->abort();
-    Deliver(std::move(finished));
+    Deliver(finished);
 }
 
 void ModbusTcpLink::SocketLost()
@@ -269,7 +269,7 @@ void ModbusTcpLink::WatchdogFired()
         phase_ = Phase::Idle;
         received_.clear();
         socket_->abort();
-        Deliver(std::move(finished));
+        Deliver(finished);
         return;
     }
     if (!received_.isEmpty()) {
@@ -309,7 +309,7 @@ void ModbusTcpLink::FinishRead(const ProbeResult& result, bool dropConnection, b
     received_.clear();
     if (dropConnection)
         socket_->abort();
-    Deliver(std::move(finished));
+    Deliver(finished);
 }
 
 void ModbusTcpLink::LoseAll(bool fault)
@@ -328,13 +328,13 @@ void ModbusTcpLink::LoseAll(bool fault)
     phase_ = Phase::Idle;
     received_.clear();
     socket_->abort();
-    Deliver(std::move(finished));
+    Deliver(finished);
 }
 
-void ModbusTcpLink::Deliver(std::vector<Finished> finished)
+void ModbusTcpLink::Deliver(const std::vector<Finished>& finished)
 {
     const quint64 generation = generation_;
-    for (Finished& done : finished) {
+    for (const Finished& done : finished) {
         if (generation != generation_)
             return;
         closedBeforeReply_ = done.ClosedBeforeReply;

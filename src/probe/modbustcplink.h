@@ -95,7 +95,7 @@ private:
     void FinishRead(const ProbeResult& result, bool dropConnection, bool closedBeforeReply = false);
     // Ends every read in flight unjudged (see LostToPipelining).
     void LoseAll(bool fault);
-    void Deliver(std::vector<Finished> finished);
+    void Deliver(const std::vector<Finished>& finished);
     ProbeResult OpenError() const;
     QString TimeoutText() const;
 
