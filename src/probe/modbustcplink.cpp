@@ -263,12 +263,7 @@ void ModbusTcpLink::WatchdogFired()
                 done.Lost = true;
             finished.push_back(std::move(done));
         }
-        pending_.clear();
-        overlapped_ = false;
-        watchdog_->stop();
-        phase_ = Phase::Idle;
-        received_.clear();
-        socket_->abort();
+        EndReads(true);
         Deliver(finished);
         return;
     }
@@ -302,13 +297,7 @@ void ModbusTcpLink::FinishRead(const ProbeResult& result, bool dropConnection, b
         done.ClosedBeforeReply = closedBeforeReply;
         finished.push_back(std::move(done));
     }
-    pending_.clear();
-    overlapped_ = false;
-    watchdog_->stop();
-    phase_ = Phase::Idle;
-    received_.clear();
-    if (dropConnection)
-        socket_->abort();
+    EndReads(dropConnection);
     Deliver(finished);
 }
 
@@ -322,13 +311,19 @@ void ModbusTcpLink::LoseAll(bool fault)
         done.Fault = fault;
         finished.push_back(std::move(done));
     }
+    EndReads(true);
+    Deliver(finished);
+}
+
+void ModbusTcpLink::EndReads(bool dropConnection)
+{
     pending_.clear();
     overlapped_ = false;
     watchdog_->stop();
     phase_ = Phase::Idle;
     received_.clear();
-    socket_->abort();
-    Deliver(finished);
+    if (dropConnection)
+        socket_->abort();
 }
 
 void ModbusTcpLink::Deliver(const std::vector<Finished>& finished)

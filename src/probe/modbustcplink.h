@@ -95,6 +95,9 @@ private:
     void FinishRead(const ProbeResult& result, bool dropConnection, bool closedBeforeReply = false);
     // Ends every read in flight unjudged (see LostToPipelining).
     void LoseAll(bool fault);
+    // Forgets every read in flight and goes idle, dropping the connection when asked; the
+    // callers hand the reads' results on afterwards.
+    void EndReads(bool dropConnection);
     void Deliver(const std::vector<Finished>& finished);
     ProbeResult OpenError() const;
     QString TimeoutText() const;
