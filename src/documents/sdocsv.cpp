@@ -229,9 +229,7 @@ private:
         ValueFormatTexts texts{cell(0), cell(1), cell(2), cell(3), cell(4)};
         const QList<ValueFormatFault> faults = ResolveValueFormat(texts).Faults;
         for (const ValueFormatFault& fault : faults) {
-            const FindingRule rule = fault.Field == ValueFormatField::Type    ? FindingRule::ValuesUnknownType
-                                     : fault.Field == ValueFormatField::Order ? FindingRule::ValuesBadOrder
-                                                                              : FindingRule::ValuesBadScale;
+            const FindingRule rule = ValueFormatFaultRule(fault);
             Fail(rule, line, ValueFormatFieldTitle(fault.Field), fault.Message);
         }
         // The other cells are names and numbers by now: only the unit may hold what XML cannot.

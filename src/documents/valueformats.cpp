@@ -191,9 +191,7 @@ void CheckEntry(Findings& findings, const ValueFormatTexts& texts, const Finding
 {
     const ValueFormatResolution resolution = ResolveValueFormat(texts);
     for (const ValueFormatFault& fault : resolution.Faults) {
-        const FindingRule rule = fault.Field == ValueFormatField::Type    ? FindingRule::ValuesUnknownType
-                                 : fault.Field == ValueFormatField::Order ? FindingRule::ValuesBadOrder
-                                                                          : FindingRule::ValuesBadScale;
+        const FindingRule rule = ValueFormatFaultRule(fault);
         findings.append(
             Finding(Severity::Error, rule, place.AtColumn(ValueFormatFieldTitle(fault.Field)), fault.Message));
     }
@@ -381,6 +379,20 @@ int DropGoneEntries(ValueFormats& formats, const ValueFormatKeys& keys)
     formats.Sdo.removeIf([&keys](const auto& entry) { return !keys.SdoIndexes.contains(entry.key()); });
     formats.PdoWords.removeIf([&keys](const auto& entry) { return !keys.PdoWords.contains(entry.key()); });
     return static_cast<int>(before - formats.Sdo.size() - formats.PdoWords.size());
+}
+
+FindingRule ValueFormatFaultRule(const ValueFormatFault& fault)
+{
+    switch (fault.Field) {
+    case ValueFormatField::Type:
+        return FindingRule::ValuesUnknownType;
+    case ValueFormatField::Order:
+        return FindingRule::ValuesBadOrder;
+    case ValueFormatField::Scale:
+    case ValueFormatField::Offset:
+        break;
+    }
+    return FindingRule::ValuesBadScale;
 }
 
 Findings CheckValueFormats(const ValueFormats& formats, const QList<SdoGridRow>& sdoRows, const PdoSettings& pdo)

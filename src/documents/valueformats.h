@@ -135,4 +135,8 @@ int DropGoneEntries(ValueFormats& formats, const ValueFormatKeys& keys);
 // A row whose index is shared with an earlier row is judged by the first.
 Findings CheckValueFormats(const ValueFormats& formats, const QList<SdoGridRow>& sdoRows, const PdoSettings& pdo);
 
+// The rule of a format cell that cannot be used: values.unknown-type for Type, values.bad-order
+// for Order, values.bad-scale for Scale and Offset.
+FindingRule ValueFormatFaultRule(const ValueFormatFault& fault);
+
 } // namespace trellim

@@ -464,9 +464,7 @@ std::optional<Finding> PdoSettingDialog::CheckValues()
         if (resolution.Faults.isEmpty())
             continue;
         const ValueFormatFault& fault = resolution.Faults.first();
-        const FindingRule rule = fault.Field == ValueFormatField::Type    ? FindingRule::ValuesUnknownType
-                                 : fault.Field == ValueFormatField::Order ? FindingRule::ValuesBadOrder
-                                                                          : FindingRule::ValuesBadScale;
+        const FindingRule rule = ValueFormatFaultRule(fault);
         const PdoWordKey& key = entry.key();
         const FindingPlace place = FindingPlace::In(PdoFileName)
                                        .AtPdo(key.Direction, key.Pdo, key.Word)

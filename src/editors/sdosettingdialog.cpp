@@ -483,9 +483,7 @@ std::optional<Finding> SdoSettingDialog::CheckValues()
         if (resolution.Faults.isEmpty())
             continue;
         const ValueFormatFault& fault = resolution.Faults.first();
-        const FindingRule rule = fault.Field == ValueFormatField::Type    ? FindingRule::ValuesUnknownType
-                                 : fault.Field == ValueFormatField::Order ? FindingRule::ValuesBadOrder
-                                                                          : FindingRule::ValuesBadScale;
+        const FindingRule rule = ValueFormatFaultRule(fault);
         return Finding(Severity::Error, rule,
                        FindingPlace::In(VariablesFileName)
                            .AtRow(static_cast<int>(row) + 1)
