@@ -12,6 +12,7 @@ BUILD_DIR="${PACKAGE_BUILD_DIR:-$ROOT/build-package}"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-serialbus-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  qt6-svg-dev libquazip1-qt6-dev
   dpkg-dev file gzip
 )
 

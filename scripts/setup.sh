@@ -10,6 +10,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-serialbus-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  qt6-svg-dev libquazip1-qt6-dev
   fonts-dejavu-core xvfb xauth
 )
 # Callers add what only they need (test.sh: clang and its sanitizer runtime).
