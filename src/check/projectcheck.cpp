@@ -2,6 +2,7 @@
 
 #include "check/bankcomparison.h"
 #include "check/folderaccess.h"
+#include "check/mappingchecks.h"
 #include "documents/documentnames.h"
 #include "documents/fileaccess.h"
 #include "documents/generalparameterchecks.h"
@@ -66,7 +67,8 @@ void CheckGeneralParametersDocument(const QString& path, Findings& findings)
     findings << CheckGeneralParameters(values);
 }
 
-void CheckVariablesDocument(const SdoTableRead& variables, Findings& findings)
+// rows learns the rows of the table the gateway takes, as read whole.
+void CheckVariablesDocument(const SdoTableRead& variables, Findings& findings, QList<SdoGridRow>& rows)
 {
     if (!variables.Found) {
         findings << Finding(Severity::Error, FindingRule::DocumentMissing, FindingPlace::In(VariablesFileName),
@@ -81,7 +83,7 @@ void CheckVariablesDocument(const SdoTableRead& variables, Findings& findings)
         stop.Message += QStringLiteral(" Rows from there on are not used.");
         findings << stop;
     }
-    QList<SdoGridRow> rows = RowsReadWhole(read);
+    rows = RowsReadWhole(read);
     if (rowsInDocument > SdoGridRowCount) {
         findings << Finding(Severity::Error, FindingRule::SdoRowLimit,
                             FindingPlace::In(VariablesFileName).AtRow(SdoGridRowCount + 1),
@@ -98,7 +100,8 @@ void CheckVariablesDocument(const SdoTableRead& variables, Findings& findings)
     findings << CheckSdoRegisterRanges(rows);
 }
 
-void CheckPdoDocument(const QString& path, Findings& findings)
+// settings learns the cells read, before the stop when reading stops.
+void CheckPdoDocument(const QString& path, Findings& findings, PdoSettings& settings)
 {
     if (NothingAt(path)) {
         findings << Finding(Severity::Warning, FindingRule::DocumentMissing, FindingPlace::In(PdoFileName),
@@ -107,7 +110,6 @@ void CheckPdoDocument(const QString& path, Findings& findings)
                                            "Setting and press OK once"));
         return;
     }
-    PdoSettings settings = PdoDefaults();
     const PdoLoadResult read = ReadPdoSettings(path, settings);
     if (read.Stop) {
         // The dialog shows the cells read before the stop, and its OK checks them.
@@ -204,11 +206,14 @@ Findings CheckProject(const QString& folder, const std::atomic_bool& cancelled, 
     // var.xml is read once, for its own check, the image and the EDS.
     const SdoTableRead variables = ReadSdoTable(paths.Variables);
     Findings findings;
+    QList<SdoGridRow> rows;
+    PdoSettings pdo = PdoDefaults();
     const std::function<void()> steps[] = {
         [&] { CheckGeneralParametersDocument(paths.GeneralParameters, findings); },
-        [&] { CheckVariablesDocument(variables, findings); },
-        [&] { CheckPdoDocument(paths.Pdo, findings); },
+        [&] { CheckVariablesDocument(variables, findings, rows); },
+        [&] { CheckPdoDocument(paths.Pdo, findings, pdo); },
         [&] { CheckValueFormatsDocument(paths, variables, findings); },
+        [&] { findings << CheckMapping(rows, pdo); },
         [&] { CheckComposition(paths, variables, findings, bank); },
         [&] { CheckEds(variables, findings); },
     };

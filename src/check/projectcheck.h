@@ -17,9 +17,10 @@ namespace trellim {
 // every failing check of the three editors on the values read, whether the
 // image would compose, and what the EDS would carry that CANopen tools balk
 // at, and when the project has decoding.xml its faults (the engineering
-// values of rows and PDO words). In document order: pargen.xml, var.xml,
-// pdo.xml, decoding.xml (faults of entries at their rows and words), then
-// the image and the EDS.
+// values of rows and PDO words), and what the mapping as a whole shows
+// (CheckMapping: registers read or written twice, PDO words not carried).
+// In document order: pargen.xml, var.xml, pdo.xml, decoding.xml (faults of
+// entries at their rows and words), the mapping, then the image and the EDS.
 // A project folder that exists but cannot be read gives one error, "cannot
 // read the project folder: permission denied", and nothing else; a
 // bin/bank.bin that is not what the documents compose gives a warning.

@@ -134,6 +134,14 @@ QString FindingRuleCode(FindingRule rule)
         return QStringLiteral("values.bad-entry");
     case FindingRule::ValuesDuplicateEntry:
         return QStringLiteral("values.duplicate-entry");
+    case FindingRule::MappingWordNotCarried:
+        return QStringLiteral("mapping.word-not-carried");
+    case FindingRule::MappingWrittenTwice:
+        return QStringLiteral("mapping.written-twice");
+    case FindingRule::MappingWriteRead:
+        return QStringLiteral("mapping.write-read");
+    case FindingRule::MappingReadTwice:
+        return QStringLiteral("mapping.read-twice");
     case FindingRule::ProbeDeviceAddress:
         return QStringLiteral("probe.device-address");
     case FindingRule::ProbeQuantity:

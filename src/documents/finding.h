@@ -119,6 +119,11 @@ enum class FindingRule {
     ValuesRowGone,             // values.row-gone: an entry whose SDO row or PDO word is gone
     ValuesBadEntry,            // values.bad-entry: an element that is no entry, or whose key is unreadable
     ValuesDuplicateEntry,      // values.duplicate-entry: a second entry for the same row or word
+    // The mapping as a whole
+    MappingWordNotCarried, // mapping.word-not-carried: a PDO word mapped past its PDO's length
+    MappingWrittenTwice,   // mapping.written-twice: a register written by two rows or words
+    MappingWriteRead,      // mapping.write-read: a read-write row's register read by a read-only one
+    MappingReadTwice,      // mapping.read-twice: a register read by two read-only rows or words
     // Modbus probe
     ProbeDeviceAddress,   // probe.device-address: no usable device address
     ProbeQuantity,        // probe.quantity: Quantity is not 0..255
