@@ -17,6 +17,7 @@ int RunCheckCommand(const QStringList& arguments);
 int RunComposeCommand(const QStringList& arguments);
 int RunDumpCommand(const QStringList& arguments);
 int RunEdsCommand(const QStringList& arguments);
+int RunMapCommand(const QStringList& arguments);
 int RunNewCommand(const QStringList& arguments);
 int RunProbeCommand(const QStringList& arguments);
 int RunReportCommand(const QStringList& arguments);
@@ -32,12 +33,14 @@ struct CommandForm {
 };
 
 // Every command, in the order the usage text lists them.
-inline constexpr std::array<CommandForm, 10> CommandForms{{
+inline constexpr std::array<CommandForm, 11> CommandForms{{
     {"check", "check PROJECT_FOLDER [--json]", "list every fault of a project", RunCheckCommand},
     {"compose", "compose PROJECT_FOLDER [--output FILE] [--allow-errors]", "write bin/bank.bin (or FILE)",
      RunComposeCommand},
     {"dump", "dump FILE [--json]", "list an image's contents", RunDumpCommand},
     {"eds", "eds PROJECT_FOLDER --output FILE.eds", "write the EDS file", RunEdsCommand},
+    {"map", "map PROJECT_FOLDER --output FILE [--format svg|png|pdf]",
+     "draw which registers feed which CANopen\nobjects (from FILE's extension or --format)", RunMapCommand},
     {"new", "new PROJECT_FOLDER", "create a project with default documents", RunNewCommand},
     {"probe",
      "probe PROJECT_FOLDER [--rows A-B] [--port N] [--timeout MS] [--unit N] [--max-gap N]\n"
@@ -55,7 +58,8 @@ inline constexpr std::array<CommandForm, 10> CommandForms{{
 }};
 
 // The application the command in argv[1] runs under: a GUI one without a
-// display for "report", which lays out text, a core one for every other.
+// display for "report" and "map", which lay out text, a core one for every
+// other.
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]);
 
 } // namespace trellim::cli

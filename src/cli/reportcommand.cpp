@@ -46,9 +46,9 @@ QString Counted(qsizetype count, const char* noun)
 
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[])
 {
-    // A report lays out text, which needs fonts and so a GUI application; a
-    // terminal without a display gets the offscreen platform.
-    if (argc > 1 && QByteArray(argv[1]) == "report") {
+    // A report or a picture lays out text, which needs fonts and so a GUI
+    // application; a terminal without a display gets the offscreen platform.
+    if (argc > 1 && (QByteArray(argv[1]) == "report" || QByteArray(argv[1]) == "map")) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<QGuiApplication>(argc, argv);

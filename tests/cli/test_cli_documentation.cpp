@@ -155,7 +155,7 @@ private Q_SLOTS:
         QStringList names;
         for (const Form& form : forms_)
             names << form.Text;
-        QCOMPARE(names, (QStringList{"check", "compose", "dump", "eds", "new", "probe", "report", "sdo export",
+        QCOMPARE(names, (QStringList{"check", "compose", "dump", "eds", "map", "new", "probe", "report", "sdo export",
                                      "sdo import", "sdo import-map"}));
     }
 
