@@ -4,6 +4,7 @@
 #include "error.h"
 #include "integertext.h"
 #include "sdochecks.h"
+#include "xlsxworkbook.h"
 #include "xmldocument.h"
 
 #include <QSet>
@@ -251,36 +252,61 @@ public:
         QStringList cells;
         int line = 0;
         reader.Next(cells, line); // the header again
-        int rows = 0;
         while (reader.Next(cells, line)) {
             line += lineOffset_;
             if (reader.Error())
                 return NotWellFormed(*reader.Error());
-            if (Cell(cells, MapField::Register).isEmpty()) {
-                // A section heading ("Phase values") or a blank line; a line with more is a row
-                // whose register is missing.
-                bool more = false;
-                for (int f = 0; f < MapFieldCount; ++f) {
-                    if (f != int(MapField::Name) && f != int(MapField::Register) && !Cell(cells, MapField(f)).isEmpty())
-                        more = true;
-                }
-                if (more)
-                    Refuse(FindingRule::MapRegister, line, QStringLiteral("the line has no register number"));
-                continue;
-            }
-            if (++rows > SdoGridRowCount) {
-                Refuse(FindingRule::MapRowLimit, line,
-                       QStringLiteral("the map holds more than %1 registers, the most the SDO table takes; "
-                                      "this line and the rest of the file were not read")
-                           .arg(SdoGridRowCount));
+            if (!TakeLine(cells, line))
                 break;
-            }
-            ReadRow(cells, line);
         }
         return Finish();
     }
 
+    // A sheet's rows as lines: the header among its first non-empty rows, the rows below it.
+    RegisterMapRead Run(XlsxWorkbook& workbook)
+    {
+        int looked = 0;
+        bool headerFound = false;
+        sheet_ = workbook.ReadSheet(options_.Sheet, [&](const QStringList& cells, int line) {
+            if (headerFound)
+                return TakeLine(cells, line);
+            if (std::all_of(cells.begin(), cells.end(), [](const QString& cell) { return cell.trimmed().isEmpty(); }))
+                return true;
+            headerFound = ReadHeader(cells);
+            return headerFound || ++looked < kHeaderSearchLines;
+        });
+        if (!headerFound)
+            Refuse(FindingRule::MapHeader, 0, HeaderProblem());
+        return Finish();
+    }
+
 private:
+    // One line below the header; false when reading is to stop there.
+    bool TakeLine(const QStringList& cells, int line)
+    {
+        if (Cell(cells, MapField::Register).isEmpty()) {
+            // A section heading ("Phase values") or a blank line; a line with more is a row
+            // whose register is missing.
+            bool more = false;
+            for (int f = 0; f < MapFieldCount; ++f) {
+                if (f != int(MapField::Name) && f != int(MapField::Register) && !Cell(cells, MapField(f)).isEmpty())
+                    more = true;
+            }
+            if (more)
+                Refuse(FindingRule::MapRegister, line, QStringLiteral("the line has no register number"));
+            return true;
+        }
+        if (++rowsRead_ > SdoGridRowCount) {
+            Refuse(FindingRule::MapRowLimit, line,
+                   QStringLiteral("the map holds more than %1 registers, the most the SDO table takes; "
+                                  "this line and the rest of the file were not read")
+                       .arg(SdoGridRowCount));
+            return false;
+        }
+        ReadRow(cells, line);
+        return true;
+    }
+
     QString Cell(const QStringList& cells, MapField field) const
     {
         const int at = column_[int(field)];
@@ -302,7 +328,7 @@ private:
                 return false;
         }
         for (int f = 0; f < MapFieldCount; ++f) {
-            if (options_.Columns.contains(MapField(f)))
+            if (options_.OnlyNamedColumns || options_.Columns.contains(MapField(f)))
                 continue;
             for (const QString& name : UsualNames()[f]) {
                 const qsizetype at = keys.indexOf(name);
@@ -312,7 +338,10 @@ private:
                 }
             }
         }
-        return column_[int(MapField::Register)] >= 0;
+        if (column_[int(MapField::Register)] < 0)
+            return false;
+        header_ = cells;
+        return true;
     }
 
     QString HeaderProblem() const
@@ -492,6 +521,11 @@ private:
         result.RefusedCount = refusedCount_;
         result.Refused = std::move(refused_);
         result.Rows = std::move(rows_);
+        if (!header_.isEmpty()) {
+            result.Header = header_;
+            result.Columns = column_;
+        }
+        result.Sheet = sheet_;
         return result;
     }
 
@@ -500,6 +534,9 @@ private:
     QChar separator_ = u',';
     QList<int> column_ = QList<int>(MapFieldCount, -1);
     int lineOffset_ = 0;                  // the file lines before the header
+    int rowsRead_ = 0;                    // lines below the header with a register
+    QStringList header_;                  // the header line's cells, once found
+    QString sheet_;                       // the sheet read, of an .xlsx map
     QHash<std::uint32_t, int> firstLine_; // area and address -> the line that gives it
     QList<RegisterMapRow> rows_;
     Findings refused_;
@@ -525,6 +562,21 @@ std::optional<MapField> MapFieldFromName(QStringView name)
 RegisterMapRead ReadRegisterMap(const QByteArray& bytes, const QString& fileName, const RegisterMapOptions& options)
 {
     return MapReader(fileName, options).Run(bytes);
+}
+
+bool IsXlsxRegisterMap(const QByteArray& bytes, const QString& fileName)
+{
+    return LooksLikeZip(bytes) || fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
+
+RegisterMapRead ReadRegisterMapFile(const QByteArray& bytes, const QString& fileName, const RegisterMapOptions& options)
+{
+    if (!IsXlsxRegisterMap(bytes, fileName))
+        return ReadRegisterMap(bytes, fileName, options);
+    XlsxWorkbook workbook(bytes, fileName);
+    RegisterMapRead read = MapReader(fileName, options).Run(workbook);
+    read.Sheets = workbook.SheetNames();
+    return read;
 }
 
 RegisterMapSdo RegisterMapToSdo(const QList<RegisterMapRow>& map, const QList<SdoGridRow>& table,
@@ -609,6 +661,7 @@ RegisterMapSdo RegisterMapToSdo(const QList<RegisterMapRow>& map, const QList<Sd
         return result;
     }
     result.SdoRows = std::move(checked.SdoRows);
+    result.GridRows = std::move(grid);
     result.Formats = formats;
     if (!append)
         result.Formats.Sdo.clear();

@@ -14,10 +14,10 @@
 
 namespace trellim {
 
-// A device maker's register list as CSV: one line per register (or value of
-// several registers) with its number, name, data type, access, unit and so
-// on, in the maker's own spellings. ReadRegisterMap turns it into rows the
-// SDO table can take; RegisterMapToSdo places them in the table.
+// A device maker's register list as CSV or .xlsx: one line per register (or
+// value of several registers) with its number, name, data type, access, unit
+// and so on, in the maker's own spellings. ReadRegisterMap turns it into rows
+// the SDO table can take; RegisterMapToSdo places them in the table.
 
 // The columns a map may have. A header cell names one by any of its usual
 // names, letter case, blanks, "_", "-" and "." ignored:
@@ -47,6 +47,10 @@ struct RegisterMapOptions {
     // A header cell (matched as the usual names are) for a field, in place of
     // the usual names.
     QMap<MapField, QString> Columns;
+    // Only the columns in Columns are read: no usual name is looked for.
+    bool OnlyNamedColumns = false;
+    // The sheet of an .xlsx map (letter case ignored); empty: the first.
+    QString Sheet;
 };
 
 // One register line of the map.
@@ -71,6 +75,13 @@ struct RegisterMapRead {
     // the file name and line with a map.* rule and the reason.
     Findings Refused;
     qsizetype RefusedCount = 0;
+    // The header line's cells, and for each MapField the one it was taken
+    // from (-1: none); empty when no header was found.
+    QStringList Header;
+    QList<int> Columns;
+    // An .xlsx map's sheets, and the one read.
+    QStringList Sheets;
+    QString Sheet;
 };
 
 // Reads a register map: UTF-8 with or without byte order mark, Latin-1 when
@@ -96,8 +107,22 @@ struct RegisterMapRead {
 RegisterMapRead ReadRegisterMap(const QByteArray& bytes, const QString& fileName,
                                 const RegisterMapOptions& options = {});
 
+// True for an .xlsx map: bytes that begin as a zip archive, or a name ending
+// in .xlsx (which is then refused clearly if it holds something else).
+bool IsXlsxRegisterMap(const QByteArray& bytes, const QString& fileName);
+
+// Reads a map file's bytes as .xlsx when IsXlsxRegisterMap says so (the
+// sheet options.Sheet names, or the first; its rows are the lines, cells
+// the columns, with the same header, column and row rules as CSV, numbers
+// as the sheet shows them and no decimal comma), else as CSV. Throws
+// trellim::Error naming the file when it is no workbook, its sheet is not
+// there, or a part of it passes the bounds of XlsxLimits.
+RegisterMapRead ReadRegisterMapFile(const QByteArray& bytes, const QString& fileName,
+                                    const RegisterMapOptions& options = {});
+
 struct RegisterMapSdo {
     QList<SdoRecord> SdoRows;     // the whole table to write
+    QList<SdoGridRow> GridRows;   // the same table as the SDO dialog's cells
     ValueFormats Formats;         // decoding.xml with the table's SDO entries
     QList<std::uint16_t> Indexes; // the index each map row got, in map order
     Findings Failures;            // nothing is to be written unless empty

@@ -1,12 +1,20 @@
 // Register maps as makers publish them, each with the SDO rows it must give
 // or the lines it must refuse; then the rows placed in an SDO table.
 
+#include "common/xlsxfixture.h"
+#include "documents/error.h"
 #include "documents/integertext.h"
 #include "documents/registermap.h"
+#include "documents/xlsxworkbook.h"
 
 #include <QTest>
 
 using namespace trellim;
+using trellim::test::SheetRows;
+using trellim::test::XlsxOf;
+using trellim::test::XlsxParts;
+using trellim::test::XlsxSheetFixture;
+using trellim::test::ZipOf;
 
 namespace {
 
@@ -40,6 +48,44 @@ QStringList RefusedTexts(const RegisterMapRead& read)
     for (const Finding& finding : read.Refused)
         texts << QStringLiteral("%1 %2").arg(finding.Place.Row).arg(FindingRuleCode(finding.Rule));
     return texts;
+}
+
+// A workbook of the parts given, the sheet's XML replaced by sheetXml when given.
+QByteArray WorkbookWithSheet(const QByteArray& sheetXml)
+{
+    test::ZipEntries parts = XlsxParts({{QStringLiteral("Sheet1"), {{"Register"}}}});
+    for (auto& [name, data] : parts) {
+        if (name == u"xl/worksheets/sheet1.xml")
+            data = sheetXml;
+    }
+    return ZipOf(parts);
+}
+
+// A zip entry that inflates far past the bound: a sheet of blanks.
+QByteArray ZipBomb()
+{
+    QByteArray blanks(40 * 1024 * 1024, ' ');
+    blanks.prepend("<worksheet><sheetData>");
+    return WorkbookWithSheet(blanks);
+}
+
+// The same entry with its sizes in the zip's headers set to 1000 bytes: the
+// inflating itself must stop.
+QByteArray LyingZipBomb()
+{
+    QByteArray bytes = ZipBomb();
+    const QByteArray name = "xl/worksheets/sheet1.xml";
+    const auto patch = [&](const QByteArray& signature, int sizeAt, int nameAt) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            if (bytes.mid(at + nameAt, name.size()) == name) {
+                const char size[4] = {char(0xE8), 0x03, 0, 0};
+                bytes.replace(at + sizeAt, 4, size, 4);
+            }
+        }
+    };
+    patch("PK\x03\x04", 22, 30);
+    patch("PK\x01\x02", 24, 46);
+    return bytes;
 }
 
 } // namespace
@@ -134,6 +180,158 @@ private Q_SLOTS:
         QCOMPARE(RowTexts(read), rows);
         for (const Finding& finding : read.Refused)
             QCOMPARE(finding.Place.Document, QStringLiteral("map.csv"));
+    }
+
+    void ReadXlsx_ReadsAsCsvWould_data()
+    {
+        QTest::addColumn<QList<XlsxSheetFixture>>("sheets");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("refused");
+
+        // Strings shared and inline, numbers as stored (0.1 never exact), booleans, skipped
+        // cells and rows, a title above the header and the unit past column Z.
+        QStringList header = {"Register", "Name", "Type", "Access", "Scale", "Swap"};
+        QStringList first = {"n:40001", "i:Voltage L1", "FLOAT32", "R", "n:0.10000000000000001", "b:1"};
+        QStringList second = {"n:40003", "Current L1", "U16", "", "n:1E-3", ""};
+        QStringList third = {"n:40004", "Setpoint", "INT16", "R/W", "n:10", "b:0"};
+        for (QStringList* row : {&header, &first, &second, &third}) {
+            while (row->size() < 27)
+                *row << QString();
+        }
+        header << "Unit";
+        first << "V";
+        second << "A";
+        third << "n:2.5E+3";
+        const SheetRows maker = {{"Energy meter EM-3 register list"}, {}, header, first, second, {}, third};
+        QTest::newRow("cell kinds, skipped cells and rows")
+            << QList<XlsxSheetFixture>{{"Registers", maker}} << QString()
+            << QStringList{"4: 0 x2 RO float32 CDAB 0.1 - V | Voltage L1", "5: 2 x1 RO - - 0.001 - A | Current L1",
+                           "7: 3 x1 RW int16 - 10 - 2500 | Setpoint"}
+            << QStringList{};
+
+        const QList<XlsxSheetFixture> twoSheets = {{"About", {{"Made by"}, {"Kemblo"}}},
+                                                   {"Input registers", {{"Reg", "Name"}, {"n:300001", "T"}}}};
+        QTest::newRow("the sheet named, letter case aside")
+            << twoSheets << "input REGISTERS" << QStringList{"2: 0 x1 IR - - - - - | T"} << QStringList{};
+        QTest::newRow("the first sheet unless named")
+            << twoSheets << QString() << QStringList{} << QStringList{"0 map.header"};
+        QTest::newRow("refused lines by their sheet row")
+            << QList<XlsxSheetFixture>{{"S", {{"Register", "Type"}, {}, {"n:40001", "STRING"}, {"i:HR 7", "U16"}}}}
+            << QString() << QStringList{"4: 7 x1 RO - - - - - | "} << QStringList{"3 map.type"};
+    }
+
+    void ReadXlsx_ReadsAsCsvWould()
+    {
+        QFETCH(QList<XlsxSheetFixture>, sheets);
+        QFETCH(QString, sheet);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, refused);
+
+        RegisterMapOptions options;
+        options.Sheet = sheet;
+        const QByteArray bytes = XlsxOf(sheets);
+        // Known by its content whatever its name.
+        const RegisterMapRead read = ReadRegisterMapFile(bytes, QStringLiteral("map.dat"), options);
+
+        QCOMPARE(RefusedTexts(read), refused);
+        QCOMPARE(RowTexts(read), rows);
+        QCOMPARE(read.Sheets.size(), sheets.size());
+        QCOMPARE(read.Sheet, sheet.isEmpty() ? sheets.first().Name : sheets.last().Name);
+    }
+
+    void ReadXlsx_SameAsCsv()
+    {
+        const QByteArray csv = "Register,Name,Type,Unit\n40001,U,F32,V\n,Heading,,\n40003,I,,A\n";
+        const RegisterMapRead fromCsv = ReadRegisterMapFile(csv, QStringLiteral("map.csv"));
+        const RegisterMapRead fromXlsx = ReadRegisterMapFile(XlsxOf({{"M",
+                                                                      {{"Register", "Name", "Type", "Unit"},
+                                                                       {"n:40001", "U", "F32", "V"},
+                                                                       {"", "Heading"},
+                                                                       {"n:40003", "I", "", "A"}}}}),
+                                                             QStringLiteral("map.xlsx"));
+
+        QCOMPARE(fromXlsx.Rows, fromCsv.Rows);
+        QCOMPARE(fromXlsx.Header, fromCsv.Header);
+        QCOMPARE(fromXlsx.Columns, fromCsv.Columns);
+        QCOMPARE(fromCsv.Columns[int(MapField::Unit)], 3);
+        QVERIFY(fromCsv.Sheets.isEmpty());
+    }
+
+    void ReadXlsx_StopsPastTheTable()
+    {
+        SheetRows rows = {{"Register"}};
+        for (int i = 0; i < 3000; ++i)
+            rows << QStringList{QStringLiteral("n:%1").arg(i)};
+
+        const RegisterMapRead read = ReadRegisterMapFile(XlsxOf({{"S", rows}}), QStringLiteral("map.xlsx"));
+
+        QCOMPARE(RefusedTexts(read), QStringList{QStringLiteral("%1 map.row-limit").arg(SdoGridRowCount + 2)});
+        QCOMPARE(read.Rows.size(), SdoGridRowCount);
+    }
+
+    void ReadXlsx_HostileFilesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("CSV named .xlsx") << QByteArray("Register,Name\n40001,A\n") << QString()
+                                         << "is not an .xlsx workbook (no zip archive)";
+        QTest::newRow("empty file") << QByteArray() << QString() << "is not an .xlsx workbook (no zip archive)";
+        QTest::newRow("old .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") << QString()
+                                  << "it is an older .xls";
+        QTest::newRow("zip of something else")
+            << ZipOf({{QStringLiteral("readme.txt"), "hello"}}) << QString() << "it has no xl/workbook.xml";
+        QTest::newRow("cut short") << XlsxOf({{"S", {{"Register"}}}}).first(60) << QString()
+                                   << "zip archive is damaged";
+        QTest::newRow("zip bomb") << ZipBomb() << QString() << "inflates to more than 32 MiB";
+        QTest::newRow("zip bomb with lying sizes") << LyingZipBomb() << QString() << "sheet1.xml";
+
+        QByteArray strings = "<sst>";
+        for (int i = 0; i < 150000; ++i)
+            strings += "<si><t>" + QByteArray::number(i) + "</t></si>";
+        strings += "</sst>";
+        test::ZipEntries parts = XlsxParts({{QStringLiteral("S"), {{"Register"}}}});
+        for (auto& [name, data] : parts) {
+            if (name == u"xl/sharedStrings.xml")
+                data = strings;
+        }
+        QTest::newRow("huge shared strings table") << ZipOf(parts) << QString() << "pass 100000 strings";
+        QTest::newRow("huge cell") << XlsxOf({{"S", {{"i:" + QString(40000, u'x')}}}}) << QString()
+                                   << "cell A1 of sheet \"S\" holds more than 32767 characters";
+        QTest::newRow("cell past column IV")
+            << WorkbookWithSheet("<worksheet><sheetData><row r=\"2\"><c r=\"XFD2\"><v>1</v></c></row>"
+                                 "</sheetData></worksheet>")
+            << QString() << "cell XFD2 of sheet \"Sheet1\" is past column IV";
+        QTest::newRow("shared string not there")
+            << WorkbookWithSheet("<worksheet><sheetData><row><c t=\"s\"><v>7</v></c></row></sheetData></worksheet>")
+            << QString() << "cell A1 of sheet \"Sheet1\" refers to shared string 7";
+        QTest::newRow("broken sheet XML") << WorkbookWithSheet("<worksheet><sheetData><row><c><v>1</v></row>")
+                                          << QString() << "sheet1.xml is not well-formed XML";
+        QTest::newRow("sheet cut short") << WorkbookWithSheet("<worksheet><sheetData><row><c><v>1</v></c>") << QString()
+                                         << "sheet1.xml is not well-formed XML";
+        QTest::newRow("sheet not there") << XlsxOf({{"Registers", {{"Register"}}}, {"Notes", {{"x"}}}}) << "Map"
+                                         << "has no sheet \"Map\"; its sheets are: Registers, Notes.";
+    }
+
+    void ReadXlsx_HostileFilesRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sheet);
+        QFETCH(QString, message);
+        RegisterMapOptions options;
+        options.Sheet = sheet;
+
+        QString refusal;
+        try {
+            ReadRegisterMapFile(bytes, QStringLiteral("meter.xlsx"), options);
+        } catch (const Error& error) {
+            refusal = error.message();
+        }
+
+        QVERIFY2(refusal.startsWith(QStringLiteral("\"meter.xlsx\"")), qPrintable(refusal));
+        QVERIFY2(refusal.contains(message), qPrintable(refusal));
     }
 
     void Read_ColumnsNamedExplicitly()
