@@ -1,17 +1,24 @@
 #include "updatedialog.h"
 
+#include "trellimversion.h"
+
+#include "documents/error.h"
 #include "gui/guardedaction.h"
 #include "gui/messages.h"
 #include "update/platform.h"
 #include "update/runandwait.h"
 #include "workspace/folders.h"
 #include "workspace/projectpaths.h"
+#include "workspace/updatelog.h"
 #include "workspace/workspace.h"
 #include "workspace/workspacelocation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -24,6 +31,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 namespace trellim {
 
@@ -88,6 +98,118 @@ bool PortNameLess(const QString& a, const QString& b)
         return std::pair(name.left(digits), name.mid(digits).toLongLong());
     };
     return split(a) < split(b);
+}
+
+// A bank.bin larger than this is hashed but not kept: no image the tool
+// composes comes near it.
+constexpr qint64 kLargestKeptImage = 16 * 1024 * 1024;
+
+// The bank.bin handed to the updater, as it is when the updater starts.
+struct HandedImage {
+    QByteArray Bytes; // empty when not kept
+    QString Sha256;   // empty when it cannot be read
+    qint64 Size = -1;
+    QString Problem; // why it cannot be read
+};
+
+HandedImage ReadHandedImage(const QString& path)
+{
+    HandedImage image;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        image.Problem = file.errorString();
+        return image;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (file.size() <= kLargestKeptImage) {
+        image.Bytes = file.readAll();
+        hash.addData(image.Bytes);
+    } else if (!hash.addData(&file)) {
+        image.Problem = file.errorString();
+        return image;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        image.Problem = file.errorString();
+        image.Bytes.clear();
+        return image;
+    }
+    image.Size = file.size();
+    image.Sha256 = QString::fromLatin1(hash.result().toHex());
+    return image;
+}
+
+// The log's entry for a run of the updater that ended with outcome. Only
+// exit code 0 counts as done: a run whose end the tool did not see, or that
+// ended any other way, may have left the device half programmed.
+UpdateLogEntry EntryOfRun(const RunOutcome& outcome)
+{
+    UpdateLogEntry entry;
+    entry.ExitCode = -1;
+    entry.Outcome = kUpdateFailed;
+    switch (outcome.kind) {
+    case RunOutcome::Kind::NotStarted:
+        entry.Note = QStringLiteral("The updater did not start: %1").arg(outcome.error);
+        break;
+    case RunOutcome::Kind::Exited:
+        entry.ExitCode = static_cast<int>(outcome.code);
+        if (outcome.code == 0)
+            entry.Outcome = kUpdateDone;
+        break;
+    case RunOutcome::Kind::Signalled: {
+        entry.Note = QStringLiteral("The updater was ended by signal %1.").arg(outcome.code);
+#ifdef Q_OS_UNIX
+        // Stopped by someone (interrupted, its terminal closed, killed) rather than failing by itself.
+        const qint64 stops[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
+        if (std::find(std::begin(stops), std::end(stops), outcome.code) != std::end(stops))
+            entry.Outcome = kUpdateCancelled;
+#endif
+        break;
+    }
+    case RunOutcome::Kind::Ended:
+        entry.Note = QStringLiteral("The updater has ended; how is not known.");
+        break;
+    case RunOutcome::Kind::StillRunning:
+        entry.Note = QStringLiteral("The updater was still running after %1 s and was left running; how it ended "
+                                    "is not known.")
+                         .arg(QString::number(outcome.limitMs / 1000.0));
+        break;
+    }
+    return entry;
+}
+
+// Appends the run to the project's update log and keeps the image handed
+// over when the project was written; what could not be done, in words.
+QString RecordRun(const QString& projectFolder, const UpdateLogEntry& started, const RunOutcome& outcome,
+                  const HandedImage& image)
+{
+    UpdateLogEntry entry = EntryOfRun(outcome);
+    entry.Time = started.Time;
+    entry.Port = started.Port;
+    entry.Options = started.Options;
+    entry.Version = started.Version;
+    entry.Sha256 = image.Sha256;
+    entry.Size = image.Size;
+    if (!image.Problem.isEmpty()) {
+        const QString unread = QStringLiteral("bank.bin could not be read: %1.").arg(image.Problem);
+        entry.Note = entry.Note.isEmpty() ? unread : entry.Note + u' ' + unread;
+    }
+    try {
+        AppendUpdateLog(projectFolder, entry);
+    } catch (const Error& error) {
+        return QStringLiteral("This run of the updater is not recorded in the project's update log: %1")
+            .arg(error.message());
+    }
+    // The image the device was handed, so that it can be compared later.
+    const bool handedOver = outcome.kind != RunOutcome::Kind::NotStarted && WritesProject(entry);
+    if (!handedOver || image.Bytes.isEmpty() || image.Sha256.isEmpty())
+        return {};
+    try {
+        KeepSentImage(projectFolder, image.Bytes);
+    } catch (const Error& error) {
+        return QStringLiteral("The run of the updater is recorded, but no copy of the image sent is kept: %1")
+            .arg(error.message());
+    }
+    return {};
 }
 
 } // namespace
@@ -368,14 +490,26 @@ QString UpdateDialog::UpdaterNotStartedText(const QString& reason) const
            + putItThere;
 }
 
+QString UpdateDialog::UpdaterOptions() const
+{
+    return QStringList{firmware_->isChecked() ? QStringLiteral("FW") : QStringLiteral("NO"),
+                       readFirmware_->isChecked() ? QStringLiteral("FR") : QStringLiteral("NO"),
+                       project_->isChecked() ? QStringLiteral("PW") : QStringLiteral("NO"),
+                       readProject_->isChecked() ? QStringLiteral("PR") : QStringLiteral("NO")}
+        .join(u' ');
+}
+
+QString UpdateDialog::UpdaterPort() const
+{
+    const QString path = portList_->currentData().toString();
+    return path.startsWith(kDevicePrefix) ? path.mid(kDevicePrefix.size()) : path;
+}
+
 QString UpdateDialog::UpdaterParameters() const
 {
     const QChar quote = u'"';
     QString parameters = portList_->currentData().toString() + u' ';
-    parameters += firmware_->isChecked() ? QStringLiteral("FW ") : QStringLiteral("NO ");
-    parameters += readFirmware_->isChecked() ? QStringLiteral("FR ") : QStringLiteral("NO ");
-    parameters += project_->isChecked() ? QStringLiteral("PW ") : QStringLiteral("NO ");
-    parameters += readProject_->isChecked() ? QStringLiteral("PR ") : QStringLiteral("NO ");
+    parameters += UpdaterOptions() + u' ';
     parameters += quote + FirstExistingFile(FirmwarePlaces(*workspace_, kFirmwareFileName)) + quote + u' ';
     parameters += quote + ProjectPaths(workspace_->ProjectFolder).BinFolder + PathSeparator() + quote;
     return parameters;
@@ -417,14 +551,27 @@ void UpdateDialog::RunUpdater()
                 dialog->executeButton_->setFocus();
         }
     };
+    // What the log records of this run, taken as the updater starts.
+    const QString projectFolder = workspace_->ProjectFolder;
+    UpdateLogEntry started;
+    started.Time = QDateTime::currentDateTime();
+    started.Time = started.Time.toOffsetFromUtc(started.Time.offsetFromUtc());
+    started.Port = UpdaterPort();
+    started.Options = UpdaterOptions();
+    started.Version = QStringLiteral(TRELLIM_VERSION);
+    const HandedImage image = ReadHandedImage(ProjectPaths(projectFolder).Bank);
     RunOutcome outcome;
     {
         const RunEnd end{this, hadFocus};
         outcome = runner_(UpdaterPath(), UpdaterParameters(), false);
     }
     ShowOutcome(outcome);
+    const QString notRecorded = RecordRun(projectFolder, started, outcome, image);
     if (outcome.kind == RunOutcome::Kind::NotStarted)
-        Messages::Error(UpdaterNotStartedText(outcome.error));
+        Messages::Error(UpdaterNotStartedText(outcome.error)
+                        + (notRecorded.isEmpty() ? QString() : QStringLiteral("\n\n") + notRecorded));
+    else if (!notRecorded.isEmpty())
+        Messages::Warning(notRecorded);
 }
 
 void UpdateDialog::ShowElapsed()

@@ -67,6 +67,10 @@ public:
     // The updater's path and parameter string as Execute passes them now.
     QString UpdaterPath() const;
     QString UpdaterParameters() const;
+    // The four option tokens as Execute passes them now: "FW FR PW PR", "NO NO PW NO".
+    QString UpdaterOptions() const;
+    // The port Execute passes, as the update log names it: "/dev/ttyUSB0", "COM3".
+    QString UpdaterPort() const;
     // The error for an updater that did not start: its path and the reason,
     // or every place it was looked for when it is in none of them, and then
     // where to put it.

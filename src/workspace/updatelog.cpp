@@ -235,7 +235,7 @@ QString KeepSentImage(const QString& projectFolder, const QByteArray& image)
     const QString folder = SentFolder(projectFolder);
     if (const std::optional<QString> reason = ForceFoldersOrReason(folder))
         throw Error(QStringLiteral("Cannot create folder \"%1\". %2").arg(QDir::toNativeSeparators(folder), *reason));
-    const QString path = SentImagePath(projectFolder, sha);
+    QString path = SentImagePath(projectFolder, sha);
     QFile existing(path);
     const bool same =
         existing.open(QIODevice::ReadOnly) && existing.size() == image.size() && existing.readAll() == image;

@@ -5,6 +5,7 @@
 #include "common/messagerecorder.h"
 #include "testterminal.h"
 #include "workspace/folders.h"
+#include "workspace/updatelog.h"
 #include "workspace/workspace.h"
 
 #include <QCheckBox>
@@ -188,6 +189,10 @@ private Q_SLOTS:
     void Connect_Twice_ClosesTheFirstPort();
     void Close_ReleasesTheTestedPort();
     void ScanSerialPorts_ListsNamesWithDevicePaths();
+    void Execute_EachRunLogged_data();
+    void Execute_EachRunLogged();
+    void Execute_StandInUpdater_DoneFailedCancelledLoggedInOrder();
+    void Execute_LogCannotBeWritten_SaysSoAfterTheRun();
 };
 
 void UpdateDialogTest::Layout_TextsNamesAndSize_data()
@@ -866,6 +871,173 @@ void UpdateDialogTest::ScanSerialPorts_ListsNamesWithDevicePaths()
         QVERIFY2(port.path.startsWith(u'/'), qPrintable(port.path));
 #endif
     }
+}
+
+Q_DECLARE_METATYPE(trellim::RunOutcome)
+
+void UpdateDialogTest::Execute_EachRunLogged_data()
+{
+    QTest::addColumn<RunOutcome>("outcome");
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<QString>("expectedOutcome");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("kept");
+    using Kind = RunOutcome::Kind;
+    QTest::newRow("exit 0") << RunOutcome{Kind::Exited, 0, 0, {}} << true << kUpdateDone << 0 << QString() << true;
+    QTest::newRow("exit 0, project not written")
+        << RunOutcome{Kind::Exited, 0, 0, {}} << false << kUpdateDone << 0 << QString() << false;
+    QTest::newRow("exit 3") << RunOutcome{Kind::Exited, 3, 0, {}} << true << kUpdateFailed << 3 << QString() << true;
+    QTest::newRow("not started") << RunOutcome{Kind::NotStarted, 0, 0, QStringLiteral("Permission denied")} << true
+                                 << kUpdateFailed << -1
+                                 << QStringLiteral("The updater did not start: Permission denied") << false;
+    QTest::newRow("still running") << RunOutcome{Kind::StillRunning, 0, 150000, {}} << true << kUpdateFailed << -1
+                                   << QStringLiteral("The updater was still running after 150 s and was left "
+                                                     "running; how it ended is not known.")
+                                   << true;
+    QTest::newRow("ended somehow") << RunOutcome{Kind::Ended, 0, 0, {}} << true << kUpdateFailed << -1
+                                   << QStringLiteral("The updater has ended; how is not known.") << true;
+#ifdef Q_OS_UNIX
+    QTest::newRow("terminated") << RunOutcome{Kind::Signalled, SIGTERM, 0, {}} << true << kUpdateCancelled << -1
+                                << QStringLiteral("The updater was ended by signal %1.").arg(SIGTERM) << true;
+    QTest::newRow("crashed") << RunOutcome{Kind::Signalled, SIGSEGV, 0, {}} << true << kUpdateFailed << -1
+                             << QStringLiteral("The updater was ended by signal %1.").arg(SIGSEGV) << true;
+#endif
+}
+
+// Whatever the runner reports, one entry with the port, the options and the
+// image handed over; the image is kept when the updater had it written.
+void UpdateDialogTest::Execute_EachRunLogged()
+{
+    QFETCH(RunOutcome, outcome);
+    QFETCH(bool, project);
+    QFETCH(QString, expectedOutcome);
+    QFETCH(int, exitCode);
+    QFETCH(QString, note);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
+    WriteFirmware(workspace);
+    QVERIFY(QDir().mkpath(JoinPath(workspace.ProjectFolder, QStringLiteral("bin"))));
+    const QByteArray image("the image handed over");
+    QFile bank(JoinPath(workspace.ProjectFolder, QStringLiteral("bin/bank.bin")));
+    QVERIFY(bank.open(QIODevice::WriteOnly) && bank.write(image) == image.size());
+    bank.close();
+    UpdateDialog dialog(&workspace);
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    dialog.SetRunner([&](const QString&, const QString&, bool) { return outcome; });
+    dialog.FormShow();
+    Box(dialog, "CB_RFirm")->setChecked(false);
+    Box(dialog, "CB_Proj")->setChecked(project);
+    ScopedMessageRecorder recorder;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+    dialog.RunUpdater();
+
+    const QList<UpdateLogEntry> entries = ReadUpdateLog(workspace.ProjectFolder);
+    QCOMPARE(entries.size(), 1);
+    const UpdateLogEntry& entry = entries.first();
+    QVERIFY(entry.Time >= before && entry.Time <= QDateTime::currentDateTime());
+    QCOMPARE(entry.Time.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
+    QCOMPARE(entry.Port, QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(entry.Options, project ? QStringLiteral("FW NO PW PR") : QStringLiteral("FW NO NO PR"));
+    QCOMPARE(entry.Sha256, Sha256Hex(image));
+    QCOMPARE(entry.Size, image.size());
+    QCOMPARE(entry.ExitCode, exitCode);
+    QCOMPARE(entry.Outcome, expectedOutcome);
+    QCOMPARE(entry.Note, note);
+    QVERIFY(!entry.Version.isEmpty());
+    QCOMPARE(QFile::exists(SentImagePath(workspace.ProjectFolder, entry.Sha256)), kept);
+    // The not-started box is the one message; a logged run adds none.
+    QCOMPARE(recorder->entries.size(), outcome.kind == RunOutcome::Kind::NotStarted ? 1 : 0);
+}
+
+// The real runner with a stand-in updater: a run that succeeds, one that
+// fails and one stopped from outside leave three lines, oldest first, each
+// with the image it was handed.
+void UpdateDialogTest::Execute_StandInUpdater_DoneFailedCancelledLoggedInOrder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the stand-in updater is a shell script");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
+    const QString how = dir.filePath(QStringLiteral("how"));
+    // Ends as the file "how" says: an exit code, or "stop" to be terminated.
+    WriteUpdater(workspace, "h=$(cat '" + how.toUtf8()
+                                + "')\nif [ \"$h\" = stop ]; then kill -TERM $$; sleep 5; fi\n"
+                                  "exit $h\n");
+    WriteFirmware(workspace);
+    const QString bankPath = JoinPath(workspace.ProjectFolder, QStringLiteral("bin/bank.bin"));
+    QVERIFY(QDir().mkpath(QFileInfo(bankPath).path()));
+    UpdateDialog dialog(&workspace);
+    dialog.SetRunner([](const QString& exe, const QString& parameters, bool hidden) {
+        return RunAndWait(exe, parameters, hidden, 10000);
+    });
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    dialog.FormShow();
+    ScopedMessageRecorder recorder;
+    const auto run = [&](const QByteArray& ending, const QByteArray& image) {
+        QFile endingFile(how);
+        QFile bank(bankPath);
+        if (!endingFile.open(QIODevice::WriteOnly) || endingFile.write(ending) != ending.size()
+            || !bank.open(QIODevice::WriteOnly) || bank.write(image) != image.size())
+            qFatal("cannot prepare the run");
+        endingFile.close();
+        bank.close();
+        dialog.RunUpdater();
+    };
+
+    run("0", "first image");
+    run("5", "second image");
+    run("stop", "third image");
+
+    const QList<UpdateLogEntry> entries = ReadUpdateLog(workspace.ProjectFolder);
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0].Outcome, kUpdateDone);
+    QCOMPARE(entries[0].ExitCode, 0);
+    QCOMPARE(entries[0].Sha256, Sha256Hex("first image"));
+    QCOMPARE(entries[1].Outcome, kUpdateFailed);
+    QCOMPARE(entries[1].ExitCode, 5);
+    QCOMPARE(entries[1].Sha256, Sha256Hex("second image"));
+    QCOMPARE(entries[2].Outcome, kUpdateCancelled);
+    QCOMPARE(entries[2].Sha256, Sha256Hex("third image"));
+    QVERIFY(entries[0].Time <= entries[1].Time && entries[1].Time <= entries[2].Time);
+    QCOMPARE(LastSentUpdate(workspace.ProjectFolder)->Sha256, Sha256Hex("first image"));
+    for (const char* image : {"first image", "second image", "third image"})
+        QVERIFY(QFile::exists(SentImagePath(workspace.ProjectFolder, Sha256Hex(image))));
+    QVERIFY(recorder->entries.isEmpty());
+}
+
+void UpdateDialogTest::Execute_LogCannotBeWritten_SaysSoAfterTheRun()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Workspace workspace = MakeWorkspace(dir.path(), QStringLiteral("P1"));
+    WriteFirmware(workspace);
+    // A folder where the log would be.
+    QVERIFY(QDir().mkpath(JoinPath(workspace.ProjectFolder, QStringLiteral("bin/updates.log"))));
+    UpdateDialog dialog(&workspace);
+    dialog.SetPortSource([] { return QList<SerialPortEntry>{{"ttyUSB0", "/dev/ttyUSB0"}}; });
+    int runs = 0;
+    dialog.SetRunner([&](const QString&, const QString&, bool) {
+        ++runs;
+        return RunOutcome{RunOutcome::Kind::Exited, 0, 0, {}};
+    });
+    dialog.FormShow();
+    ScopedMessageRecorder recorder;
+
+    dialog.RunUpdater();
+
+    QCOMPARE(runs, 1);
+    QCOMPARE(UpdateLine(dialog), QStringLiteral("The updater ended with exit code 0."));
+    QCOMPARE(recorder->entries.size(), 1);
+    QCOMPARE(recorder->entries[0].kind, MessageKind::Warning);
+    QVERIFY2(recorder->entries[0].text.startsWith(
+                 QStringLiteral("This run of the updater is not recorded in the project's update log: ")),
+             qPrintable(recorder->entries[0].text));
 }
 
 QTEST_MAIN(UpdateDialogTest)
