@@ -6,6 +6,8 @@
 // others wait as its behaviour says. A request alone is always answered
 // honestly.
 
+#include "modbusreplies.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -58,32 +60,11 @@ private:
         bool busy = false;
     };
 
-    static QByteArray Word(int value)
-    {
-        QByteArray word;
-        word += static_cast<char>((value >> 8) & 0xFF);
-        word += static_cast<char>(value & 0xFF);
-        return word;
-    }
-
-    static int WordAt(const QByteArray& bytes, int at)
-    {
-        return (static_cast<quint8>(bytes.at(at)) << 8) | static_cast<quint8>(bytes.at(at + 1));
-    }
-
     QByteArray Reply(const QByteArray& request, bool honestTransaction = true)
     {
-        const int function = static_cast<quint8>(request.at(7));
-        const int address = WordAt(request, 8);
-        const int count = WordAt(request, 10);
-        QByteArray pdu(1, static_cast<char>(function));
-        pdu += static_cast<char>(2 * count);
-        for (int i = 0; i < count; ++i)
-            pdu += Word(100 + address + i);
-        const QByteArray transaction = honestTransaction ? request.left(2) : Word(WordAt(request, 0) ^ 0x5A5A);
         if (honestTransaction)
             ++answered;
-        return transaction + Word(0) + Word(static_cast<int>(pdu.size()) + 1) + request.mid(6, 1) + pdu;
+        return HonestReply(request, honestTransaction ? request.left(2) : Word(WordAt(request, 0) ^ 0x5A5A));
     }
 
     void Receive(QTcpSocket* socket)

@@ -5,6 +5,8 @@
 // 100 + address (both read functions), and answers every read request in
 // the way its behaviour says.
 
+#include "modbusreplies.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QTcpServer>
@@ -68,36 +70,6 @@ public:
     int connections = 0;
 
 private:
-    static QByteArray Word(int value)
-    {
-        QByteArray word;
-        word += static_cast<char>((value >> 8) & 0xFF);
-        word += static_cast<char>(value & 0xFF);
-        return word;
-    }
-
-    static int WordAt(const QByteArray& bytes, int at)
-    {
-        return (static_cast<quint8>(bytes.at(at)) << 8) | static_cast<quint8>(bytes.at(at + 1));
-    }
-
-    // header fields, then the PDU; the length field counts unit and PDU.
-    static QByteArray Frame(const QByteArray& transaction, int protocol, int unit, const QByteArray& pdu,
-                            int lengthAdjust = 0)
-    {
-        return transaction + Word(protocol) + Word(static_cast<int>(pdu.size()) + 1 + lengthAdjust)
-               + static_cast<char>(unit) + pdu;
-    }
-
-    static QByteArray Registers(int function, int address, int count)
-    {
-        QByteArray pdu(1, static_cast<char>(function));
-        pdu += static_cast<char>(2 * count);
-        for (int i = 0; i < count; ++i)
-            pdu += Word(100 + address + i);
-        return pdu;
-    }
-
     QByteArray Reply(const QByteArray& request)
     {
         const QByteArray transaction = request.left(2);
@@ -105,7 +77,7 @@ private:
         const int function = static_cast<quint8>(request.at(7));
         const int address = WordAt(request, 8);
         const int count = WordAt(request, 10);
-        const QByteArray honest = Frame(transaction, 0, unit, Registers(function, address, count));
+        const QByteArray honest = HonestReply(request, transaction);
         const QByteArray exception(1, static_cast<char>(function | 0x80));
 
         switch (behaviour_) {
