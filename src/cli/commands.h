@@ -52,9 +52,9 @@ inline constexpr std::array<CommandForm, 11> CommandForms{{
     {"sdo", "sdo export PROJECT_FOLDER [--output FILE.csv]", "write the SDO table as CSV", RunSdoCommand},
     {"sdo", "sdo import PROJECT_FOLDER FILE.csv", "replace the SDO table from CSV", RunSdoCommand},
     {"sdo",
-     "sdo import-map PROJECT_FOLDER MAP.csv --device IP --first-index N\n"
-     "      [--append] [--one-based] [--column FIELD=HEADER ...]",
-     "make SDO rows of a device maker's\nregister map", RunSdoCommand},
+     "sdo import-map PROJECT_FOLDER MAP --device IP --first-index N\n"
+     "      [--append] [--sheet NAME] [--one-based] [--column FIELD=HEADER ...]",
+     "make SDO rows of a device maker's\nregister map (CSV or .xlsx)", RunSdoCommand},
 }};
 
 // The application the command in argv[1] runs under: a GUI one without a

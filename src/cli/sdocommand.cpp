@@ -26,8 +26,8 @@ namespace {
 
 const char* const kSdoUsage = "Usage: trellim-cli sdo export PROJECT_FOLDER [--output FILE.csv]\n"
                               "       trellim-cli sdo import PROJECT_FOLDER FILE.csv\n"
-                              "       trellim-cli sdo import-map PROJECT_FOLDER MAP.csv --device IP --first-index N\n"
-                              "              [--append] [--one-based] [--column FIELD=HEADER ...]\n"
+                              "       trellim-cli sdo import-map PROJECT_FOLDER MAP --device IP --first-index N\n"
+                              "              [--append] [--sheet NAME] [--one-based] [--column FIELD=HEADER ...]\n"
                               "\n"
                               "Exchanges the SDO table (var.xml) with spreadsheets as CSV: a header line\n"
                               "Index,Address,AddressWord,Quantity,ReadWrite,Mnemonic,Type,Order,Scale,Offset,Unit,\n"
@@ -39,8 +39,9 @@ const char* const kSdoUsage = "Usage: trellim-cli sdo export PROJECT_FOLDER [--o
                               "  import   replaces var.xml with the rows of FILE.csv (comma, semicolon or tab\n"
                               "           separated) when every row passes the SDO Setting dialog's checks;\n"
                               "           otherwise lists every failing row and leaves var.xml untouched\n"
-                              "  import-map  makes SDO rows of a device maker's register map (CSV): register\n"
-                              "           numbers, types, access and units in the maker's spellings\n"
+                              "  import-map  makes SDO rows of a device maker's register map (CSV or\n"
+                              "           .xlsx): register numbers, types, access and units in the maker's\n"
+                              "           spellings\n"
                               "\n"
                               "`trellim-cli sdo ACTION --help` explains each.\n";
 
@@ -284,14 +285,18 @@ int RunImportMap(const QStringList& arguments)
     Subcommand command(arguments);
     QCommandLineParser& parser = command.parser();
     parser.setApplicationDescription(
-        QStringLiteral("Makes SDO rows of a device maker's register map, a CSV file with a header\n"
-                       "line: one row per map line, the device address given, CANopen indexes from\n"
-                       "--first-index on (indexes the table uses are skipped), the name as Mnemonic\n"
-                       "and the type, byte order, scale, offset and unit as the row's format in\n"
-                       "decoding.xml. The rows replace the table, or follow it with --append.\n"
+        QStringLiteral("Makes SDO rows of a device maker's register map, a CSV or .xlsx file with\n"
+                       "a header line: one row per map line, the device address given, CANopen\n"
+                       "indexes from --first-index on (indexes the table uses are skipped), the\n"
+                       "name as Mnemonic and the type, byte order, scale, offset and unit as the\n"
+                       "row's format in decoding.xml. The rows replace the table, or follow it\n"
+                       "with --append.\n"
                        "\n"
                        "The file is comma, semicolon (a decimal comma then allowed) or tab\n"
                        "separated, UTF-8 or Latin-1; title lines before the header are skipped.\n"
+                       "An .xlsx workbook (known by its content) is read from its first sheet, or\n"
+                       "the one --sheet names; its rows are the lines, with numbers as the sheet\n"
+                       "shows them.\n"
                        "Columns are found by their usual names (Register/Address/Reg, Name/\n"
                        "Description/Tag, Type/Data type/Format, Access/R/W, Unit, Scale/Multiplier/\n"
                        "Factor/Gain, Offset, Words/Length/Count, Order/Byte order/Swap, Area), or\n"
@@ -304,8 +309,7 @@ int RunImportMap(const QStringList& arguments)
                        "Any refused line (FILE.csv:LINE: error: reason), a table the rows would not\n"
                        "fit (1400 rows, indexes to $5FFF) or a row failing the SDO Setting dialog's\n"
                        "checks leaves var.xml and decoding.xml untouched. Importing the same map for\n"
-                       "several devices reuses a device's register list. Only CSV is read: save a\n"
-                       "spreadsheet's sheet as CSV."));
+                       "several devices reuses a device's register list."));
     const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("The device's address (a.b.c.d)."),
                                     QStringLiteral("IP"));
     const QCommandLineOption firstIndex(QStringLiteral("first-index"),
@@ -319,9 +323,13 @@ int RunImportMap(const QStringList& arguments)
                                     QStringLiteral("Take the column HEADER for FIELD (register, name, type, access, "
                                                    "unit, scale, offset, words, order or area); repeatable."),
                                     QStringLiteral("FIELD=HEADER"));
-    parser.addOptions({device, firstIndex, append, oneBased, column});
-    if (const auto exitCode = command.Parse({{QStringLiteral("PROJECT_FOLDER"), QStringLiteral("The project folder.")},
-                                             {QStringLiteral("MAP.csv"), QStringLiteral("The register map to read.")}}))
+    const QCommandLineOption sheet(QStringLiteral("sheet"),
+                                   QStringLiteral("The sheet of an .xlsx map to read (the first by default)."),
+                                   QStringLiteral("NAME"));
+    parser.addOptions({device, firstIndex, append, sheet, oneBased, column});
+    if (const auto exitCode =
+            command.Parse({{QStringLiteral("PROJECT_FOLDER"), QStringLiteral("The project folder.")},
+                           {QStringLiteral("MAP"), QStringLiteral("The register map to read (CSV or .xlsx).")}}))
         return *exitCode;
     if (!parser.isSet(device) || parser.value(device).trimmed().isEmpty())
         return command.UsageError(QStringLiteral("--device IP is required"));
@@ -333,6 +341,7 @@ int RunImportMap(const QStringList& arguments)
             QStringLiteral("--first-index: %1").arg(InvalidIntegerMessage(parser.value(firstIndex))));
     RegisterMapOptions options;
     options.OneBased = parser.isSet(oneBased);
+    options.Sheet = parser.value(sheet).trimmed();
     for (const QString& value : parser.values(column)) {
         const qsizetype equals = value.indexOf(u'=');
         const std::optional<MapField> field =
@@ -349,19 +358,16 @@ int RunImportMap(const QStringList& arguments)
     if (!variablesPath)
         return 1;
     const QString mapPath = PathArgument(command.Positionals().at(1));
-    if (mapPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        Print(stderr, QStringLiteral("%1: %2: .xlsx files are not read yet; save the sheet as CSV and import that\n")
-                          .arg(command.Name(), mapPath));
-        return 1;
-    }
-    QByteArray bytes;
+    RegisterMapRead map;
     try {
-        bytes = ReadRegularFile(mapPath, RegisterMapMaxBytes);
+        const QByteArray bytes = ReadRegularFile(mapPath, RegisterMapMaxBytes);
+        if (!options.Sheet.isEmpty() && !IsXlsxRegisterMap(bytes, mapPath))
+            return command.UsageError(QStringLiteral("--sheet: %1 is a CSV file, which has no sheets").arg(mapPath));
+        map = ReadRegisterMapFile(bytes, mapPath, options);
     } catch (const Error& error) {
         Print(stderr, QStringLiteral("%1: %2\n").arg(command.Name(), error.message()));
         return 1;
     }
-    const RegisterMapRead map = ReadRegisterMap(bytes, mapPath, options);
     if (!map.Refused.isEmpty())
         return RefuseImport(command, map.Refused, map.RefusedCount);
     if (map.Rows.isEmpty()) {

@@ -4,6 +4,7 @@
 
 #include "common/clirun.h"
 #include "common/testfiles.h"
+#include "common/xlsxfixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -545,6 +546,53 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains("more than the 1400 rows"), run.err.constData());
         QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), table);
         QCOMPARE(ReadFile(decoding), formats);
+    }
+
+    // The same map as a workbook: the sheet named, numbers and texts as CSV gives them; a
+    // CSV named .xlsx and a missing sheet are refused with the file named.
+    void ImportMap_Xlsx_SheetNamed_NonWorkbookRefused()
+    {
+        Fixture f;
+        const QString project = f.NewProject();
+        const QString workbook = f.dir.filePath(QStringLiteral("em3.xlsx"));
+        WriteFile(workbook, trellim::test::XlsxOf({{QStringLiteral("Notes"), {{"Made by Kemblo"}}},
+                                                   {QStringLiteral("Modbus"),
+                                                    {{"Register", "Description", "Data type", "Unit", "Multiplier"},
+                                                     {"n:40001", "Voltage L1", "FLOAT32", "V"},
+                                                     {"n:40003", "i:Current L1", "INT16", "A", "n:1E-2"}}}}));
+        const auto importMap = [&](const QString& file, const QStringList& more) {
+            return RunCli(QStringList{QStringLiteral("sdo"), QStringLiteral("import-map"), project, file,
+                                      QStringLiteral("--device"), QStringLiteral("127.0.0.9"),
+                                      QStringLiteral("--first-index"), QStringLiteral("$2100")}
+                          + more);
+        };
+
+        CliRun run = importMap(workbook, {QStringLiteral("--sheet"), QStringLiteral("modbus")});
+
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("Imported 2 registers of 127.0.0.9 as $2100-$2101\n"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(Export(project).out,
+                 kExportHeader
+                     + "$2100,127.0.0.9,0,2,RO - Holding Register (Fun 3),Voltage L1,float32,,,,V\r\n"
+                       "$2101,127.0.0.9,2,1,RO - Holding Register (Fun 3),Current L1,int16,,0.01,,A\r\n");
+        const QByteArray table = ReadFile(project + QStringLiteral("/var.xml"));
+
+        run = importMap(workbook, {QStringLiteral("--sheet"), QStringLiteral("Registers")});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 QStringLiteral("trellim-cli sdo import-map: \"%1\" has no sheet \"Registers\"; its sheets are: "
+                                "Notes, Modbus.\n")
+                     .arg(workbook));
+        const QString fake = f.Csv("Register,Name\n40001,A\n", QStringLiteral("fake.xlsx"));
+        run = importMap(fake, {});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("is not an .xlsx workbook (no zip archive)"), run.err.constData());
+        run = importMap(f.Csv("Register,Name\n40001,A\n", QStringLiteral("plain.csv")),
+                        {QStringLiteral("--sheet"), QStringLiteral("Modbus")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("--sheet:"), run.err.constData());
+        QCOMPARE(ReadFile(project + QStringLiteral("/var.xml")), table);
     }
 
     void Sdo_UsageErrors_Exit2_data()
