@@ -130,6 +130,8 @@ QList<MapLine> ListLines(qsizetype count, bool compact, Text text, Name name)
 {
     QList<MapLine> lines;
     if (compact) {
+        if (count == 1)
+            return lines; // the box's title names it
         QStringList names;
         for (qsizetype i = 0; i < std::min<qsizetype>(count, kNamedInCompactLine); ++i)
             names << name(i);
@@ -340,13 +342,17 @@ private:
                                        .AtColumn(SdoColumnTitles[static_cast<std::size_t>(SdoIndexColumn)])};
                 },
                 [&](qsizetype i) { return rowOf(i).Mnemonic.isEmpty() ? rowOf(i).Index : rowOf(i).Mnemonic; });
-            box.Place = box.Lines.first().Place;
+            box.Place = FindingPlace::In(VariablesFileName)
+                            .AtRow(range.first().Row)
+                            .AtColumn(SdoColumnTitles[static_cast<std::size_t>(SdoIndexColumn)]);
             QList<const Finding*> findings;
             for (const IndexedRow& row : range) {
                 findings << problems_.AtRow(row.Row);
                 if (const auto found = rowEntry_.constFind(row.Row); found != rowEntry_.cend())
                     entries_[*found].TargetBox = static_cast<int>(right_.size());
             }
+            if (compact_ && range.size() == 1)
+                box.Title = Joined({box.Title, source_.Rows.at(range.first().Row - 1).Mnemonic});
             MarkProblems(box, findings);
             box.Rect = QRectF(0, 0, ColumnWidth, BoxHeight(box.Lines.size()));
             right_ << box;
@@ -460,6 +466,8 @@ private:
                     return entries_.at(a).Order < entries_.at(b).Order;
                 });
                 box.Place = entries_.at(firstOrder).Place;
+                if (compact_ && block.size() == 1)
+                    box.Title = Joined({box.Title, head.Mnemonic, QStringLiteral("\u2192 ") + head.Target});
                 QList<const Finding*> findings;
                 for (const int member : block)
                     findings << problems_.At(entries_.at(member).Place);

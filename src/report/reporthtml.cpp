@@ -1,6 +1,9 @@
 #include "reporthtml.h"
 
+#include "map/mappainter.h"
 #include "report/reportcells.h"
+
+#include <QGuiApplication>
 
 namespace trellim {
 
@@ -16,6 +19,7 @@ p.warning { color: #7a4a00; font-weight: bold; }
 p.error { color: #a40000; font-weight: bold; }
 nav ol { margin: .2em 0 1.5em; padding-left: 1.6em; }
 section + section { break-before: page; page-break-before: always; }
+figure.map { margin: .5em 0 1em; }
 table { border-collapse: collapse; width: 100%; margin: .3em 0 1em; }
 th, td { border: 1px solid #b8c2cc; padding: 2px 6px; text-align: left; vertical-align: top; }
 thead { display: table-header-group; }
@@ -109,6 +113,14 @@ void AppendBlock(QString& html, const ReportBlock& block)
         break;
     case ReportBlock::Kind::Table:
         AppendTable(html, block.Table);
+        break;
+    case ReportBlock::Kind::Picture:
+        // The picture measures its texts, which needs the fonts of a GUI application.
+        if (block.Picture && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            html += QStringLiteral("<figure class=\"map\">") + QString::fromUtf8(MapInlineSvg(*block.Picture))
+                    + QStringLiteral("</figure>\n");
+        else
+            html += QStringLiteral("<p>The picture is drawn by trellim-cli map.</p>\n");
         break;
     }
 }

@@ -397,6 +397,34 @@ ReportSection DeviceSection(const ReportContent& content)
     return section;
 }
 
+ReportSection MappingSection(const ReportContent& content)
+{
+    ReportSection section{QStringLiteral("mapping"), QStringLiteral("Mapping"), {}};
+    MapSource source;
+    source.ProjectName = content.ProjectName;
+    for (const SdoReportRow& row : content.SdoRows)
+        source.Rows << row.Cells;
+    source.Pdo = content.Pdo;
+    source.Formats = content.Formats;
+    if (content.General)
+        source.NodeId = content.General->CanDevId;
+    source.Problems = content.Check;
+    auto layout = std::make_shared<MapLayout>(LayOutMap(source));
+    if (layout->Boxes.isEmpty()) {
+        section.Blocks << Paragraph(QStringLiteral("No SDO row or PDO word names a Modbus device."));
+        return section;
+    }
+    section.Blocks << Paragraph(
+        QStringLiteral("Left, each Modbus TCP device with its register blocks; right, the SDO objects and the PDOs "
+                       "in use; a line from each block to what it feeds. A block with findings of the project "
+                       "check has a coloured frame."));
+    ReportBlock picture;
+    picture.Type = Kind::Picture;
+    picture.Picture = std::move(layout);
+    section.Blocks << picture;
+    return section;
+}
+
 ReportSection CheckSection(const ReportContent& content)
 {
     ReportSection section{QStringLiteral("project-check"), QStringLiteral("Project Check"), {}};
@@ -456,8 +484,9 @@ ReportOutline BuildReportOutline(const ReportContent& content)
     ReportOutline outline;
     outline.Title = QStringLiteral("Project Report: %1").arg(content.ProjectName);
     outline.ProjectName = content.ProjectName;
-    outline.Sections = {ProjectSection(content), GeneralSection(content), SdoSection(content),   PdoSection(content),
-                        DeviceSection(content),  CheckSection(content),   OutputSection(content)};
+    outline.Sections = {ProjectSection(content), GeneralSection(content), SdoSection(content),
+                        PdoSection(content),     DeviceSection(content),  MappingSection(content),
+                        CheckSection(content),   OutputSection(content)};
     return outline;
 }
 

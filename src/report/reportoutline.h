@@ -1,11 +1,13 @@
 #pragma once
 
+#include "map/maplayout.h"
 #include "report/reportcontent.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 namespace trellim {
@@ -26,12 +28,13 @@ struct ReportTable {
 using ReportFields = QList<std::pair<QString, QString>>; // label, value
 
 struct ReportBlock {
-    enum class Kind { Subheading, Paragraph, Fields, Table };
+    enum class Kind { Subheading, Paragraph, Fields, Table, Picture };
     Kind Type = Kind::Paragraph;
     QString Text;                  // Subheading and Paragraph
     RowTone Tone = RowTone::Plain; // Paragraph: a warning or an error to see at a glance
     ReportFields Fields;           // Fields
     ReportTable Table;             // Table
+    std::shared_ptr<const MapLayout> Picture; // Picture: the mapping, drawn across the page's width
 };
 
 struct ReportSection {
@@ -47,7 +50,8 @@ struct ReportOutline {
 };
 
 // The report of content: project, general parameters, SDO table, PDO
-// mapping, device summary, project check, image and EDS, in that order.
+// mapping, device summary, mapping picture, project check, image and EDS, in
+// that order.
 ReportOutline BuildReportOutline(const ReportContent& content);
 
 } // namespace trellim

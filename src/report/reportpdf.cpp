@@ -1,5 +1,6 @@
 #include "reportpdf.h"
 
+#include "map/mappainter.h"
 #include "report/reportcells.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -11,10 +12,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextObjectInterface>
 #include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <optional>
 
@@ -44,6 +47,69 @@ QStringList FontFamilies()
 {
     return {QStringLiteral("DejaVu Sans"), QStringLiteral("Verdana"), QStringLiteral("Arial"),
             QStringLiteral("Sans Serif")};
+}
+
+// A band of the mapping picture as an object of the text: the picture is cut
+// into bands a page high, so that it is drawn, as vectors, across pages.
+class MapBandObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    static constexpr int Type = QTextFormat::UserObject + 1;
+    enum Property { LayoutNumber = QTextFormat::UserProperty + 1, BandTop, BandHeight, Scale };
+
+    explicit MapBandObject(QObject* parent) : QObject(parent) {}
+
+    int Keep(std::shared_ptr<const MapLayout> layout)
+    {
+        layouts_ << std::move(layout);
+        return static_cast<int>(layouts_.size()) - 1;
+    }
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
+    {
+        const double scale = format.doubleProperty(Scale);
+        const std::shared_ptr<const MapLayout>& layout = layouts_.at(format.intProperty(LayoutNumber));
+        return {layout->Size.width() * scale, format.doubleProperty(BandHeight) * scale};
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
+    {
+        const double scale = format.doubleProperty(Scale);
+        const double top = format.doubleProperty(BandTop);
+        const MapLayout& layout = *layouts_.at(format.intProperty(LayoutNumber));
+        const QRectF band(0, top, layout.Size.width(), format.doubleProperty(BandHeight));
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+        painter->translate(rect.topLeft());
+        painter->scale(scale, scale);
+        painter->translate(0, -top);
+        PaintMap(*painter, layout, band);
+        painter->restore();
+    }
+
+private:
+    QList<std::shared_ptr<const MapLayout>> layouts_;
+};
+
+// Where a band of the picture that may reach down to limit ends: above the
+// boxes it would cut, unless that leaves the band nearly empty.
+double BandEnd(const MapLayout& layout, double top, double limit)
+{
+    if (limit >= layout.Size.height())
+        return layout.Size.height();
+    double end = limit;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const MapBox& box : layout.Boxes) {
+            if (box.Type != MapBox::Kind::Device && box.Rect.top() < end && box.Rect.bottom() > end) {
+                end = box.Rect.top() - 1;
+                moved = true;
+            }
+        }
+    }
+    return end > top + (limit - top) / 3 ? end : limit;
 }
 
 // Where the headings and the contents' page cells are, to number the
@@ -206,6 +272,41 @@ public:
             newPage = true;
         }
         groupStart_.reset();
+    }
+
+    // The picture across the body's width (at most its own size), in bands
+    // that each fit a page.
+    void Picture(const std::shared_ptr<const MapLayout>& layout)
+    {
+        groupStart_.reset();
+        if (!pictures_) {
+            pictures_ = new MapBandObject(&document_);
+            document_.documentLayout()->registerHandler(MapBandObject::Type, pictures_);
+        }
+        const int number = pictures_->Keep(layout);
+        const double width = document_.pageSize().width();
+        const double scale = std::min(dpi_ / 96.0, width / std::max(1.0, layout->Size.width()));
+        const double fullPage = (pageHeight_ - Dots(12)) / scale;
+        double top = 0;
+        while (top < layout->Size.height()) {
+            Block(QTextBlockFormat(), Chars(8.5));
+            double room = (pageHeight_ - std::fmod(EndY(), pageHeight_) - Dots(12)) / scale;
+            if (room < fullPage / 4) {
+                QTextBlockFormat block;
+                block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                cursor_.setBlockFormat(block);
+                room = fullPage;
+            }
+            const double end = BandEnd(*layout, top, top + std::min(room, fullPage));
+            QTextCharFormat object;
+            object.setObjectType(MapBandObject::Type);
+            object.setProperty(MapBandObject::LayoutNumber, number);
+            object.setProperty(MapBandObject::BandTop, top);
+            object.setProperty(MapBandObject::BandHeight, end - top);
+            object.setProperty(MapBandObject::Scale, scale);
+            cursor_.insertText(QString(QChar::ObjectReplacementCharacter), object);
+            top = end;
+        }
     }
 
     QTextTable* Fields(const ReportFields& fields)
@@ -502,6 +603,7 @@ private:
     double pageHeight_;
     double scale_;
     bool endReusable_ = true;
+    MapBandObject* pictures_ = nullptr; // the document's, once a picture is in it
 };
 
 DocumentMarks Build(const ReportOutline& outline, QTextDocument& document, int dotsPerInch)
@@ -531,6 +633,10 @@ DocumentMarks Build(const ReportOutline& outline, QTextDocument& document, int d
                 break;
             case ReportBlock::Kind::Table:
                 builder.Table(block.Table);
+                break;
+            case ReportBlock::Kind::Picture:
+                if (block.Picture)
+                    builder.Picture(block.Picture);
                 break;
             }
         }
@@ -639,3 +745,5 @@ RenderedPdf RenderReportPdf(const ReportOutline& outline, ReportPageSize pageSiz
 }
 
 } // namespace trellim
+
+#include "reportpdf.moc"

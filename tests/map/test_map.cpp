@@ -6,6 +6,10 @@
 #include "documents/pdotable.h"
 #include "map/maplayout.h"
 #include "map/mappainter.h"
+#include "report/reportcontent.h"
+#include "report/reporthtml.h"
+#include "report/reportoutline.h"
+#include "report/reportpdf.h"
 
 #include <QImage>
 #include <QPainter>
@@ -291,6 +295,35 @@ private Q_SLOTS:
         QVERIFY(svg.startsWith("<svg"));
         QVERIFY(svg.contains("max-width:100%"));
         QCOMPARE(WellFormedProblem(svg), QString());
+    }
+
+    void Report_CarriesThePictureInlineAndAsVectors()
+    {
+        QTemporaryDir dir;
+        fixtures::ProjectDocuments documents;
+        documents.var = fixtures::VarXml(fixtures::StandardRows(40));
+        const QString project = fixtures::WriteProject(dir, documents);
+        const ReportOutline outline = BuildReportOutline(GatherReportContent(project, QDateTime::currentDateTime()));
+
+        const QString html = QString::fromUtf8(RenderReportHtml(outline));
+        const RenderedPdf pdf = RenderReportPdf(outline, ReportPageSize::A4);
+
+        const QString section =
+            html.section(QStringLiteral("<section id=\"mapping\">"), 1).section(QStringLiteral("</section>"), 0, 0);
+        QVERIFY(section.contains(QStringLiteral("<figure class=\"map\"><svg")));
+        QVERIFY(section.contains(QStringLiteral(">192.168.1.39 ")));
+        QCOMPARE(WellFormedProblem(section.section(QStringLiteral("<figure class=\"map\">"), 1)
+                                       .section(QStringLiteral("</figure>"), 0, 0)
+                                       .toUtf8()),
+                 QString());
+        qsizetype mapping = 0;
+        while (outline.Sections.at(mapping).Anchor != u"mapping")
+            ++mapping;
+        QCOMPARE(pdf.SectionPages.size(), outline.Sections.size());
+        // 40 devices: the picture runs over several pages, drawn as vectors, not as an image.
+        const int pages = pdf.SectionPages.at(mapping + 1) - pdf.SectionPages.at(mapping);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        QVERIFY(!pdf.Bytes.contains("/Subtype /Image"));
     }
 
     void MapCommand_WritesEachFormat_data()
