@@ -15,6 +15,7 @@ namespace trellim::cli {
 // failed work, 2 usage error.
 int RunCheckCommand(const QStringList& arguments);
 int RunComposeCommand(const QStringList& arguments);
+int RunDiffCommand(const QStringList& arguments);
 int RunDumpCommand(const QStringList& arguments);
 int RunEdsCommand(const QStringList& arguments);
 int RunMapCommand(const QStringList& arguments);
@@ -33,10 +34,12 @@ struct CommandForm {
 };
 
 // Every command, in the order the usage text lists them.
-inline constexpr std::array<CommandForm, 11> CommandForms{{
+inline constexpr std::array<CommandForm, 12> CommandForms{{
     {"check", "check PROJECT_FOLDER [--json]", "list every fault of a project", RunCheckCommand},
     {"compose", "compose PROJECT_FOLDER [--output FILE] [--allow-errors]", "write bin/bank.bin (or FILE)",
      RunComposeCommand},
+    {"diff", "diff PROJECT_FOLDER {OTHER_FOLDER | --sent} [--json]",
+     "compare two projects, or a project with\nthe image last sent to the device", RunDiffCommand},
     {"dump", "dump FILE [--json]", "list an image's contents", RunDumpCommand},
     {"eds", "eds PROJECT_FOLDER --output FILE.eds", "write the EDS file", RunEdsCommand},
     {"map", "map PROJECT_FOLDER --output FILE [--format svg|png|pdf]",

@@ -36,6 +36,11 @@ std::optional<int> Subcommand::Parse(const QString& positionalName, const QStrin
 
 std::optional<int> Subcommand::Parse(const QList<std::pair<QString, QString>>& positionals)
 {
+    return Parse(positionals, positionals.size());
+}
+
+std::optional<int> Subcommand::Parse(const QList<std::pair<QString, QString>>& positionals, qsizetype required)
+{
     for (const auto& [name, help] : positionals)
         parser_.addPositionalArgument(name, help);
     if (!parser_.parse(arguments_))
@@ -45,7 +50,7 @@ std::optional<int> Subcommand::Parse(const QList<std::pair<QString, QString>>& p
         return 0;
     }
     const QStringList given = parser_.positionalArguments();
-    if (given.size() < positionals.size())
+    if (given.size() < required)
         return UsageError(QStringLiteral("missing ") + positionals.at(given.size()).first);
     if (given.size() > positionals.size())
         return UsageError(QStringLiteral("unexpected argument '%1'").arg(given.at(positionals.size())));

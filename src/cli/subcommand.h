@@ -37,6 +37,9 @@ public:
     // As Parse, for a command that takes several positional arguments, each
     // a name and its help, all required; Positionals() holds them in order.
     std::optional<int> Parse(const QList<std::pair<QString, QString>>& positionals);
+    // As Parse, with the positionals after the first `required` optional:
+    // Positionals() holds those given.
+    std::optional<int> Parse(const QList<std::pair<QString, QString>>& positionals, qsizetype required);
 
     const QString& Name() const { return name_; }
     const QString& Positional() const { return positionals_.first(); }

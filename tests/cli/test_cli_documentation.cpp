@@ -155,8 +155,8 @@ private Q_SLOTS:
         QStringList names;
         for (const Form& form : forms_)
             names << form.Text;
-        QCOMPARE(names, (QStringList{"check", "compose", "dump", "eds", "map", "new", "probe", "report", "sdo export",
-                                     "sdo import", "sdo import-map"}));
+        QCOMPARE(names, (QStringList{"check", "compose", "diff", "dump", "eds", "map", "new", "probe", "report",
+                                     "sdo export", "sdo import", "sdo import-map"}));
     }
 
     void EveryForm_InManPageCompletionAndReadme_WithEveryOption()
