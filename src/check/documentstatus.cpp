@@ -2,6 +2,7 @@
 
 #include "check/folderaccess.h"
 #include "check/pdowords.h"
+#include "check/projectdiff.h"
 #include "documents/documentnames.h"
 #include "documents/error.h"
 #include "documents/fileaccess.h"
@@ -11,9 +12,15 @@
 #include "documents/xmldocument.h"
 #include "image/imagecomposer.h"
 #include "workspace/projectpaths.h"
+#include "workspace/updatelog.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 #include <limits>
@@ -187,6 +194,144 @@ DocumentStatus BankStatus(const ProjectPaths& paths, const std::optional<BankCom
     return {document, QStringLiteral("not written yet: \"Update Device\" writes it")};
 }
 
+// The SHA-256 of the file's bytes; empty when it cannot be read.
+QString FileSha256(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// How the documents stand against the image sent last.
+struct SinceSent {
+    enum class Kind {
+        Counted, // Changes holds the count (0: the documents compose the image sent)
+        Changed, // they compose another image; the changes cannot be counted
+        NoImage, // they compose no image now
+    };
+    Kind How = Kind::NoImage;
+    int Changes = 0;
+};
+
+// Counting decodes both images: the count is kept for the documents as they
+// are (their sizes and times) and the image sent, so that the refreshes of
+// an unchanged project do not count again.
+class SinceSentCache {
+public:
+    std::optional<SinceSent> Find(const QString& key) const
+    {
+        const QMutexLocker lock(&mutex_);
+        const auto found = counts_.constFind(key);
+        return found == counts_.cend() ? std::nullopt : std::optional<SinceSent>(*found);
+    }
+    void Keep(const QString& key, const SinceSent& since)
+    {
+        const QMutexLocker lock(&mutex_);
+        if (counts_.size() >= kKept)
+            counts_.clear();
+        counts_.insert(key, since);
+    }
+
+private:
+    static constexpr qsizetype kKept = 16;
+    mutable QMutex mutex_;
+    QHash<QString, SinceSent> counts_;
+};
+
+SinceSentCache& SinceSentCounts()
+{
+    static SinceSentCache cache;
+    return cache;
+}
+
+// The documents as they are now, by their sizes and times, with the image sent.
+QString SinceSentKey(const ProjectPaths& paths, const QString& sentSha256)
+{
+    QString key = paths.Folder + u'\n' + sentSha256;
+    const QFileInfoList files = QDir(paths.Folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& file : files) {
+        key += QStringLiteral("\n%1 %2 %3")
+                   .arg(file.fileName())
+                   .arg(file.size())
+                   .arg(file.lastModified().toMSecsSinceEpoch());
+    }
+    return key;
+}
+
+SinceSent CountSinceSent(const ProjectPaths& paths, const UpdateLogEntry& sent)
+{
+    const QString key = SinceSentKey(paths, sent.Sha256);
+    if (const std::optional<SinceSent> known = SinceSentCounts().Find(key))
+        return *known;
+    SinceSent since;
+    const auto composer = std::make_unique<ImageComposer>();
+    if (composer->ComposeImage(paths.Variables, paths.Pdo, paths.GeneralParameters).Complete()) {
+        if (Sha256Hex(composer->Image()) == sent.Sha256) {
+            since = {SinceSent::Kind::Counted, 0};
+        } else {
+            // The kept copy, when it is still the image sent.
+            QFile copy(SentImagePath(paths.Folder, sent.Sha256));
+            const QByteArray image = sent.Size >= 0 && copy.open(QIODevice::ReadOnly) && copy.size() == sent.Size
+                                         ? copy.readAll()
+                                         : QByteArray();
+            const int changes =
+                !image.isEmpty() && Sha256Hex(image) == sent.Sha256 ? CountChangesSinceSent(paths.Folder, image) : -1;
+            since = changes > 0 ? SinceSent{SinceSent::Kind::Counted, changes} : SinceSent{SinceSent::Kind::Changed, 0};
+        }
+    }
+    SinceSentCounts().Keep(key, since);
+    return since;
+}
+
+// "Sent 2026-12-10 14:02 on /dev/ttyUSB0; 3 changes since", from the last
+// update that wrote the project; nothing when there is none.
+std::optional<std::pair<QString, bool>> SentWords(const ProjectPaths& paths,
+                                                  const std::optional<BankComparison>& comparison)
+{
+    const std::optional<UpdateLogEntry> sent = LastSentUpdate(paths.Folder);
+    if (!sent)
+        return std::nullopt;
+    SinceSent since;
+    if (sent->Sha256.isEmpty())
+        since = {SinceSent::Kind::Changed, 0};
+    else if (comparison && comparison->Match == BankMatch::Same && FileSha256(paths.Bank) == sent->Sha256)
+        since = {SinceSent::Kind::Counted, 0}; // bank.bin is both what the documents compose and what was sent
+    else if (comparison)
+        since = CountSinceSent(paths, *sent);
+    QString words;
+    switch (since.How) {
+    case SinceSent::Kind::Counted:
+        words = since.Changes == 0   ? QStringLiteral("no changes since")
+                : since.Changes == 1 ? QStringLiteral("1 change since")
+                                     : QStringLiteral("%1 changes since").arg(since.Changes);
+        break;
+    case SinceSent::Kind::Changed:
+        words = QStringLiteral("changed since");
+        break;
+    case SinceSent::Kind::NoImage:
+        words = QStringLiteral("the documents compose no image now");
+        break;
+    }
+    const QString when = sent->Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const bool changed = since.How != SinceSent::Kind::Counted || since.Changes > 0;
+    return std::pair(QStringLiteral("Sent %1 on %2; %3").arg(when, sent->Port, words), changed);
+}
+
+// The bank.bin line with what was sent last after it.
+DocumentStatus WithSentWords(DocumentStatus status, const ProjectPaths& paths,
+                             const std::optional<BankComparison>& comparison)
+{
+    const auto sent = SentWords(paths, comparison);
+    if (!sent)
+        return status;
+    status.Text += QStringLiteral(". ") + sent->first;
+    if (sent->second && status.Tone == StatusTone::Fine)
+        status.Tone = StatusTone::Attention;
+    return status;
+}
+
 std::optional<BankComparison> CompareBankWithDocuments(const ProjectPaths& paths)
 {
     const auto composer = std::make_unique<ImageComposer>();
@@ -216,7 +361,7 @@ QList<DocumentStatus> ProjectDocumentStatus(const QString& folder, const std::op
     }
     const ProjectPaths paths(folder);
     return {GeneralParametersStatus(paths.GeneralParameters), VariablesStatus(paths.Variables), PdoStatus(paths.Pdo),
-            BankStatus(paths, bank)};
+            WithSentWords(BankStatus(paths, bank), paths, bank)};
 }
 
 } // namespace trellim

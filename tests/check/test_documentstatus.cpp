@@ -6,6 +6,7 @@
 #include "common/testfiles.h"
 #include "image/imagecomposer.h"
 #include "workspace/projectpaths.h"
+#include "workspace/updatelog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -162,6 +163,66 @@ private Q_SLOTS:
         QCOMPARE(shorter.Text, QStringLiteral("differs from what the documents compose now: bank.bin holds 100 bytes, "
                                               "the documents compose %1")
                                    .arg(composed.size()));
+    }
+
+    // After an update that wrote the project, the line says when and where,
+    // and how many rows, words and parameters the documents changed since.
+    void Bank_SentLast_WhenWhereAndChangesSince()
+    {
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, ProjectDocuments{});
+        const QByteArray composed = Composed(folder);
+        const QString bank = folder + QStringLiteral("/bin/bank.bin");
+        WriteFile(bank, composed);
+        const QDateTime written(QDate(2026, 12, 10), QTime(14, 5));
+        SetModified(bank, written);
+        UpdateLogEntry sent;
+        sent.Time = QDateTime(QDate(2026, 12, 10), QTime(14, 2, 30));
+        sent.Time = sent.Time.toOffsetFromUtc(sent.Time.offsetFromUtc());
+        sent.Port = QStringLiteral("/dev/ttyUSB0");
+        sent.Options = QStringLiteral("FW FR PW PR");
+        sent.Sha256 = Sha256Hex(composed);
+        sent.Size = composed.size();
+        sent.Outcome = kUpdateDone;
+        const QString never = ProjectDocumentStatus(folder).at(3).Text;
+        AppendUpdateLog(folder, sent);
+        KeepSentImage(folder, composed);
+        // Neither a failed run nor one that left the project as it was on the device counts.
+        UpdateLogEntry failed = sent;
+        failed.Sha256 = Sha256Hex("other");
+        failed.Outcome = kUpdateFailed;
+        AppendUpdateLog(folder, failed);
+        UpdateLogEntry firmwareOnly = failed;
+        firmwareOnly.Outcome = kUpdateDone;
+        firmwareOnly.Options = QStringLiteral("FW FR NO NO");
+        AppendUpdateLog(folder, firmwareOnly);
+
+        const DocumentStatus same = ProjectDocumentStatus(folder).at(3);
+        QList<Row> rows = StandardRows(3);
+        rows[1] = WithAttribute(rows[1], QStringLiteral("Address_Word"), QStringLiteral("77"));
+        WriteFile(folder + QStringLiteral("/var.xml"), VarXml(rows));
+        const DocumentStatus oneChange = ProjectDocumentStatus(folder).at(3);
+        rows[2] = WithAttribute(rows[2], QStringLiteral("Address_Word"), QStringLiteral("78"));
+        WriteFile(folder + QStringLiteral("/var.xml"), VarXml(rows));
+        const DocumentStatus twoChanges = ProjectDocumentStatus(folder).at(3);
+        QFile::remove(SentImagePath(folder, sent.Sha256));
+        WriteFile(folder + QStringLiteral("/var.xml"), VarXml(rows) + ' ');
+        const DocumentStatus copyGone = ProjectDocumentStatus(folder).at(3);
+        WriteFile(folder + QStringLiteral("/pargen.xml"), PargenXml({{"Port", "x"}}));
+        const DocumentStatus noImage = ProjectDocumentStatus(folder).at(3);
+
+        QCOMPARE(never, QStringLiteral("up to date (written 2026-12-10 14:05)"));
+        QCOMPARE(same.Text, QStringLiteral("up to date (written 2026-12-10 14:05). Sent 2026-12-10 14:02 on "
+                                           "/dev/ttyUSB0; no changes since"));
+        QCOMPARE(same.Tone, StatusTone::Fine);
+        QVERIFY2(oneChange.Text.endsWith(QStringLiteral(". Sent 2026-12-10 14:02 on /dev/ttyUSB0; 1 change since")),
+                 qPrintable(oneChange.Text));
+        QCOMPARE(oneChange.Tone, StatusTone::Attention);
+        QVERIFY2(twoChanges.Text.endsWith(QStringLiteral("; 2 changes since")), qPrintable(twoChanges.Text));
+        QVERIFY2(copyGone.Text.endsWith(QStringLiteral("; changed since")), qPrintable(copyGone.Text));
+        QVERIFY2(noImage.Text.endsWith(QStringLiteral("; the documents compose no image now")),
+                 qPrintable(noImage.Text));
+        QCOMPARE(noImage.Tone, StatusTone::Attention);
     }
 
     // Without an image to compare with, the times of the sources tell.
