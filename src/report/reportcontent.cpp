@@ -1,6 +1,7 @@
 #include "reportcontent.h"
 
 #include "check/projectcheck.h"
+#include "check/projectdiff.h"
 #include "documents/documentnames.h"
 #include "documents/fileaccess.h"
 #include "documents/sdotable.h"
@@ -16,6 +17,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -24,7 +26,7 @@ namespace trellim {
 
 namespace {
 
-QByteArray Sha256Hex(const QByteArray& bytes)
+QByteArray Sha256Digits(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
@@ -33,7 +35,7 @@ ComposedFile Composed(const QByteArray& bytes)
 {
     ComposedFile file;
     file.Size = bytes.size();
-    file.Sha256 = Sha256Hex(bytes);
+    file.Sha256 = Sha256Digits(bytes);
     return file;
 }
 
@@ -134,6 +136,44 @@ void ComposeImageFile(const ProjectPaths& paths, const SdoTableRead& variables, 
         content.Image = Composed(composer->Image());
 }
 
+void ReadCommissioned(const ProjectPaths& paths, ReportContent& content)
+{
+    CommissionedState& state = content.Commissioned;
+    const QList<UpdateLogEntry> runs = ReadUpdateLog(paths.Folder);
+    state.LastSent = LastSentUpdate(paths.Folder);
+    if (!runs.isEmpty() && runs.last().Outcome != kUpdateDone)
+        state.LaterRun = runs.last();
+    if (state.LastSent && content.Image.Complete()) {
+        if (QString::fromLatin1(content.Image.Sha256) == state.LastSent->Sha256) {
+            state.ChangesSinceSent = 0;
+        } else {
+            QFile copy(SentImagePath(paths.Folder, state.LastSent->Sha256));
+            const QByteArray sent = copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
+            if (!sent.isEmpty() && Sha256Hex(sent) == state.LastSent->Sha256)
+                state.ChangesSinceSent = CountChangesSinceSent(paths.Folder, sent);
+        }
+    }
+    QFile bank(paths.Bank);
+    if (bank.open(QIODevice::ReadOnly)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (hash.addData(&bank)) {
+            state.BankSize = bank.size();
+            state.BankSha256 = hash.result().toHex();
+            state.BankWritten = QFileInfo(paths.Bank).lastModified();
+        }
+    }
+    if (state.BankSize < 0)
+        return;
+    const std::pair<QString, QString> sources[] = {{GeneralParametersFileName, paths.GeneralParameters},
+                                                   {VariablesFileName, paths.Variables},
+                                                   {PdoFileName, paths.Pdo}};
+    for (const auto& [name, path] : sources) {
+        const QFileInfo source(path);
+        if (source.isFile() && source.lastModified() > state.BankWritten)
+            state.NewerDocuments << name;
+    }
+}
+
 QString ToolVersionText()
 {
 #ifdef TRELLIM_VERSION
@@ -188,6 +228,7 @@ ReportContent GatherReportContent(const QString& folder, const QDateTime& create
     content.Devices = SummariseDevices(rows, content.Pdo);
     content.Check = CheckProject(folder);
     ComposeImageFile(paths, variables, content);
+    ReadCommissioned(paths, content);
     return content;
 }
 

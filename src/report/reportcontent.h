@@ -7,6 +7,7 @@
 #include "documents/sdovariables.h"
 #include "documents/valueformats.h"
 #include "report/devicesummary.h"
+#include "workspace/updatelog.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -44,6 +45,22 @@ struct ComposedFile {
     bool Complete() const { return !Stop; }
 };
 
+// What the project's update log says the device was given, and bank.bin as
+// it is on disk.
+struct CommissionedState {
+    std::optional<UpdateLogEntry> LastSent; // the last update that wrote the project
+    // The last run of the updater when it came after LastSent (or there is
+    // none) and did not end "done": the device may hold neither image.
+    std::optional<UpdateLogEntry> LaterRun;
+    // The changes of the documents since LastSent, as the diff counts them;
+    // -1 when not counted (the kept image is gone, or no image composes).
+    int ChangesSinceSent = -1;
+    qint64 BankSize = -1; // -1: no bank.bin on disk, or it cannot be read
+    QByteArray BankSha256;
+    QDateTime BankWritten;
+    QStringList NewerDocuments; // the documents changed after bank.bin was written
+};
+
 // Everything a project report shows, in plain values.
 struct ReportContent {
     QString ProjectName;   // the folder's name
@@ -70,6 +87,7 @@ struct ReportContent {
     Findings Check; // the project check's findings, in its order
     ComposedFile Image;
     ComposedFile Eds;
+    CommissionedState Commissioned;
 
     // False when none of the three documents gave any values: there is
     // nothing to report on.

@@ -477,6 +477,82 @@ ReportSection OutputSection(const ReportContent& content)
     return section;
 }
 
+// "a", "a and b", "a, b and c".
+QString Listed(const QStringList& names)
+{
+    if (names.size() <= 1)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+QString OutcomeWords(const UpdateLogEntry& run)
+{
+    QString words = run.Outcome == kUpdateCancelled ? QStringLiteral("was cancelled") : QStringLiteral("failed");
+    if (run.ExitCode >= 0)
+        words += QStringLiteral(" (exit code %1)").arg(run.ExitCode);
+    return words;
+}
+
+// What the device was given, as the update log records it, against the
+// documents and bank.bin now; then lines to sign for the printed record.
+ReportSection CommissionedSection(const ReportContent& content)
+{
+    ReportSection section{QStringLiteral("as-commissioned"), QStringLiteral("As commissioned"), {}};
+    const CommissionedState& state = content.Commissioned;
+    const std::optional<UpdateLogEntry>& sent = state.LastSent;
+    if (!sent)
+        section.Blocks << Paragraph(
+            QStringLiteral("No update that wrote the project to the device is recorded in bin/updates.log."),
+            RowTone::Warning);
+    if (state.LaterRun)
+        section.Blocks << Paragraph(
+            QStringLiteral("The last run of the updater, %1 on %2, %3: the device may hold "
+                           "neither the image sent before nor the one handed over then.")
+                .arg(DateTimeText(state.LaterRun->Time), state.LaterRun->Port, OutcomeWords(*state.LaterRun)),
+            RowTone::Error);
+    ReportFields fields;
+    if (sent) {
+        fields.append({QStringLiteral("Last update"), DateTimeText(sent->Time)});
+        fields.append({QStringLiteral("Port"), sent->Port});
+        fields.append({QStringLiteral("Options"), sent->Options});
+        fields.append({QStringLiteral("Image sent"),
+                       sent->Size >= 0 ? Counted(sent->Size, QStringLiteral("byte"), QStringLiteral("bytes"))
+                                       : QStringLiteral("size not recorded")});
+        fields.append(
+            {QStringLiteral("SHA-256"), sent->Sha256.isEmpty() ? QStringLiteral("not recorded") : sent->Sha256});
+        QString compose;
+        if (!content.Image.Complete())
+            compose = QStringLiteral("No: they compose no image now");
+        else if (QString::fromLatin1(content.Image.Sha256) == sent->Sha256)
+            compose = QStringLiteral("Yes");
+        else if (state.ChangesSinceSent > 0)
+            compose = QStringLiteral("No: %1 since")
+                          .arg(Counted(state.ChangesSinceSent, QStringLiteral("change"), QStringLiteral("changes")));
+        else
+            compose = QStringLiteral("No");
+        fields.append({QStringLiteral("Documents compose the image sent"), compose});
+    }
+    if (state.BankSize < 0) {
+        fields.append({QStringLiteral("%1 on disk").arg(BankFileName), QStringLiteral("not written")});
+    } else {
+        fields.append({QStringLiteral("%1 on disk").arg(BankFileName),
+                       QStringLiteral("%1, written %2")
+                           .arg(Counted(state.BankSize, QStringLiteral("byte"), QStringLiteral("bytes")),
+                                DateTimeText(state.BankWritten))});
+        fields.append({QStringLiteral("SHA-256"), QString::fromLatin1(state.BankSha256)});
+        fields.append({QStringLiteral("Older than the documents"),
+                       state.NewerDocuments.isEmpty()
+                           ? QStringLiteral("No")
+                           : QStringLiteral("Yes: %1 changed since").arg(Listed(state.NewerDocuments))});
+    }
+    section.Blocks << FieldsBlock(std::move(fields));
+    section.Blocks << Subheading(QStringLiteral("Sign-off"));
+    section.Blocks << FieldsBlock({{QStringLiteral("Commissioned by"), QString()},
+                                   {QStringLiteral("Date"), QString()},
+                                   {QStringLiteral("Signature"), QString()}});
+    return section;
+}
+
 } // namespace
 
 ReportOutline BuildReportOutline(const ReportContent& content)
@@ -486,7 +562,7 @@ ReportOutline BuildReportOutline(const ReportContent& content)
     outline.ProjectName = content.ProjectName;
     outline.Sections = {ProjectSection(content), GeneralSection(content), SdoSection(content),
                         PdoSection(content),     DeviceSection(content),  MappingSection(content),
-                        CheckSection(content),   OutputSection(content)};
+                        CheckSection(content),   OutputSection(content),  CommissionedSection(content)};
     return outline;
 }
 

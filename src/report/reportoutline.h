@@ -50,8 +50,8 @@ struct ReportOutline {
 };
 
 // The report of content: project, general parameters, SDO table, PDO
-// mapping, device summary, mapping picture, project check, image and EDS, in
-// that order.
+// mapping, device summary, mapping picture, project check, image and EDS,
+// and what was sent to the device, in that order.
 ReportOutline BuildReportOutline(const ReportContent& content);
 
 } // namespace trellim

@@ -114,7 +114,7 @@ private Q_SLOTS:
         for (auto match = h2.globalMatch(html); match.hasNext();)
             headings << match.next().captured(1);
         QCOMPARE(headings, (QStringList{"Project", "General Parameters", "SDO Table", "PDO Mapping", "Device Summary",
-                                        "Mapping", "Project Check", "Image and EDS"}));
+                                        "Mapping", "Project Check", "Image and EDS", "As commissioned"}));
         QVERIFY(SectionOf(html, "Project")
                     .contains("<th scope=\"row\">Report created</th><td>2024-05-06 14:03:07 (UTC+00:00)</td>"));
         QVERIFY(SectionOf(html, "Project")

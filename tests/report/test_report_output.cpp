@@ -59,7 +59,7 @@ private Q_SLOTS:
             QCOMPARE(
                 pdf.Footers.at(page - 1),
                 QStringLiteral("Trellim project report: Largest \u00b7 Page %1 of %2").arg(page).arg(pdf.PageCount()));
-        QCOMPARE(pdf.SectionPages.size(), 8);
+        QCOMPARE(pdf.SectionPages.size(), 9);
         QCOMPARE(pdf.SectionPages.first(), 1);
         for (qsizetype i = 1; i < pdf.SectionPages.size(); ++i)
             QVERIFY(pdf.SectionPages.at(i) > pdf.SectionPages.at(i - 1) || i == pdf.SectionPages.size() - 1);
