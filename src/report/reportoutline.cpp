@@ -547,9 +547,11 @@ ReportSection CommissionedSection(const ReportContent& content)
     }
     section.Blocks << FieldsBlock(std::move(fields));
     section.Blocks << Subheading(QStringLiteral("Sign-off"));
-    section.Blocks << FieldsBlock({{QStringLiteral("Commissioned by"), QString()},
-                                   {QStringLiteral("Date"), QString()},
-                                   {QStringLiteral("Signature"), QString()}});
+    // A line to write on, in print as on screen.
+    const QString blank(40, u'_');
+    section.Blocks << FieldsBlock({{QStringLiteral("Commissioned by"), blank},
+                                   {QStringLiteral("Date"), blank},
+                                   {QStringLiteral("Signature"), blank}});
     return section;
 }
 

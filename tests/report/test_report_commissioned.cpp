@@ -83,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(!section.contains(QStringLiteral("Last update")));
         QVERIFY(section.contains(QStringLiteral("<h3>Sign-off</h3>")));
         for (const char* line : {"Commissioned by", "Date", "Signature"})
-            QVERIFY(section.contains(Field(QLatin1String(line), QString())));
+            QVERIFY(section.contains(Field(QLatin1String(line), QString(40, u'_'))));
     }
 
     void Sent_DocumentsUnchanged_TheImageSentAndBankBinAgree()
