@@ -3,13 +3,18 @@
 // lines, as ReviewProject makes them with one composition of the image.
 // For the largest project the gateway takes (1400 SDO rows, every PDO word
 // in use), once clean and once with a fault in every SDO row, and for a
-// 30 MB var.xml (18,000 rows with long mnemonics) that a project may hold.
+// 30 MB var.xml (18,000 rows with long mnemonics) that a project may hold,
+// and for the clean project once sent to the device and changed since in a
+// row (the bank.bin line then counts the changes since, once per state of
+// the documents).
 // bench_problems_panel times how long the window waits meanwhile.
 //
 //   bench_problems [ITERATIONS]
 
 #include "check/projectreview.h"
 #include "documents/sdovariables.h"
+#include "image/imagecomposer.h"
+#include "workspace/updatelog.h"
 
 #include "../tests/common/testfiles.h"
 #include "benchfigures.h"
@@ -80,5 +85,33 @@ int main(int argc, char* argv[])
     Time("clean project", clean, iterations);
     Time("a fault in every row", faulty, iterations);
     Time("a 30 MB var.xml", large, std::max(1, iterations / 10));
+
+    const QString sent = dir.filePath(QStringLiteral("sent"));
+    WriteDocuments(sent, VarXml(StandardRows(SdoGridRowCount)));
+    ImageComposer composer;
+    if (!composer
+             .ComposeImage(sent + QStringLiteral("/var.xml"), sent + QStringLiteral("/pdo.xml"),
+                           sent + QStringLiteral("/pargen.xml"))
+             .Complete())
+        std::abort();
+    UpdateLogEntry update;
+    update.Time = QDateTime::currentDateTime();
+    update.Port = QStringLiteral("/dev/ttyUSB0");
+    update.Options = QStringLiteral("FW FR PW PR");
+    update.Sha256 = Sha256Hex(composer.Image());
+    update.Size = composer.Image().size();
+    update.Outcome = kUpdateDone;
+    AppendUpdateLog(sent, update);
+    KeepSentImage(sent, composer.Image());
+    QList<Row> changed = StandardRows(SdoGridRowCount);
+    changed[700] = WithAttribute(changed[700], QStringLiteral("Address_Word"), QStringLiteral("9999"));
+    WriteFile(sent + QStringLiteral("/var.xml"), VarXml(changed));
+    QElapsedTimer first;
+    first.start();
+    const std::atomic_bool never{false};
+    const ProjectReview review = ReviewProject(sent, never);
+    std::printf("sent, a row changed since: first refresh %.3f ms (%s)\n", MillisecondsSince(first),
+                qPrintable(review.Statuses.last().Text));
+    Time("sent, a row changed since", sent, iterations);
     return 0;
 }
