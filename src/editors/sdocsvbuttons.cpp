@@ -1,10 +1,13 @@
 #include "sdocsvbuttons.h"
 
 #include "documents/error.h"
+#include "documents/fileaccess.h"
 #include "documents/integertext.h"
+#include "documents/registermap.h"
 #include "documents/savefile.h"
 #include "documents/sdochecks.h"
 #include "documents/sdocsv.h"
+#include "editors/registermapimportdialog.h"
 #include "editors/sdocsvimportjob.h"
 #include "editors/sdotablemodel.h"
 #include "editors/undoablegrid.h"
@@ -21,6 +24,7 @@ namespace trellim {
 namespace {
 
 const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
+const QString kMapFilter = QStringLiteral("Register maps (*.csv *.xlsx *.txt);;All files (*)");
 
 QString FailureText(const Finding& failure)
 {
@@ -54,7 +58,9 @@ SdoCsvButtons::SdoCsvButtons(SdoTableModel* model, UndoableGrid* undoableGrid, s
       undoableGrid_(undoableGrid),
       folder_(std::move(folder)),
       import_(new QPushButton(QStringLiteral("&Import CSV..."), this)),
-      export_(new QPushButton(QStringLiteral("E&xport CSV..."), this))
+      export_(new QPushButton(QStringLiteral("E&xport CSV..."), this)),
+      importMap_(new QPushButton(QStringLiteral("Import register &map..."), this)),
+      mapPreviewRunner_([](RegisterMapImportDialog& preview) { return preview.exec(); })
 {
     setObjectName(QStringLiteral("CsvButtons"));
     import_->setObjectName(QStringLiteral("ImportCsv"));
@@ -64,16 +70,27 @@ SdoCsvButtons::SdoCsvButtons(SdoTableModel* model, UndoableGrid* undoableGrid, s
     export_->setObjectName(QStringLiteral("ExportCsv"));
     export_->setAutoDefault(false);
     export_->setToolTip(QStringLiteral("Writes the rows shown to a CSV file (as trellim-cli sdo export writes it)."));
+    importMap_->setObjectName(QStringLiteral("ImportRegisterMap"));
+    importMap_->setAutoDefault(false);
+    importMap_->setToolTip(QStringLiteral("Makes rows of a device maker's register map (CSV or .xlsx), shown in a "
+                                          "preview first. Nothing is saved until OK; Ctrl+Z takes it back."));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(import_);
     layout->addWidget(export_);
+    layout->addWidget(importMap_);
 
     connect(import_, &QPushButton::clicked, this, [this] {
         const QString path =
             QFileDialog::getOpenFileName(window(), QStringLiteral("Import CSV"), folder_(), kCsvFilter);
         if (!path.isEmpty())
             ImportFile(path);
+    });
+    connect(importMap_, &QPushButton::clicked, this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(window(), QStringLiteral("Import register map"), folder_(), kMapFilter);
+        if (!path.isEmpty())
+            ImportMapFile(path);
     });
     connect(export_, &QPushButton::clicked, this, [this] {
         const QString proposed = QDir(folder_()).filePath(QStringLiteral("sdo.csv"));
@@ -123,6 +140,42 @@ bool SdoCsvButtons::ImportFile(const QString& path)
             edits.append({row, column, texts[column]});
     }
     undoableGrid_->Edit(edits, QStringLiteral("Import CSV"));
+    return true;
+}
+
+bool SdoCsvButtons::ImportMapFile(const QString& path)
+{
+    QByteArray bytes;
+    RegisterMapRead first;
+    try {
+        bytes = ReadRegularFile(path, RegisterMapMaxBytes);
+        first = ReadRegisterMapFile(bytes, path);
+    } catch (const Error& error) {
+        Messages::Error(error.message());
+        return false;
+    }
+    // The table up to its last filled row: appended to, its indexes skipped.
+    QList<SdoGridRow> table = model_->Rows();
+    QList<ValueFormatTexts> formats = model_->Formats();
+    while (!table.isEmpty() && !IsFilledSdoRow(table.last()))
+        table.removeLast();
+    formats = formats.mid(0, table.size());
+
+    RegisterMapImportDialog preview(path, bytes, first, table, formats, window());
+    if (mapPreviewRunner_(preview) != QDialog::Accepted || preview.GridRows().isEmpty())
+        return false;
+    GridCellEdits edits;
+    edits.reserve(static_cast<qsizetype>(model_->rowCount()) * model_->columnCount());
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const SdoGridRow cells = preview.GridRows().value(row);
+        const ValueFormatTexts format = preview.GridFormats().value(row);
+        const QStringList texts{cells.Index,  cells.Address,  cells.AddressWord, cells.Quantity,
+                                cells.Access, cells.Mnemonic, format.Type,       format.Order,
+                                format.Scale, format.Offset,  format.Unit};
+        for (int column = 0; column < texts.size(); ++column)
+            edits.append({row, column, texts[column]});
+    }
+    undoableGrid_->Edit(edits, QStringLiteral("Import register map"));
     return true;
 }
 

@@ -8,6 +8,7 @@ class QPushButton;
 
 namespace trellim {
 
+class RegisterMapImportDialog;
 class SdoTableModel;
 class UndoableGrid;
 
@@ -17,7 +18,9 @@ class UndoableGrid;
 // saves); the file is read on a worker thread, with a progress box and
 // Cancel after a short while; a file with failing lines changes nothing and
 // lists them all in one box. An export writes the rows the grid shows, up to its last filled
-// row, whatever the document on disk holds.
+// row, whatever the document on disk holds. "Import register map..." reads a
+// device maker's register list (CSV or .xlsx), shows it in a preview and on
+// OK puts its rows, with their formats, in the grid as one undoable step.
 class SdoCsvButtons : public QWidget {
     Q_OBJECT
 
@@ -30,9 +33,16 @@ public:
     // not taken (cancelled, or the user has been told why) or not written.
     bool ImportFile(const QString& path);
     bool ExportFile(const QString& path);
+    bool ImportMapFile(const QString& path);
+
+    // Runs the map's preview and returns its result; exec() unless a test
+    // drives the preview itself.
+    using MapPreviewRunner = std::function<int(RegisterMapImportDialog&)>;
+    void SetMapPreviewRunner(MapPreviewRunner runner) { mapPreviewRunner_ = std::move(runner); }
 
     QPushButton* ImportButton() const { return import_; }
     QPushButton* ExportButton() const { return export_; }
+    QPushButton* ImportMapButton() const { return importMap_; }
 
 private:
     SdoTableModel* model_;
@@ -40,6 +50,8 @@ private:
     std::function<QString()> folder_;
     QPushButton* import_;
     QPushButton* export_;
+    QPushButton* importMap_;
+    MapPreviewRunner mapPreviewRunner_;
 };
 
 } // namespace trellim
