@@ -319,14 +319,15 @@ std::optional<std::pair<QString, bool>> SentWords(const ProjectPaths& paths,
     return std::pair(QStringLiteral("Sent %1 on %2; %3").arg(when, sent->Port, words), changed);
 }
 
-// The bank.bin line with what was sent last after it.
+// The bank.bin line led by what was sent last, which a narrow panel keeps
+// in view when it cuts the line short.
 DocumentStatus WithSentWords(DocumentStatus status, const ProjectPaths& paths,
                              const std::optional<BankComparison>& comparison)
 {
     const auto sent = SentWords(paths, comparison);
     if (!sent)
         return status;
-    status.Text += QStringLiteral(". ") + sent->first;
+    status.Text = sent->first + QStringLiteral(". On disk: ") + status.Text;
     if (sent->second && status.Tone == StatusTone::Fine)
         status.Tone = StatusTone::Attention;
     return status;

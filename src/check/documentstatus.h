@@ -32,10 +32,10 @@ struct DocumentStatus {
 // in folder, in that order: whether the dialogs read each document or show
 // their defaults, how much it holds (PDO words count as mapped within their
 // PDO's length only), and whether the image is what the documents compose
-// now (by the sources' times when they do not compose one), then, once an
-// update has written the project to the device, when and where ("Sent
-// 2026-12-10 14:02 on /dev/ttyUSB0; 3 changes since"): any change since
-// makes the line worth a look. A folder that cannot be read says so on every
+// now (by the sources' times when they do not compose one); once an update
+// has written the project to the device, the line begins with when and
+// where ("Sent 2026-12-10 14:02 on /dev/ttyUSB0; 3 changes since. On disk:
+// up to date (written ...)"), and any change since makes it worth a look. A folder that cannot be read says so on every
 // line. Never throws.
 QList<DocumentStatus> ProjectDocumentStatus(const QString& folder);
 

@@ -212,15 +212,16 @@ private Q_SLOTS:
         const DocumentStatus noImage = ProjectDocumentStatus(folder).at(3);
 
         QCOMPARE(never, QStringLiteral("up to date (written 2026-12-10 14:05)"));
-        QCOMPARE(same.Text, QStringLiteral("up to date (written 2026-12-10 14:05). Sent 2026-12-10 14:02 on "
-                                           "/dev/ttyUSB0; no changes since"));
+        QCOMPARE(same.Text, QStringLiteral("Sent 2026-12-10 14:02 on /dev/ttyUSB0; no changes since. On disk: up to "
+                                           "date (written 2026-12-10 14:05)"));
         QCOMPARE(same.Tone, StatusTone::Fine);
-        QVERIFY2(oneChange.Text.endsWith(QStringLiteral(". Sent 2026-12-10 14:02 on /dev/ttyUSB0; 1 change since")),
+        QVERIFY2(oneChange.Text.startsWith(QStringLiteral("Sent 2026-12-10 14:02 on /dev/ttyUSB0; 1 change since. On "
+                                                          "disk: differs from what the documents compose now: ")),
                  qPrintable(oneChange.Text));
         QCOMPARE(oneChange.Tone, StatusTone::Attention);
-        QVERIFY2(twoChanges.Text.endsWith(QStringLiteral("; 2 changes since")), qPrintable(twoChanges.Text));
-        QVERIFY2(copyGone.Text.endsWith(QStringLiteral("; changed since")), qPrintable(copyGone.Text));
-        QVERIFY2(noImage.Text.endsWith(QStringLiteral("; the documents compose no image now")),
+        QVERIFY2(twoChanges.Text.contains(QStringLiteral("; 2 changes since. On disk: ")), qPrintable(twoChanges.Text));
+        QVERIFY2(copyGone.Text.contains(QStringLiteral("; changed since. On disk: ")), qPrintable(copyGone.Text));
+        QVERIFY2(noImage.Text.contains(QStringLiteral("; the documents compose no image now. On disk: ")),
                  qPrintable(noImage.Text));
         QCOMPARE(noImage.Tone, StatusTone::Attention);
     }
