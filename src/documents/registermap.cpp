@@ -233,6 +233,7 @@ public:
                 QStringList headerCells;
                 int unused = 0;
                 headerFound = lineReader.Next(headerCells, unused) && !lineReader.Error() && ReadHeader(headerCells);
+                KeepCandidate(headerCells);
             }
             if (headerFound)
                 break;
@@ -273,6 +274,7 @@ public:
             if (std::all_of(cells.begin(), cells.end(), [](const QString& cell) { return cell.trimmed().isEmpty(); }))
                 return true;
             headerFound = ReadHeader(cells);
+            KeepCandidate(cells);
             return headerFound || ++looked < kHeaderSearchLines;
         });
         if (!headerFound)
@@ -342,6 +344,18 @@ private:
             return false;
         header_ = cells;
         return true;
+    }
+
+    // Of the lines looked at for the header, the one of the most filled cells (the first of
+    // them): what the user most likely sees as the header when none is recognised.
+    void KeepCandidate(const QStringList& cells)
+    {
+        const auto filled = [](const QStringList& list) {
+            return std::count_if(list.begin(), list.end(),
+                                 [](const QString& cell) { return !cell.trimmed().isEmpty(); });
+        };
+        if (filled(cells) > filled(candidate_))
+            candidate_ = cells;
     }
 
     QString HeaderProblem() const
@@ -524,6 +538,8 @@ private:
         if (!header_.isEmpty()) {
             result.Header = header_;
             result.Columns = column_;
+        } else {
+            result.HeaderCandidate = candidate_;
         }
         result.Sheet = sheet_;
         return result;
@@ -536,6 +552,7 @@ private:
     int lineOffset_ = 0;                  // the file lines before the header
     int rowsRead_ = 0;                    // lines below the header with a register
     QStringList header_;                  // the header line's cells, once found
+    QStringList candidate_;               // the likeliest header while none is found
     QString sheet_;                       // the sheet read, of an .xlsx map
     QHash<std::uint32_t, int> firstLine_; // area and address -> the line that gives it
     QList<RegisterMapRow> rows_;

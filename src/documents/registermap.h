@@ -79,6 +79,9 @@ struct RegisterMapRead {
     // from (-1: none); empty when no header was found.
     QStringList Header;
     QList<int> Columns;
+    // With no header found: of the lines looked at, the one of the most
+    // filled cells, whose columns the user may name.
+    QStringList HeaderCandidate;
     // An .xlsx map's sheets, and the one read.
     QStringList Sheets;
     QString Sheet;

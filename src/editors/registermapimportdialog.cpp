@@ -227,8 +227,9 @@ void RegisterMapImportDialog::Reread()
 // can take the remap back.
 void RegisterMapImportDialog::ShowColumns()
 {
-    const QStringList header = read_.Header;
-    const bool sameHeader = columnCombos_.size() == header.size() && !header.isEmpty();
+    // Without a header found, the likeliest line's cells, for the user to name the register column.
+    const QStringList header = read_.Header.isEmpty() ? read_.HeaderCandidate : read_.Header;
+    const bool sameHeader = !header.isEmpty() && header == shownHeader_ && columnCombos_.size() == header.size();
     if (header.isEmpty() && !columnCombos_.isEmpty() && options_.OnlyNamedColumns)
         return;
     if (!sameHeader) {
@@ -320,8 +321,13 @@ void RegisterMapImportDialog::Place()
     for (const Finding& finding : read_.Refused) {
         if (finding.Place.Row > 0)
             reasons[finding.Place.Row] << OneLine(finding.Message);
-        else
+        else if (finding.Rule != FindingRule::MapHeader)
             general << OneLine(finding.Message);
+        else if (options_.OnlyNamedColumns)
+            general << QStringLiteral("No line near the top has the columns chosen above with one taken as Register.");
+        else
+            general << QStringLiteral("No header line names a register column (Register, Address or Reg): take one of "
+                                      "the columns above as Register.");
     }
     for (const Finding& failure : placed.Failures) {
         const QString text = failure.Place.Field.isEmpty()

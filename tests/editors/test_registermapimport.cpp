@@ -184,6 +184,36 @@ private Q_SLOTS:
         QCOMPARE(f.dialog.UndoStack()->count(), 0);
     }
 
+    // A header of names the import does not know: the likeliest line's columns are offered,
+    // and taking one as Register finds the rows.
+    void ImportMap_NoHeaderKnown_RegisterColumnNamed()
+    {
+        Fixture f;
+        const QString map = f.folder.filePath("plc.csv");
+        WriteFile(map, "PLC tags\nModbus No.;Signal;Datentyp\n40001;Speed;REAL\n");
+
+        const bool imported = f.Import(map, true, [](RegisterMapImportDialog& preview) {
+            QVERIFY(preview.Summary()->text().startsWith("No header line names a register column"));
+            QCOMPARE(preview.ColumnCombos().size(), 3);
+            preview.Device()->setText("10.0.0.4");
+
+            QComboBox* number = preview.ColumnCombos()[0];
+            number->setCurrentIndex(number->findText("Register"));
+            Q_EMIT number->activated(number->currentIndex());
+            QComboBox* signal = preview.ColumnCombos()[1];
+            signal->setCurrentIndex(signal->findText("Name"));
+            Q_EMIT signal->activated(signal->currentIndex());
+
+            QVERIFY2(OkEnabled(preview), qPrintable(preview.Summary()->text()));
+            QCOMPARE(preview.ColumnCombos()[0]->currentText(), "Register");
+            QCOMPARE(preview.ColumnCombos()[1]->currentText(), "Name");
+            QCOMPARE(preview.ColumnCombos()[2]->currentText(), "(not used)");
+        });
+
+        QVERIFY(imported);
+        QCOMPARE(f.Model().Rows().first(), (SdoGridRow{"$2000", "10.0.0.4", "0", "1", AccessCodeTexts[0], "Speed"}));
+    }
+
     // An .xlsx map: its sheets to choose from; a file that is no workbook is refused in a
     // box, without a preview.
     void ImportMap_XlsxSheetChosen_NonWorkbookRefused()
@@ -199,6 +229,9 @@ private Q_SLOTS:
             QCOMPARE(preview.Preview()->rowCount(), 0);
             QVERIFY(preview.Summary()->text().startsWith("No header line"));
             QVERIFY(!OkEnabled(preview));
+            // The sheet's only line offered for naming its columns.
+            QCOMPARE(preview.ColumnCombos().size(), 1);
+            QCOMPARE(preview.ColumnCombos()[0]->currentText(), "(not used)");
             QVERIFY(preview.Replace()->isChecked());
 
             preview.Sheet()->setCurrentIndex(1);
