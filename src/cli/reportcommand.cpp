@@ -63,7 +63,8 @@ int RunReportCommand(const QStringList& arguments)
     parser.setApplicationDescription(
         QStringLiteral("Writes a report of the project for commissioning records: the general\n"
                        "parameters, the SDO table, the PDO mapping, a summary per Modbus device, the\n"
-                       "project check's findings and the image and EDS the project composes to.\n"
+                       "project check's findings, the image and EDS the project composes to, and\n"
+                       "what was last sent to the device (from bin/updates.log) with lines to sign.\n"
                        "A faulty project is reported too, with its faults. The format follows the\n"
                        "file name's extension (.html, .htm or .pdf) unless --format names it."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
