@@ -2,6 +2,7 @@
 
 #include "aboutbox.h"
 #include "findinglist.h"
+#include "mapwindow.h"
 #include "problemsmodel.h"
 #include "problemspanel.h"
 
@@ -122,6 +123,11 @@ MainWindow::MainWindow(const QString& exeFolder, const QString& workspaceFolder,
     reportButton_->setObjectName(QStringLiteral("ReportButton"));
     reportButton_->setToolTip(QStringLiteral("Write the project's report (PDF or HTML) for the commissioning records"));
     OnClicked(reportButton_, [this] { ReportClick(); });
+
+    mapButton_ = new QPushButton(QStringLiteral("Map"), this);
+    mapButton_->setObjectName(QStringLiteral("MapButton"));
+    mapButton_->setToolTip(QStringLiteral("Show which registers of which device feed which CANopen object"));
+    OnClicked(mapButton_, [this] { OpenMap(); });
 
     aboutButton_ = new QPushButton(QStringLiteral("About"), this);
     aboutButton_->setObjectName(QStringLiteral("about"));
@@ -250,6 +256,10 @@ void MainWindow::LayOutToSize()
         hint->setGeometry(kButtonLeft + kButtonWidth + 12, top, right - kButtonLeft - kButtonWidth - 24, kButtonHeight);
     }
     projectLine_->setGeometry(20, kProjectLineTop, right - 40, 22);
+    // "Map" ends the project line, before what stands right of it.
+    const int mapWidth = mapButton_->sizeHint().width();
+    mapButton_->setGeometry(projectLine_->geometry().right() + 1 - mapWidth, kProjectLineTop - 2, mapWidth, 26);
+    projectLine_->setGeometry(20, kProjectLineTop, mapButton_->x() - 28, 22);
     projectLine_->setText(
         projectLine_->fontMetrics().elidedText(projectLine_->toolTip(), Qt::ElideMiddle, projectLine_->width()));
     const int panelHeight =
@@ -335,6 +345,28 @@ void MainWindow::OpenFinding(const Finding& finding)
     // Once the dialog has read its document at its showing.
     QTimer::singleShot(0, dialog, focus);
     RunProjectDialog(*dialog);
+}
+
+void MainWindow::OpenMap()
+{
+    if (!RequireProjectFolder())
+        return;
+    if (!mapWindow_) {
+        mapWindow_ = new MapWindow(this);
+        // Queued: the dialog runs after the view has finished with the click.
+        connect(mapWindow_, &MapWindow::PlaceActivated, this, &MainWindow::OpenFinding, Qt::QueuedConnection);
+        connect(mapWindow_, &MapWindow::RefreshRequested, problems_, &ProblemsPanel::ScheduleRefresh);
+        // The picture follows what the dialogs save, with the findings of the same check.
+        connect(problems_, &ProblemsPanel::Refreshed, mapWindow_, [this] {
+            const QString folder = OpenProjectFolder(workspace_);
+            if (mapWindow_->isVisible() && !folder.isEmpty())
+                mapWindow_->ShowProject(folder, problems_->Model().AllFindings());
+        });
+    }
+    mapWindow_->ShowProject(workspace_.ProjectFolder, problems_->Model().AllFindings());
+    mapWindow_->show();
+    mapWindow_->raise();
+    mapWindow_->activateWindow();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

@@ -19,6 +19,7 @@ class QPushButton;
 namespace trellim {
 
 class AboutBox;
+class MapWindow;
 class GeneralParameterDialog;
 class NewProjectDialog;
 class PdoSettingDialog;
@@ -47,6 +48,8 @@ public:
     SdoSettingDialog* sdoSettingDialog() const { return sdoSettingDialog_; }
     GeneralParameterDialog* generalParameterDialog() const { return generalParameterDialog_; }
     ProblemsPanel* problemsPanel() const { return problems_; }
+    // The "Map" window once it has been opened; nullptr before.
+    MapWindow* mapWindow() const { return mapWindow_; }
 
     // Replaces the folder chooser behind "Open project" (tests).
     void SetFolderChooser(std::unique_ptr<FolderChooser> chooser);
@@ -69,6 +72,8 @@ public Q_SLOTS:
     void ShowAbout();
     // The project report, PDF or HTML, where the user saves it.
     void ReportClick();
+    // The picture of the project's mapping, in a window of its own.
+    void OpenMap();
     void CloseWindow();
     // Opens the dialog that edits the finding's document with its field or
     // cell focused; nothing for a finding of another file.
@@ -120,6 +125,8 @@ private:
     QPushButton* edsButton_ = nullptr;
     QPushButton* updateButton_ = nullptr;
     QPushButton* reportButton_ = nullptr;
+    QPushButton* mapButton_ = nullptr;
+    MapWindow* mapWindow_ = nullptr;
     QPushButton* aboutButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QList<QLabel*> stepHints_;
