@@ -688,11 +688,12 @@ QString ProjectDiff::RowOrderText() const
                                                   : QStringLiteral("the order of the rows differs too");
 }
 
-ProjectDiff CompareProjects(const QString& oldFolder, const QString& newFolder)
+ProjectDiff CompareProjects(const QString& oldFolder, const QString& newFolder, const QString& oldName,
+                            const QString& newName)
 {
     ProjectDiff diff;
-    diff.OldName = oldFolder;
-    diff.NewName = newFolder;
+    diff.OldName = oldName.isEmpty() ? oldFolder : oldName;
+    diff.NewName = newName.isEmpty() ? newFolder : newName;
     CompareSnapshots(ReadProjectSnapshot(oldFolder), ReadProjectSnapshot(newFolder), diff);
     const Composition old = Compose(oldFolder);
     const Composition now = Compose(newFolder);

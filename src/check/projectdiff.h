@@ -105,8 +105,10 @@ struct ProjectDiff {
 // unreadable on a side is named in a note and not compared; one whose
 // reading stops early is compared as far as it reads on both sides, the
 // stop named. Engineering values (decoding.xml) are fields of their rows and
-// words. Never throws.
-ProjectDiff CompareProjects(const QString& oldFolder, const QString& newFolder);
+// words. The texts name the sides oldName and newName, the folders as given
+// when empty. Never throws.
+ProjectDiff CompareProjects(const QString& oldFolder, const QString& newFolder, const QString& oldName = QString(),
+                            const QString& newName = QString());
 
 // What the device would get that it does not hold: the image the project's
 // documents compose now against sentImage (the image sent last), both

@@ -17,10 +17,20 @@ namespace trellim {
 
 namespace {
 
+// What the paths below a folder start with: a root of the file system ("/",
+// "C:/") ends in its separator already.
+QString BelowPrefix(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
 // Keeps the root folder and everything below it; hides its siblings.
 class RootedFolderFilter : public QSortFilterProxyModel {
 public:
-    explicit RootedFolderFilter(QString root, QObject* parent) : QSortFilterProxyModel(parent), root_(std::move(root))
+    explicit RootedFolderFilter(QString root, QObject* parent)
+        : QSortFilterProxyModel(parent),
+          root_(std::move(root)),
+          below_(BelowPrefix(root_))
     {}
 
 protected:
@@ -28,11 +38,12 @@ protected:
     {
         const auto* model = static_cast<QFileSystemModel*>(sourceModel());
         const QString path = model->filePath(model->index(sourceRow, 0, sourceParent));
-        return path == root_ || path.startsWith(root_ + u'/') || root_.startsWith(path + u'/');
+        return path == root_ || path.startsWith(below_) || root_.startsWith(path + u'/');
     }
 
 private:
     QString root_;
+    QString below_; // what the paths below the root start with
 };
 
 } // namespace
@@ -83,7 +94,7 @@ std::optional<QString> TreeFolderChooser::Choose(QWidget* parent, const QString&
     if (dialog.exec() != QDialog::Accepted || !tree->currentIndex().isValid())
         return std::nullopt;
     const QString picked = model->filePath(filter->mapToSource(tree->currentIndex()));
-    if (picked != rootPath && !picked.startsWith(rootPath + u'/'))
+    if (picked != rootPath && !picked.startsWith(BelowPrefix(rootPath)))
         return std::nullopt;
     return QDir::toNativeSeparators(picked);
 }

@@ -69,6 +69,27 @@ private Q_SLOTS:
         QCOMPARE(picked, std::optional<QString>(start));
     }
 
+    // Rooted at the file system's root, any folder can be picked.
+    void Choose_FileSystemRoot_ShowsItsFolders()
+    {
+        QTemporaryDir exe;
+        QVERIFY(QDir(exe.path()).mkpath("OLD"));
+        const QString start = QDir::toNativeSeparators(exe.filePath("OLD"));
+        QString current;
+
+        const auto picked = RunChooser(
+            QDir::rootPath(), start,
+            [&](QTreeView* tree) {
+                QTRY_VERIFY(!TopLevelNames(tree).isEmpty());
+                QTRY_COMPARE(tree->currentIndex().data().toString(), QStringLiteral("OLD"));
+                current = tree->currentIndex().data().toString();
+            },
+            true);
+
+        QCOMPARE(current, QStringLiteral("OLD"));
+        QCOMPARE(picked, std::optional<QString>(start));
+    }
+
     void Choose_Cancelled_ReturnsNothing()
     {
         QTemporaryDir exe;
