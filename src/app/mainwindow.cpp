@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "aboutbox.h"
+#include "comparewindow.h"
 #include "findinglist.h"
 #include "mapwindow.h"
 #include "problemsmodel.h"
@@ -23,6 +24,7 @@
 #include "report/reportwriter.h"
 #include "update/updatedialog.h"
 #include "workspace/folders.h"
+#include "workspace/projectpaths.h"
 #include "workspace/settingsfile.h"
 
 #include <QCloseEvent>
@@ -141,6 +143,12 @@ MainWindow::MainWindow(const QString& exeFolder, const QString& workspaceFolder,
     projectLine_->setObjectName(QStringLiteral("ProjectLine"));
     projectLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    compareButton_ = new QPushButton(QStringLiteral("Compare with..."), this);
+    compareButton_->setObjectName(QStringLiteral("CompareButton"));
+    compareButton_->setToolTip(
+        QStringLiteral("List what differs between another project folder (an earlier copy) and the open project"));
+    OnClicked(compareButton_, [this] { CompareWithProject(); });
+
     AddProblemsPanel();
     FormCreate(exeFolder, workspaceFolder);
     RestoreWindowSize();
@@ -255,7 +263,9 @@ void MainWindow::LayOutToSize()
         const int top = kFirstStepTop + (hint->property("step").toInt() - 1) * kStepPitch;
         hint->setGeometry(kButtonLeft + kButtonWidth + 12, top, right - kButtonLeft - kButtonWidth - 24, kButtonHeight);
     }
-    projectLine_->setGeometry(20, kProjectLineTop, right - 40, 22);
+    const int compareWidth = compareButton_->sizeHint().width();
+    compareButton_->setGeometry(right - 20 - compareWidth, kProjectLineTop - 1, compareWidth, 24);
+    projectLine_->setGeometry(20, kProjectLineTop, right - 48 - compareWidth, 22);
     // "Map" ends the project line, before what stands right of it.
     const int mapWidth = mapButton_->sizeHint().width();
     mapButton_->setGeometry(projectLine_->geometry().right() + 1 - mapWidth, kProjectLineTop - 2, mapWidth, 26);
@@ -608,6 +618,57 @@ void MainWindow::ReportClick()
         Messages::Warning(QStringLiteral("The report was written to %1, but no program here opens it: open the file "
                                          "from there.")
                               .arg(QDir::toNativeSeparators(request->Path)));
+}
+
+void MainWindow::CompareWithProject()
+{
+    const QString project = OpenProjectFolder(workspace_);
+    if (project.isEmpty()) {
+        Messages::Plain(QStringLiteral("Project not valid"));
+        return;
+    }
+    const QString start = compareWindow_ && !compareWindow_->OtherFolder().isEmpty() ? compareWindow_->OtherFolder()
+                                                                                     : workspace_.ProjectsFolder;
+    const std::optional<QString> picked =
+        folderChooser_->Choose(this, QStringLiteral("Select the project to compare with"), QDir::rootPath(), start);
+    if (!picked)
+        return;
+    const QString other = QDir::cleanPath(QDir::fromNativeSeparators(*picked));
+    if (QFileInfo(other) == QFileInfo(project)) {
+        Messages::Plain(QStringLiteral("That is the open project: choose another project folder to compare it with."));
+        return;
+    }
+    const ProjectPaths paths(other);
+    if (NothingAt(paths.GeneralParameters) && NothingAt(paths.Variables) && NothingAt(paths.Pdo)) {
+        Messages::Error(QStringLiteral("%1 holds no project documents (pargen.xml, var.xml, pdo.xml): choose a "
+                                       "project folder to compare with.")
+                            .arg(QDir::toNativeSeparators(other)));
+        return;
+    }
+    if (!compareWindow_) {
+        compareWindow_ = new CompareWindow(this);
+        // Queued: the dialog runs after the tree has finished with the click or key.
+        connect(compareWindow_, &CompareWindow::PlaceActivated, this, &MainWindow::OpenFinding, Qt::QueuedConnection);
+        // The list follows what the dialogs save; another project open ends it.
+        connect(problems_, &ProblemsPanel::Refreshed, compareWindow_, [this] {
+            if (!compareWindow_->isVisible())
+                return;
+            if (compareWindow_->ProjectFolder() != OpenProjectFolder(workspace_))
+                compareWindow_->close();
+            else
+                compareWindow_->Refresh();
+        });
+    }
+    compareWindow_->Compare(other, project);
+    if (!compareWindow_->isVisible()) {
+        // Over the main window, whose project it lists.
+        QRect placed(QPoint(), compareWindow_->size());
+        placed.moveCenter(frameGeometry().center());
+        compareWindow_->move(placed.topLeft());
+    }
+    compareWindow_->show();
+    compareWindow_->raise();
+    compareWindow_->activateWindow();
 }
 
 void MainWindow::ShowAbout()

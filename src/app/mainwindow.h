@@ -19,6 +19,7 @@ class QPushButton;
 namespace trellim {
 
 class AboutBox;
+class CompareWindow;
 class MapWindow;
 class GeneralParameterDialog;
 class NewProjectDialog;
@@ -48,6 +49,8 @@ public:
     SdoSettingDialog* sdoSettingDialog() const { return sdoSettingDialog_; }
     GeneralParameterDialog* generalParameterDialog() const { return generalParameterDialog_; }
     ProblemsPanel* problemsPanel() const { return problems_; }
+    // The "Compare with..." window once a comparison has been made; nullptr before.
+    CompareWindow* compareWindow() const { return compareWindow_; }
     // The "Map" window once it has been opened; nullptr before.
     MapWindow* mapWindow() const { return mapWindow_; }
 
@@ -72,6 +75,8 @@ public Q_SLOTS:
     void ShowAbout();
     // The project report, PDF or HTML, where the user saves it.
     void ReportClick();
+    // Picks another project folder and lists what differs from it to the open project.
+    void CompareWithProject();
     // The picture of the project's mapping, in a window of its own.
     void OpenMap();
     void CloseWindow();
@@ -122,6 +127,8 @@ private:
     EdsWriter edsWriter_;
     ImageComposer composer_;
     QLabel* projectLine_ = nullptr;
+    QPushButton* compareButton_ = nullptr;
+    CompareWindow* compareWindow_ = nullptr;
     QPushButton* edsButton_ = nullptr;
     QPushButton* updateButton_ = nullptr;
     QPushButton* reportButton_ = nullptr;
