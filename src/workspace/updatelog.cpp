@@ -99,9 +99,19 @@ QByteArray ReadLogBytes(const QString& path)
     return lineEnd < 0 ? QByteArray() : tail.mid(lineEnd + 1);
 }
 
+// Without a project folder the paths would name the current folder's bin.
+void RequireProjectFolder(const QString& projectFolder)
+{
+    if (projectFolder.isEmpty())
+        throw Error(QStringLiteral("No project folder is open, so there is none to record the update in."));
+}
+
 // The copy of newestHash (when given) counts as the newest of all.
 void PruneCopies(const QString& projectFolder, int keep, const QString& newestHash)
 {
+    // Files are removed only in the project's own folder, never through a link.
+    if (projectFolder.isEmpty() || QFileInfo(SentFolder(projectFolder)).isSymLink())
+        return;
     const QDir folder(SentFolder(projectFolder));
     if (!folder.exists())
         return;
@@ -207,6 +217,7 @@ QByteArray UpdateLogLine(const UpdateLogEntry& entry)
 
 void AppendUpdateLog(const QString& projectFolder, const UpdateLogEntry& entry)
 {
+    RequireProjectFolder(projectFolder);
     const ProjectPaths paths(projectFolder);
     if (const std::optional<QString> reason = ForceFoldersOrReason(paths.BinFolder))
         throw Error(
@@ -231,8 +242,13 @@ void AppendUpdateLog(const QString& projectFolder, const UpdateLogEntry& entry)
 
 QString KeepSentImage(const QString& projectFolder, const QByteArray& image)
 {
+    RequireProjectFolder(projectFolder);
     const QString sha = Sha256Hex(image);
     const QString folder = SentFolder(projectFolder);
+    if (QFileInfo(folder).isSymLink())
+        throw Error(QStringLiteral("The folder \"%1\" is a link: the image sent is kept only in the project's own "
+                                   "bin folder.")
+                        .arg(QDir::toNativeSeparators(folder)));
     if (const std::optional<QString> reason = ForceFoldersOrReason(folder))
         throw Error(QStringLiteral("Cannot create folder \"%1\". %2").arg(QDir::toNativeSeparators(folder), *reason));
     QString path = SentImagePath(projectFolder, sha);
@@ -242,8 +258,6 @@ QString KeepSentImage(const QString& projectFolder, const QByteArray& image)
     existing.close();
     if (!same)
         SaveFileWhole(path, image);
-    else
-        existing.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     PruneCopies(projectFolder, kKeptSentImages, sha);
     return path;
 }

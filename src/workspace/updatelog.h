@@ -60,8 +60,8 @@ QString Sha256Hex(const QByteArray& bytes);
 // Appends the entry as one line to the log, creating bin/ and the log when
 // missing. The file is replaced whole through a temporary file, with every
 // earlier byte kept as it was; a last line without its line end gets one
-// first. Throws trellim::Error naming the file when it cannot be written;
-// the previous log then stays whole.
+// first. Throws trellim::Error naming the file when it cannot be written
+// (or no project folder is given); the previous log then stays whole.
 void AppendUpdateLog(const QString& projectFolder, const UpdateLogEntry& entry);
 
 // The entry as its line in the log, without the line end.
@@ -70,13 +70,14 @@ QByteArray UpdateLogLine(const UpdateLogEntry& entry);
 // Keeps a copy of the image under bin/sent/ named by its hash (an existing
 // copy of the same bytes is left as it is), then removes the oldest copies
 // beyond kKeptSentImages. Returns the copy's path. Throws trellim::Error when
-// the copy cannot be written.
+// the copy cannot be written, or bin/sent is a link (it is not followed).
 QString KeepSentImage(const QString& projectFolder, const QByteArray& image);
 
 // Removes the kept copies beyond the newest `keep`: a copy is as new as the
 // last log entry that names its hash, and copies no entry names are older
 // than every named one (among themselves by their file times). Only files
-// named <64 hex digits>.bin are touched. Errors are ignored.
+// named <64 hex digits>.bin are touched, and none when bin/sent is a link.
+// Errors are ignored.
 void PruneSentImages(const QString& projectFolder, int keep = kKeptSentImages);
 
 } // namespace trellim

@@ -223,6 +223,36 @@ private Q_SLOTS:
         QCOMPARE(SentFiles(project.path()), expected);
     }
 
+#ifdef Q_OS_UNIX
+    void KeepSentImage_SentFolderIsALink_NotFollowed()
+    {
+        QTemporaryDir project;
+        QTemporaryDir elsewhere;
+        QDir(project.path()).mkdir(QStringLiteral("bin"));
+        const QString theirs = elsewhere.filePath(kHashA + QStringLiteral(".bin"));
+        WriteFile(theirs, "not a copy of ours");
+        QVERIFY(QFile::link(elsewhere.path(), project.path() + QStringLiteral("/bin/sent")));
+
+        QVERIFY_THROWS_EXCEPTION(Error, KeepSentImage(project.path(), "image"));
+        PruneSentImages(project.path(), 0);
+
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{kHashA + QStringLiteral(".bin")});
+    }
+#endif
+
+    void AppendUpdateLog_NoProjectFolder_ErrorAndNothingWritten()
+    {
+        QTemporaryDir cwd;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(cwd.path());
+
+        QVERIFY_THROWS_EXCEPTION(Error, AppendUpdateLog(QString(), Entry(kUpdateDone)));
+        QVERIFY_THROWS_EXCEPTION(Error, KeepSentImage(QString(), "image"));
+
+        QVERIFY(QDir(cwd.path()).isEmpty());
+        QDir::setCurrent(before);
+    }
+
     void AppendUpdateLog_BinIsAFile_ErrorAndNothingWritten()
     {
         QTemporaryDir project;
