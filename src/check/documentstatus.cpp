@@ -210,6 +210,7 @@ struct SinceSent {
         Counted, // Changes holds the count (0: the documents compose the image sent)
         Changed, // they compose another image; the changes cannot be counted
         NoImage, // they compose no image now
+        Unknown, // the log names no image: bank.bin could not be read when it was sent
     };
     Kind How = Kind::NoImage;
     int Changes = 0;
@@ -295,7 +296,7 @@ std::optional<std::pair<QString, bool>> SentWords(const ProjectPaths& paths,
         return std::nullopt;
     SinceSent since;
     if (sent->Sha256.isEmpty())
-        since = {SinceSent::Kind::Changed, 0};
+        since = {SinceSent::Kind::Unknown, 0};
     else if (comparison && comparison->Match == BankMatch::Same && FileSha256(paths.Bank) == sent->Sha256)
         since = {SinceSent::Kind::Counted, 0}; // bank.bin is both what the documents compose and what was sent
     else if (comparison)
@@ -312,6 +313,9 @@ std::optional<std::pair<QString, bool>> SentWords(const ProjectPaths& paths,
         break;
     case SinceSent::Kind::NoImage:
         words = QStringLiteral("the documents compose no image now");
+        break;
+    case SinceSent::Kind::Unknown:
+        words = QStringLiteral("no record of the image sent");
         break;
     }
     const QString when = sent->Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));

@@ -210,6 +210,11 @@ private Q_SLOTS:
         const DocumentStatus copyGone = ProjectDocumentStatus(folder).at(3);
         WriteFile(folder + QStringLiteral("/pargen.xml"), PargenXml({{"Port", "x"}}));
         const DocumentStatus noImage = ProjectDocumentStatus(folder).at(3);
+        UpdateLogEntry unread = sent;
+        unread.Sha256.clear();
+        unread.Size = -1;
+        AppendUpdateLog(folder, unread);
+        const DocumentStatus unknown = ProjectDocumentStatus(folder).at(3);
 
         QCOMPARE(never, QStringLiteral("up to date (written 2026-12-10 14:05)"));
         QCOMPARE(same.Text, QStringLiteral("Sent 2026-12-10 14:02 on /dev/ttyUSB0; no changes since. On disk: up to "
@@ -224,6 +229,8 @@ private Q_SLOTS:
         QVERIFY2(noImage.Text.contains(QStringLiteral("; the documents compose no image now. On disk: ")),
                  qPrintable(noImage.Text));
         QCOMPARE(noImage.Tone, StatusTone::Attention);
+        QVERIFY2(unknown.Text.contains(QStringLiteral("; no record of the image sent. On disk: ")),
+                 qPrintable(unknown.Text));
     }
 
     // Without an image to compare with, the times of the sources tell.
