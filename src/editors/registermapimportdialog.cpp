@@ -147,6 +147,7 @@ RegisterMapImportDialog::RegisterMapImportDialog(const QString& path, const QByt
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from combo to combo, not to the area
     auto* columnsLayout = new QVBoxLayout(columnsBox);
     columnsLayout->addWidget(scroll);
 
