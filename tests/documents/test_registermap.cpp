@@ -309,6 +309,14 @@ private Q_SLOTS:
             << QString() << "cell A1 of sheet \"Sheet1\" refers to shared string 7";
         QTest::newRow("broken sheet XML") << WorkbookWithSheet("<worksheet><sheetData><row><c><v>1</v></row>")
                                           << QString() << "sheet1.xml is not well-formed XML";
+        QTest::newRow("entity expansion bomb") << WorkbookWithSheet(
+            "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
+            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+            "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+            "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+            "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&f;&f;&f;</t></is></c></row>"
+            "</sheetData></worksheet>") << QString()
+                                               << "sheet1.xml is not well-formed XML";
         QTest::newRow("sheet cut short") << WorkbookWithSheet("<worksheet><sheetData><row><c><v>1</v></c>") << QString()
                                          << "sheet1.xml is not well-formed XML";
         QTest::newRow("sheet not there") << XlsxOf({{"Registers", {{"Register"}}}, {"Notes", {{"x"}}}}) << "Map"
