@@ -286,14 +286,41 @@ SinceSent CountSinceSent(const ProjectPaths& paths, const UpdateLogEntry& sent)
     return since;
 }
 
+// "2026-12-10 14:02" in the local time.
+QString MinuteText(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
 // "Sent 2026-12-10 14:02 on /dev/ttyUSB0; 3 changes since", from the last
-// update that wrote the project; nothing when there is none.
+// update that wrote the project, and a later one that failed or was
+// cancelled after it; nothing when the project was never handed to the
+// updater to write; true when any of it is worth a look.
 std::optional<std::pair<QString, bool>> SentWords(const ProjectPaths& paths,
                                                   const std::optional<BankComparison>& comparison)
 {
-    const std::optional<UpdateLogEntry> sent = LastSentUpdate(paths.Folder);
-    if (!sent)
-        return std::nullopt;
+    const QList<UpdateLogEntry> runs = ReadUpdateLog(paths.Folder);
+    std::optional<UpdateLogEntry> sent;
+    std::optional<UpdateLogEntry> lastWrite; // the last run that had the project written, however it ended
+    for (const UpdateLogEntry& run : runs) {
+        if (!WritesProject(run))
+            continue;
+        lastWrite = run;
+        if (run.Outcome == kUpdateDone)
+            sent = run;
+    }
+    // A later write that did not end well leaves the device's image in doubt.
+    QString laterFailure;
+    if (lastWrite && lastWrite->Outcome != kUpdateDone)
+        laterFailure = QStringLiteral("the update of %1 on %2 %3")
+                           .arg(MinuteText(lastWrite->Time), lastWrite->Port,
+                                lastWrite->Outcome == kUpdateCancelled ? QStringLiteral("was cancelled")
+                                                                       : QStringLiteral("failed"));
+    if (!sent) {
+        if (laterFailure.isEmpty())
+            return std::nullopt;
+        return std::pair(QStringLiteral("Not sent yet: ") + laterFailure, true);
+    }
     SinceSent since;
     if (sent->Sha256.isEmpty())
         since = {SinceSent::Kind::Unknown, 0};
@@ -318,9 +345,11 @@ std::optional<std::pair<QString, bool>> SentWords(const ProjectPaths& paths,
         words = QStringLiteral("no record of the image sent");
         break;
     }
-    const QString when = sent->Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     const bool changed = since.How != SinceSent::Kind::Counted || since.Changes > 0;
-    return std::pair(QStringLiteral("Sent %1 on %2; %3").arg(when, sent->Port, words), changed);
+    QString text = QStringLiteral("Sent %1 on %2; %3").arg(MinuteText(sent->Time), sent->Port, words);
+    if (!laterFailure.isEmpty())
+        text += QStringLiteral("; ") + laterFailure;
+    return std::pair(text, changed || !laterFailure.isEmpty());
 }
 
 // The bank.bin line led by what was sent last, which a narrow panel keeps

@@ -187,14 +187,13 @@ private Q_SLOTS:
         const QString never = ProjectDocumentStatus(folder).at(3).Text;
         AppendUpdateLog(folder, sent);
         KeepSentImage(folder, composed);
-        // Neither a failed run nor one that left the project as it was on the device counts.
-        UpdateLogEntry failed = sent;
-        failed.Sha256 = Sha256Hex("other");
-        failed.Outcome = kUpdateFailed;
-        AppendUpdateLog(folder, failed);
-        UpdateLogEntry firmwareOnly = failed;
-        firmwareOnly.Outcome = kUpdateDone;
+        // Runs that left the project on the device as it was do not count, however they ended.
+        UpdateLogEntry firmwareOnly = sent;
+        firmwareOnly.Sha256 = Sha256Hex("other");
         firmwareOnly.Options = QStringLiteral("FW FR NO NO");
+        firmwareOnly.Outcome = kUpdateFailed;
+        AppendUpdateLog(folder, firmwareOnly);
+        firmwareOnly.Outcome = kUpdateDone;
         AppendUpdateLog(folder, firmwareOnly);
 
         const DocumentStatus same = ProjectDocumentStatus(folder).at(3);
@@ -231,6 +230,46 @@ private Q_SLOTS:
         QCOMPARE(noImage.Tone, StatusTone::Attention);
         QVERIFY2(unknown.Text.contains(QStringLiteral("; no record of the image sent. On disk: ")),
                  qPrintable(unknown.Text));
+    }
+
+    // A write of the project that did not end well after the last one that did,
+    // or before any did: what the device holds is in doubt.
+    void Bank_LaterUpdateFailed_SaysSo()
+    {
+        QTemporaryDir dir;
+        const QString folder = WriteProject(dir, ProjectDocuments{});
+        const QByteArray composed = Composed(folder);
+        WriteFile(folder + QStringLiteral("/bin/bank.bin"), composed);
+        UpdateLogEntry failed;
+        failed.Time = QDateTime(QDate(2026, 12, 11), QTime(9, 15));
+        failed.Port = QStringLiteral("/dev/ttyUSB1");
+        failed.Options = QStringLiteral("NO NO PW NO");
+        failed.Sha256 = Sha256Hex(composed);
+        failed.Size = composed.size();
+        failed.Outcome = kUpdateCancelled;
+        AppendUpdateLog(folder, failed);
+        const DocumentStatus neverSent = ProjectDocumentStatus(folder).at(3);
+        UpdateLogEntry done = failed;
+        done.Time = failed.Time.addDays(-1);
+        done.Port = QStringLiteral("/dev/ttyUSB0");
+        done.Outcome = kUpdateDone;
+        AppendUpdateLog(folder, done);
+        failed.Time = failed.Time.addSecs(60);
+        failed.Outcome = kUpdateFailed;
+        AppendUpdateLog(folder, failed);
+
+        const DocumentStatus afterDone = ProjectDocumentStatus(folder).at(3);
+
+        QVERIFY2(neverSent.Text.startsWith(
+                     QStringLiteral("Not sent yet: the update of 2026-12-11 09:15 on /dev/ttyUSB1 was cancelled. On "
+                                    "disk: up to date")),
+                 qPrintable(neverSent.Text));
+        QCOMPARE(neverSent.Tone, StatusTone::Attention);
+        QVERIFY2(afterDone.Text.startsWith(
+                     QStringLiteral("Sent 2026-12-10 09:15 on /dev/ttyUSB0; no changes since; the update of "
+                                    "2026-12-11 09:16 on /dev/ttyUSB1 failed. On disk: ")),
+                 qPrintable(afterDone.Text));
+        QCOMPARE(afterDone.Tone, StatusTone::Attention);
     }
 
     // Without an image to compare with, the times of the sources tell.
