@@ -141,8 +141,13 @@ void ReadCommissioned(const ProjectPaths& paths, ReportContent& content)
     CommissionedState& state = content.Commissioned;
     const QList<UpdateLogEntry> runs = ReadUpdateLog(paths.Folder);
     state.LastSent = LastSentUpdate(paths.Folder);
-    if (!runs.isEmpty() && runs.last().Outcome != kUpdateDone)
-        state.LaterRun = runs.last();
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        if (!WritesProject(*run))
+            continue;
+        if (run->Outcome != kUpdateDone)
+            state.LaterRun = *run;
+        break;
+    }
     if (state.LastSent && content.Image.Complete()) {
         if (QString::fromLatin1(content.Image.Sha256) == state.LastSent->Sha256) {
             state.ChangesSinceSent = 0;

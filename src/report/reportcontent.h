@@ -49,8 +49,9 @@ struct ComposedFile {
 // it is on disk.
 struct CommissionedState {
     std::optional<UpdateLogEntry> LastSent; // the last update that wrote the project
-    // The last run of the updater when it came after LastSent (or there is
-    // none) and did not end "done": the device may hold neither image.
+    // The last run of the updater that had the project written, when it came
+    // after LastSent (or there is none) and did not end "done": the device
+    // may hold neither image.
     std::optional<UpdateLogEntry> LaterRun;
     // The changes of the documents since LastSent, as the diff counts them;
     // -1 when not counted (the kept image is gone, or no image composes).

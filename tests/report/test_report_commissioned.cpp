@@ -136,6 +136,11 @@ private Q_SLOTS:
         UpdateLogEntry failed = Sent(Composed(folder), kUpdateFailed);
         failed.Time = failed.Time.addSecs(3600);
         AppendUpdateLog(folder, failed);
+        // A later run that only read the device back leaves that in doubt.
+        UpdateLogEntry readBack = failed;
+        readBack.Options = QStringLiteral("NO FR NO PR");
+        readBack.Outcome = kUpdateDone;
+        AppendUpdateLog(folder, readBack);
 
         const QString section = SectionOf(folder);
 
