@@ -82,7 +82,8 @@ private Q_SLOTS:
         const QTemporaryDir b;
         const QString old = WriteProject(a, {});
         const QString now = WriteProject(b, {PargenXml({{"CAN_Dev_ID", "8"}})});
-        arguments.replaceInStrings(QStringLiteral("A"), old).replaceInStrings(QStringLiteral("B"), now);
+        for (QString& argument : arguments)
+            argument = argument == u"A" ? old : argument == u"B" ? now : argument;
 
         const auto run = RunCli(QStringList{QStringLiteral("diff")} + arguments);
 
