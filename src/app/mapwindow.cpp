@@ -37,7 +37,10 @@ constexpr int kClickSlack = 4;
 // The whole picture as one item, painted by the same code as the files.
 class MapItem : public QGraphicsItem {
 public:
-    explicit MapItem(const MapLayout& layout) : layout_(layout) { setFlag(QGraphicsItem::ItemUsesExtendedStyleOption); }
+    MapItem(const MapLayout& layout, const int& current) : layout_(layout), current_(current)
+    {
+        setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
+    }
 
     QRectF boundingRect() const override { return QRectF(QPointF(0, 0), layout_.Size); }
 
@@ -45,6 +48,12 @@ public:
     {
         painter->fillRect(option->exposedRect, Qt::white);
         PaintMap(*painter, layout_, option->exposedRect);
+        if (current_ >= 0 && current_ < layout_.Boxes.size()) {
+            // The box the keyboard has reached.
+            painter->setPen(QPen(QColor(20, 20, 20), 1.5, Qt::DashLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(layout_.Boxes.at(current_).Rect.adjusted(-3, -3, 3, 3), 6, 6);
+        }
     }
 
     void Changed()
@@ -55,13 +64,14 @@ public:
 
 private:
     const MapLayout& layout_;
+    const int& current_;
 };
 
 MapView::MapView(QWidget* parent) : QGraphicsView(parent)
 {
     setObjectName(QStringLiteral("MapView"));
     setScene(new QGraphicsScene(this));
-    item_ = new MapItem(layout_);
+    item_ = new MapItem(layout_, current_);
     scene()->addItem(item_);
     setDragMode(QGraphicsView::ScrollHandDrag);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
@@ -73,6 +83,8 @@ MapView::MapView(QWidget* parent) : QGraphicsView(parent)
 void MapView::SetLayout(const MapLayout& layout)
 {
     layout_ = layout;
+    if (current_ >= layout_.Boxes.size())
+        current_ = -1;
     item_->Changed();
     scene()->setSceneRect(item_->boundingRect());
 }
@@ -142,6 +154,14 @@ void MapView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Minus:
         SetZoom(Zoom() / kZoomStep);
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (current_ >= 0 && layout_.Boxes.at(current_).Place) {
+            Q_EMIT PlaceClicked(*layout_.Boxes.at(current_).Place);
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -169,6 +189,23 @@ bool MapView::viewportEvent(QEvent* event)
         return true;
     }
     return QGraphicsView::viewportEvent(event);
+}
+
+bool MapView::focusNextPrevChild(bool next)
+{
+    const auto step = next ? 1 : -1;
+    for (qsizetype i = current_ < 0 ? (next ? 0 : layout_.Boxes.size() - 1) : current_ + step;
+         i >= 0 && i < layout_.Boxes.size(); i += step) {
+        if (layout_.Boxes.at(i).Place) {
+            current_ = static_cast<int>(i);
+            ensureVisible(layout_.Boxes.at(i).Rect);
+            viewport()->update();
+            return true;
+        }
+    }
+    current_ = -1;
+    viewport()->update();
+    return QGraphicsView::focusNextPrevChild(next);
 }
 
 MapWindow::MapWindow(QWidget* parent) : QWidget(parent, Qt::Window)

@@ -29,6 +29,8 @@ public:
     void FitWidth();
     // Where in the picture a point of the viewport is.
     QPointF PicturePoint(const QPoint& viewportPoint) const { return mapToScene(viewportPoint); }
+    // The box Tab has reached, which Enter opens; -1 for none.
+    int CurrentBox() const { return current_; }
 
 Q_SIGNALS:
     void PlaceClicked(const trellim::FindingPlace& place);
@@ -41,9 +43,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // Tab and Shift+Tab go from box to box before they leave the picture.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     MapLayout layout_;
+    int current_ = -1;
     MapItem* item_ = nullptr;
     QPoint pressedAt_;
     bool pressed_ = false;

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -154,6 +155,32 @@ private Q_SLOTS:
         QVERIFY(smaller < 1.0);
         QCOMPARE(view.Zoom(), 1.0);
         QCOMPARE(map.findChild<QLabel*>(QStringLiteral("ZoomLabel"))->text(), QStringLiteral("100 %"));
+    }
+
+    void Keys_TabReachesEachBoxAndEnterOpensIt()
+    {
+        const MapFixture f;
+        MapWindow map;
+        map.ShowProject(f.folder, {});
+        map.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        MapView& view = *map.view();
+        view.setFocus();
+        QSignalSpy opened(&map, &MapWindow::PlaceActivated);
+
+        QTest::keyClick(&view, Qt::Key_Tab); // 10.0.0.7's block: the receive PDO's word
+        QTest::keyClick(&view, Qt::Key_Tab); // 192.168.1.0's: row 1
+        QTest::keyClick(&view, Qt::Key_Return);
+
+        QVERIFY(view.hasFocus());
+        QCOMPARE(opened.size(), 1);
+        const Finding finding = opened.at(0).at(0).value<Finding>();
+        QCOMPARE(finding.Place.Document, QStringLiteral("var.xml"));
+        QCOMPARE(finding.Place.Row, 1);
+        // Past the last box Tab leaves the picture.
+        for (int i = 0; i < view.Layout().Boxes.size(); ++i)
+            QTest::keyClick(&view, Qt::Key_Tab);
+        QVERIFY(!view.hasFocus());
     }
 };
 
