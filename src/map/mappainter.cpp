@@ -23,6 +23,9 @@ namespace {
 
 using namespace maplayout;
 
+// What the SVG's title is written as first, to be replaced by the escaped title.
+constexpr const char* kTitleStandIn = "TrellimMapTitle";
+
 // The largest page side a PDF viewer is sure to take (200 inches, in points).
 constexpr double kLargestPdfSide = 14400;
 
@@ -250,7 +253,7 @@ QByteArray MapSvgBytes(const MapLayout& layout)
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setTitle(layout.Title);
+    generator.setTitle(QLatin1String(kTitleStandIn));
     generator.setDescription(QStringLiteral("Which Modbus TCP registers feed which CANopen objects"));
     const QSize size(static_cast<int>(std::ceil(layout.Size.width())),
                      static_cast<int>(std::ceil(layout.Size.height())));
@@ -261,7 +264,15 @@ QByteArray MapSvgBytes(const MapLayout& layout)
     painter.fillRect(QRectF(QPointF(0, 0), layout.Size), Qt::white);
     PaintMap(painter, layout);
     painter.end();
-    return buffer.data();
+    // The generator writes a title as given, unescaped: a project named
+    // "A&B" would make the file not well-formed. It is put in escaped, in
+    // place of a stand-in.
+    QByteArray svg = buffer.data();
+    const QByteArray standIn = "<title>" + QByteArray(kTitleStandIn) + "</title>";
+    const qsizetype title = svg.indexOf(standIn);
+    if (title >= 0)
+        svg.replace(title, standIn.size(), "<title>" + layout.Title.toHtmlEscaped().toUtf8() + "</title>");
+    return svg;
 }
 
 QByteArray MapInlineSvg(const MapLayout& layout)

@@ -257,6 +257,7 @@ private Q_SLOTS:
     void MapSvgBytes_IsWellFormedNamesEverythingAndRenders()
     {
         MapSource source = maptest::GeneratedMapping(40, 4);
+        source.ProjectName = QStringLiteral("R&D <line 3>");
         source.Rows[0].Mnemonic = QStringLiteral("Flow <m3/h> & \"total\"");
         const MapLayout layout = LayOutMap(source);
 
@@ -273,6 +274,7 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("Transmit PDO 1")));
         QVERIFY(text.contains(QStringLiteral("Receive PDO 4"))); // receive PDO 3, as the dialog names it
         QVERIFY(text.contains(QStringLiteral("Flow &lt;m3/h&gt; &amp;")));
+        QVERIFY(text.contains(QStringLiteral("<title>Mapping of R&amp;D &lt;line 3&gt;</title>")));
         QSvgRenderer renderer(svg);
         QVERIFY(renderer.isValid());
         QImage image(renderer.defaultSize(), QImage::Format_RGB32);
