@@ -30,10 +30,10 @@ using ReportFields = QList<std::pair<QString, QString>>; // label, value
 struct ReportBlock {
     enum class Kind { Subheading, Paragraph, Fields, Table, Picture };
     Kind Type = Kind::Paragraph;
-    QString Text;                  // Subheading and Paragraph
-    RowTone Tone = RowTone::Plain; // Paragraph: a warning or an error to see at a glance
-    ReportFields Fields;           // Fields
-    ReportTable Table;             // Table
+    QString Text;                             // Subheading and Paragraph
+    RowTone Tone = RowTone::Plain;            // Paragraph: a warning or an error to see at a glance
+    ReportFields Fields;                      // Fields
+    ReportTable Table;                        // Table
     std::shared_ptr<const MapLayout> Picture; // Picture: the mapping, drawn across the page's width
 };
 
