@@ -29,7 +29,8 @@ struct Workspace;
 // come from decoding.xml beside it and go back there, keyed by the row's
 // CANopen index, with the same showing and saving. The
 // grid keeps spreadsheet habits: block copy and paste, Delete, undo/redo,
-// row commands, find, CSV import and export; Tab leaves it for the buttons.
+// row commands, find, CSV import and export, a device maker's register map
+// imported through a preview; Tab leaves it for the buttons.
 class SdoSettingDialog : public DocumentEditor {
     Q_OBJECT
 
@@ -51,7 +52,7 @@ public:
     SdoRowOperations* RowOperations() { return Built(rowOperations_); }
     // Ctrl+F, F3, Shift+F3.
     SdoFindBar* FindBar() { return Built(findBar_); }
-    // "Import CSV..." and "Export CSV...".
+    // "Import CSV...", "Export CSV..." and "Import register map...".
     SdoCsvButtons* CsvButtons() { return Built(csvButtons_); }
     // The records the last "OK" collected, in grid order.
     const QList<SdoRecord>& SdoRows() const { return sdoRows_; }
