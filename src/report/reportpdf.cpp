@@ -94,7 +94,8 @@ private:
 };
 
 // Where a band of the picture that may reach down to limit ends: above the
-// boxes it would cut, unless that leaves the band nearly empty.
+// boxes (and devices' titles) it would cut, unless that leaves the band
+// nearly empty.
 double BandEnd(const MapLayout& layout, double top, double limit)
 {
     if (limit >= layout.Size.height())
@@ -103,7 +104,11 @@ double BandEnd(const MapLayout& layout, double top, double limit)
     for (bool moved = true; moved;) {
         moved = false;
         for (const MapBox& box : layout.Boxes) {
-            if (box.Type != MapBox::Kind::Device && box.Rect.top() < end && box.Rect.bottom() > end) {
+            // A device's box may be cut between its blocks, not through its title.
+            const double bottom = box.Type == MapBox::Kind::Device
+                                      ? box.Rect.top() + maplayout::LineHeight + 2 * maplayout::Padding
+                                      : box.Rect.bottom();
+            if (box.Rect.top() < end && bottom > end) {
                 end = box.Rect.top() - 1;
                 moved = true;
             }
