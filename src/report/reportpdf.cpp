@@ -2,6 +2,7 @@
 
 #include "map/mappainter.h"
 #include "report/reportcells.h"
+#include "report/reportmapband.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextObjectInterface>
 #include <QTextTable>
 
 #include <algorithm>
@@ -48,50 +48,6 @@ QStringList FontFamilies()
     return {QStringLiteral("DejaVu Sans"), QStringLiteral("Verdana"), QStringLiteral("Arial"),
             QStringLiteral("Sans Serif")};
 }
-
-// A band of the mapping picture as an object of the text: the picture is cut
-// into bands a page high, so that it is drawn, as vectors, across pages.
-class MapBandObject : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-
-public:
-    static constexpr int Type = QTextFormat::UserObject + 1;
-    enum Property { LayoutNumber = QTextFormat::UserProperty + 1, BandTop, BandHeight, Scale };
-
-    explicit MapBandObject(QObject* parent) : QObject(parent) {}
-
-    int Keep(std::shared_ptr<const MapLayout> layout)
-    {
-        layouts_ << std::move(layout);
-        return static_cast<int>(layouts_.size()) - 1;
-    }
-
-    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
-    {
-        const double scale = format.doubleProperty(Scale);
-        const std::shared_ptr<const MapLayout>& layout = layouts_.at(format.intProperty(LayoutNumber));
-        return {layout->Size.width() * scale, format.doubleProperty(BandHeight) * scale};
-    }
-
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
-    {
-        const double scale = format.doubleProperty(Scale);
-        const double top = format.doubleProperty(BandTop);
-        const MapLayout& layout = *layouts_.at(format.intProperty(LayoutNumber));
-        const QRectF band(0, top, layout.Size.width(), format.doubleProperty(BandHeight));
-        painter->save();
-        painter->setClipRect(rect, Qt::IntersectClip);
-        painter->translate(rect.topLeft());
-        painter->scale(scale, scale);
-        painter->translate(0, -top);
-        PaintMap(*painter, layout, band);
-        painter->restore();
-    }
-
-private:
-    QList<std::shared_ptr<const MapLayout>> layouts_;
-};
 
 // Where a band of the picture that may reach down to limit ends: above the
 // boxes (and devices' titles) it would cut, unless that leaves the band
@@ -750,5 +706,3 @@ RenderedPdf RenderReportPdf(const ReportOutline& outline, ReportPageSize pageSiz
 }
 
 } // namespace trellim
-
-#include "reportpdf.moc"
