@@ -105,11 +105,13 @@ QString Counted(qsizetype count, const char* noun, const char* nouns)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? noun : nouns));
 }
 
+// As the report and the EDS write it: "COB-ID 0x185", "COB-ID 0x180 + Device ID".
 QString CobIdText(const PdoDescription& pdo, std::optional<int> nodeId)
 {
+    const auto hex = [](int value) { return QStringLiteral("%1").arg(value, 3, 16, QLatin1Char('0')).toUpper(); };
     if (nodeId)
-        return QStringLiteral("COB-ID $") + QString::number(pdo.CobIdBase + *nodeId, 16).toUpper();
-    return QStringLiteral("COB-ID $%1 + node ID").arg(QString::number(pdo.CobIdBase, 16).toUpper());
+        return QStringLiteral("COB-ID 0x") + hex(pdo.CobIdBase + *nodeId);
+    return QStringLiteral("COB-ID 0x%1 + Device ID").arg(hex(pdo.CobIdBase));
 }
 
 // Joins the parts that are not empty with " · ".

@@ -181,7 +181,7 @@ private Q_SLOTS:
                 pdo = box;
         }
         QVERIFY(pdo);
-        QCOMPARE(pdo->Title, QStringLiteral("Transmit PDO 1 \u00B7 COB-ID $185 \u00B7 4 bytes"));
+        QCOMPARE(pdo->Title, QStringLiteral("Transmit PDO 1 \u00B7 COB-ID 0x185 \u00B7 4 bytes"));
         QCOMPARE(pdo->Lines.size(), 4);
         QCOMPARE(pdo->Lines.at(0).Tone, MapTone::Plain);
         QCOMPARE(pdo->Lines.at(2).Tone, MapTone::Dimmed);
@@ -190,8 +190,9 @@ private Q_SLOTS:
         // Without pargen.xml's node ID the COB-ID is given as its base.
         source.NodeId.reset();
         const MapLayout withoutNode = LayOutMap(source);
-        QVERIFY(
-            BoxesOf(withoutNode, MapBox::Kind::Pdo).first()->Title.contains(QStringLiteral("COB-ID $180 + node ID")));
+        QVERIFY(BoxesOf(withoutNode, MapBox::Kind::Pdo)
+                    .first()
+                    ->Title.contains(QStringLiteral("COB-ID 0x180 + Device ID")));
     }
 
     void LayOutMap_MarksFindingsOnTheBoxesOfTheirPlaces()
