@@ -31,7 +31,7 @@ if ! (cd "$ROOT" && clang-format --dry-run -Werror "${SOURCES[@]}" 2>&1 | head -
 fi
 echo "lint.sh: ${#SOURCES[@]} sources formatted"
 # The folders linted.
-FOLDERS=(documents image eds check workspace probe)
+FOLDERS=(documents image eds check workspace probe map)
 if [ "${1:-}" = --all ]; then
   FOLDERS+=(report cli)
   shift
