@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -264,6 +266,51 @@ private Q_SLOTS:
         QCOMPARE(toolTip(2), QStringLiteral("Word 3 is beyond the PDO's dimension (4 bytes): it is saved, but the PDO "
                                             "does not carry it."));
         QCOMPARE(toolTip(1), QString());
+    }
+
+    // A drop-down cell editor commits its typed text on Return, Enter and Tab,
+    // and keeps the cell's old text on Escape; each closes the editor.
+    void DropDownEditor_KeysCommitOrRevert_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Return") << int(Qt::Key_Return) << "int16";
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << "int16";
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << "int16";
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << "float32";
+    }
+
+    void DropDownEditor_KeysCommitOrRevert()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        Project p;
+        ScopedMessageRecorder messages;
+        p.dialog.show();
+        p.dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.dialog));
+        QTableView* grid = p.Grid("SG_TP1");
+        const int type = 6;
+        QCOMPARE(grid->model()->headerData(type, Qt::Horizontal).toString(), "Type");
+        p.SetCell("SG_TP1", 1, type, "float32");
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, type));
+        grid->edit(grid->currentIndex());
+        QPointer<QComboBox> combo = grid->findChild<QComboBox*>("TypeEditor");
+        QVERIFY(combo);
+        QTRY_COMPARE(QApplication::focusWidget(), combo.data());
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo, "int16");
+        QCOMPARE(combo->currentText(), "int16");
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+        QTRY_VERIFY(!combo);
+        QCOMPARE(p.Cell("SG_TP1", 1, type), expected);
+        // The key is the cell's: the dialog stays open and nothing is saved.
+        QVERIFY(p.dialog.isVisible());
+        QVERIFY(!QFile::exists(p.workspace.PdoPath));
+        QCOMPARE(messages->Texts(), QStringList());
     }
 
     void Show_NoFile_DefaultsOnEveryShowing_PageKept()

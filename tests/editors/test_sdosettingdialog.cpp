@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -729,6 +731,46 @@ private Q_SLOTS:
         QCOMPARE(f.Text(2, 5), QString());
         f.dialog.FormShow();
         QCOMPARE(f.dialog.UndoStack()->count(), 0);
+    }
+
+    // A drop-down cell editor commits its typed text on Return, Enter and Tab,
+    // and keeps the cell's old text on Escape; each closes the editor.
+    void DropDownEditor_KeysCommitOrRevert_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Return") << int(Qt::Key_Return) << "int16";
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << "int16";
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << "int16";
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << "float32";
+    }
+
+    void DropDownEditor_KeysCommitOrRevert()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        Fixture f;
+        f.dialog.show();
+        f.dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
+        QTableView* sga = f.dialog.Grid();
+        const QModelIndex cell = f.Model().index(0, SdoTypeColumn);
+        f.Model().setData(cell, "float32");
+        sga->edit(cell);
+        QPointer<QComboBox> combo = sga->findChild<QComboBox*>("TypeEditor");
+        QVERIFY(combo);
+        QTRY_COMPARE(QApplication::focusWidget(), combo.data());
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo, "int16");
+        QCOMPARE(combo->currentText(), "int16");
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+        QTRY_VERIFY(!combo);
+        QCOMPARE(f.Text(0, SdoTypeColumn), expected);
+        // The key is the cell's: the dialog stays open and nothing is saved.
+        QVERIFY(f.dialog.isVisible());
+        QVERIFY(!QFile::exists(f.DecodingPath()));
     }
 
     // A CSV line on the clipboard fills a cell per value, as a spreadsheet's block does.
