@@ -32,17 +32,23 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
 
 namespace trellim {
 
@@ -525,6 +531,60 @@ void MainWindow::WriteEdsFile()
                           .arg(QDir::toNativeSeparators(*path), FindingLines(written, kListedErrors)));
 }
 
+std::optional<Findings> MainWindow::CheckBeforeUpdate()
+{
+    const QString folder = workspace_.ProjectFolder;
+    const bool panelChecks = problems_->ProjectFolder() == folder;
+    if (panelChecks && problems_->HasCurrentCheck())
+        return problems_->LastCheck();
+
+    QProgressDialog box(QStringLiteral("Checking the project..."), QStringLiteral("Cancel"), 0, 0, this);
+    box.setObjectName(QStringLiteral("CheckingProject"));
+    box.setWindowTitle(QStringLiteral("Update Device"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setMinimumDuration(0);
+    box.setAutoReset(false);
+    box.setAutoClose(false);
+    QEventLoop loop;
+    connect(&box, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+
+    if (panelChecks) {
+        // The panel's check in flight (or a new one) is waited for: its
+        // result is the one the panel then shows.
+        connect(problems_, &ProblemsPanel::Refreshed, &loop, [&] {
+            if (problems_->HasCurrentCheck())
+                loop.quit();
+        });
+        if (!problems_->IsChecking())
+            problems_->Refresh();
+        box.show();
+        if (!problems_->HasCurrentCheck())
+            loop.exec();
+        if (box.wasCanceled() || !problems_->HasCurrentCheck())
+            return std::nullopt;
+        return problems_->LastCheck();
+    }
+
+    // No project chosen: the panel shows none, the documents of the projects
+    // folder are checked here.
+    std::atomic_bool cancelled{false};
+    Findings findings;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        std::optional<BankComparison> bank;
+        findings = CheckProject(folder, cancelled, bank);
+    }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    box.show();
+    loop.exec();
+    if (box.wasCanceled())
+        cancelled = true;
+    worker->wait();
+    if (box.wasCanceled())
+        return std::nullopt;
+    return findings;
+}
+
 void MainWindow::UpdateDevice()
 {
     // A failed composition or write stops here: the device is never
@@ -549,7 +609,10 @@ void MainWindow::UpdateDevice()
     }
     // An image that composes can still carry what the checks call wrong (a
     // byte cut from 300, a shared index): the device gets none of it.
-    const Findings errors = ErrorsOf(CheckProject(workspace_.ProjectFolder));
+    const std::optional<Findings> check = CheckBeforeUpdate();
+    if (!check)
+        return;
+    const Findings errors = ErrorsOf(*check);
     if (!errors.isEmpty()) {
         Messages::Error(
             QStringLiteral("The project has %1 that the device must not get:\n\n%2\n\n"

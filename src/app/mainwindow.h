@@ -2,6 +2,7 @@
 
 #include "app/edspathasker.h"
 #include "app/reportpathasker.h"
+#include "documents/finding.h"
 #include "editors/folderchooser.h"
 #include "eds/edswriter.h"
 #include "image/imagecomposer.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QLabel;
@@ -90,6 +92,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The project check's findings for "Update Device": the problems panel's
+    // when current, or else a check off the GUI thread while a modal box
+    // says so; nullopt when the user cancels it.
+    std::optional<Findings> CheckBeforeUpdate();
     void FormCreate(const QString& exeFolder, const QString& workspaceFolder);
     void FormClose();
     QPushButton* AddStepButton(const QString& name, const QString& caption, int step, int column,

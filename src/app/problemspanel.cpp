@@ -192,6 +192,7 @@ void ProblemsPanel::ShowNoCheckYet(const QString& folder)
     // Until its first check the panel says so rather than showing the
     // project it had.
     model_->SetFindings({});
+    lastCheck_.clear();
     statuses_.clear();
     ShowStatuses();
     summary_->setText(folder_.isEmpty() ? QStringLiteral("No project chosen")
@@ -244,6 +245,7 @@ void ProblemsPanel::ShowReview(const QString& folder, const ProjectReview& revie
     const std::optional<Finding> kept = current ? std::optional<Finding>(*current) : std::nullopt;
 
     model_->SetFindings(review.Check);
+    lastCheck_ = review.Check;
     statuses_ = review.Statuses;
     checkShown_ = true;
     summary_->setText(folder_.isEmpty() ? QStringLiteral("No project chosen")

@@ -51,6 +51,10 @@ public:
     // A check of the project runs or waits (for a burst of changes to end,
     // or for the running check); Refreshed follows its end.
     bool IsChecking() const;
+    // The findings of the last check shown, in the order of the project
+    // check; current when no check runs or waits and one has been shown.
+    const Findings& LastCheck() const { return lastCheck_; }
+    bool HasCurrentCheck() const { return checkShown_ && !IsChecking(); }
     // How long a burst of file changes must be quiet before the refresh.
     static constexpr int RefreshDelayMs = 200;
 
@@ -89,6 +93,7 @@ private:
     QString folder_;
     ProblemsModel* model_;
     QList<DocumentStatus> statuses_;
+    Findings lastCheck_;
     QFileSystemWatcher* watcher_;
     QTimer* refreshTimer_;
     ProjectReviewer* reviewer_;

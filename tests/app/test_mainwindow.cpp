@@ -14,10 +14,12 @@
 #include "workspace/folders.h"
 #include "workspace/settingsfile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -154,25 +156,36 @@ private:
 // Watches one Update Device step: once the event loop runs (inside the modal
 // update dialog, or at the next processEvents when it never opened), records
 // whether the dialog is shown and closes it.
-class UpdateDialogWatch {
+// Closes the update dialog as soon as it shows, and tells whether it did:
+// "Update Device" may run events (the project check) before opening it.
+class UpdateDialogWatch : public QObject {
 public:
-    explicit UpdateDialogWatch(MainWindow& window)
+    explicit UpdateDialogWatch(MainWindow& window) : dialog_(window.updateDialog())
     {
-        QTimer::singleShot(0, &window, [&window, this] {
-            shown_ = window.updateDialog()->isVisible();
-            window.updateDialog()->reject();
-        });
+        dialog_->installEventFilter(this);
     }
+    ~UpdateDialogWatch() override { dialog_->removeEventFilter(this); }
+    UpdateDialogWatch(const UpdateDialogWatch&) = delete;
+    UpdateDialogWatch& operator=(const UpdateDialogWatch&) = delete;
 
-    // Whether the dialog opened; runs pending events first, so that a dialog
-    // that was not opened finds nothing to close.
     bool Opened()
     {
         QCoreApplication::processEvents();
         return shown_;
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == dialog_ && event->type() == QEvent::Show) {
+            shown_ = true;
+            QTimer::singleShot(0, dialog_, [dialog = dialog_] { dialog->reject(); });
+        }
+        return false;
+    }
+
 private:
+    QDialog* dialog_;
     bool shown_ = false;
 };
 
@@ -623,6 +636,55 @@ private Q_SLOTS:
         QVERIFY(text.endsWith("bank.bin was not written and the device was not updated."));
         QCOMPARE(text.count("\n- "), std::min(badRows + int(sharedIndex), 10));
         QCOMPARE(text.contains("... and 2 more"), badRows == 12);
+        QCOMPARE(ReadFile(project + "/bin/bank.bin"), QByteArray("previous image"));
+        QVERIFY(!dialog.Opened());
+    }
+
+    void UpdateDevice_CheckInFlight_IsWaitedForAndCancelStartsNothing_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("waited for") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void UpdateDevice_CheckInFlight_IsWaitedForAndCancelStartsNothing()
+    {
+        QFETCH(bool, cancel);
+        Fixture f;
+        const QString project = f.RememberedFixtureProject("P1");
+        QVERIFY(QDir(project).mkdir("bin"));
+        WriteFile(project + "/bin/bank.bin", "previous image");
+        auto window = f.Start();
+        window->show();
+        ProblemsPanel* panel = window->problemsPanel();
+        QTRY_VERIFY(panel->HasCurrentCheck());
+        QCOMPARE(Button(*window, "CreateBin")->text(), "Update Device");
+        // An error the panel has not seen yet: its check of it is pending.
+        QList<Row> rows = StandardRows(3);
+        rows[1] = WithAttribute(rows[1], "IP_Add_B4", "300");
+        WriteFile(project + "/var.xml", VarXml(rows));
+        panel->ScheduleRefresh();
+        QVERIFY(panel->IsChecking());
+        UpdateDialogWatch dialog(*window);
+        ScopedMessageRecorder messages;
+        bool boxShown = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            boxShown = box && box->labelText() == "Checking the project...";
+            if (box && cancel)
+                box->cancel();
+        });
+
+        window->UpdateDevice();
+
+        QVERIFY(boxShown);
+        if (cancel) {
+            QCOMPARE(messages->Texts(), QStringList());
+        } else {
+            QCOMPARE(messages->entries.size(), 1);
+            QVERIFY2(messages->entries.first().text.contains("var.xml row 2: Error!! Address Device TCP"),
+                     qPrintable(messages->entries.first().text));
+        }
         QCOMPARE(ReadFile(project + "/bin/bank.bin"), QByteArray("previous image"));
         QVERIFY(!dialog.Opened());
     }
