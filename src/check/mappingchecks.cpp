@@ -48,7 +48,7 @@ std::optional<QString> CanonicalDevice(const QString& text)
     DeviceAddressBytes bytes{};
     if (!ParseDeviceAddress(text, bytes) || bytes == DeviceAddressBytes{})
         return std::nullopt;
-    return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
+    return DeviceAddressText(bytes);
 }
 
 std::optional<int> Number(const QString& text, int low, int high)
@@ -62,7 +62,7 @@ std::optional<int> Number(const QString& text, int low, int high)
 std::optional<MappedRegisters> SdoRowRegisters(const SdoGridRow& row, int rowNumber)
 {
     const auto device = CanonicalDevice(row.Address);
-    const auto first = Number(row.AddressWord, 0, 0xFFFF);
+    const auto first = ParseRegisterAddress(row.AddressWord);
     const auto quantity = Number(row.Quantity, 1, 255);
     const auto access = AccessCodeFromText(row.Access);
     if (!device || !first || !quantity || !access)
@@ -72,7 +72,7 @@ std::optional<MappedRegisters> SdoRowRegisters(const SdoGridRow& row, int rowNum
     mapped.Device = *device;
     mapped.Input = *access == AccessReadInput;
     mapped.First = *first;
-    mapped.Last = std::min(*first + *quantity - 1, 0xFFFF);
+    mapped.Last = std::min(*first + *quantity - 1, LastRegisterAddress);
     mapped.Reads = true;
     mapped.Writes = *access == AccessReadWriteHolding;
     mapped.ReadWriteRow = mapped.Writes;
@@ -183,7 +183,7 @@ Findings CheckMapping(const QList<SdoGridRow>& rows, const PdoSettings& pdo)
             for (int w = 1; w <= PdoWordCount; ++w) {
                 const PdoWordCells& word = cells.Words[static_cast<std::size_t>(w - 1)];
                 const auto device = CanonicalDevice(word.AddDev);
-                const auto address = Number(word.AddData, 0, 0xFFFF);
+                const auto address = ParseRegisterAddress(word.AddData);
                 if (!device || !address)
                     continue;
                 const FindingPlace place = FindingPlace::In(PdoFileName).AtPdo(direction, p, w);

@@ -101,6 +101,25 @@ QString HexText(std::uint32_t value)
     return text;
 }
 
+QString DeviceAddressText(const DeviceAddressBytes& bytes)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
+}
+
+std::uint32_t DeviceAddressKey(const DeviceAddressBytes& bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8)
+           | bytes[3];
+}
+
+std::optional<int> ParseRegisterAddress(QStringView text)
+{
+    const std::optional<std::int32_t> value = ParseIntegerText(text);
+    if (!value || *value < 0 || *value > LastRegisterAddress)
+        return std::nullopt;
+    return *value;
+}
+
 bool ParseDeviceAddress(const QString& text, DeviceAddressBytes& bytes)
 {
     if (text.isEmpty())

@@ -34,4 +34,18 @@ using DeviceAddressBytes = std::array<std::uint8_t, 4>;
 // An empty text returns false and leaves bytes untouched.
 bool ParseDeviceAddress(const QString& text, DeviceAddressBytes& bytes);
 
+// The dotted decimal form of a device address: "192.168.1.9".
+QString DeviceAddressText(const DeviceAddressBytes& bytes);
+
+// A device address as one number, so that addresses sort as numbers
+// (192.168.1.9 before 192.168.1.10).
+std::uint32_t DeviceAddressKey(const DeviceAddressBytes& bytes);
+
+// The last Modbus register address.
+inline constexpr int LastRegisterAddress = 0xFFFF;
+
+// A register address text (any form ParseIntegerText takes) as a number of
+// 0..65535; nullopt for anything else.
+std::optional<int> ParseRegisterAddress(QStringView text);
+
 } // namespace trellim

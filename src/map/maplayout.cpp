@@ -23,7 +23,6 @@ namespace {
 
 using namespace maplayout;
 
-constexpr int kLastRegister = 0xFFFF;
 constexpr int kListedProblems = 5;
 // Above this many rows and words the boxes are compact: a line each.
 constexpr qsizetype kDetailedEntries = 200;
@@ -49,24 +48,6 @@ struct Entry {
     int TargetBox = -1;
     int TargetLine = -1;
 };
-
-quint32 KeyOf(const DeviceAddressBytes& bytes)
-{
-    return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | bytes[3];
-}
-
-QString DottedText(const DeviceAddressBytes& bytes)
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
-}
-
-std::optional<int> RegisterOf(const QString& text)
-{
-    const std::optional<std::int32_t> value = ParseIntegerText(text);
-    if (!value || *value < 0 || *value > kLastRegister)
-        return std::nullopt;
-    return *value;
-}
 
 QString FormatText(const ValueFormatTexts* texts)
 {
@@ -236,7 +217,7 @@ private:
             const SdoGridRow& row = source_.Rows.at(i);
             const int number = static_cast<int>(i) + 1;
             DeviceAddressBytes bytes{};
-            const std::optional<int> first = RegisterOf(row.AddressWord);
+            const std::optional<int> first = ParseRegisterAddress(row.AddressWord);
             const std::optional<std::int32_t> quantity = ParseIntegerText(row.Quantity);
             const std::optional<std::uint8_t> access = AccessCodeFromText(row.Access);
             if (!ParseDeviceAddress(row.Address, bytes) || !first || !quantity || *quantity < 0 || !access) {
@@ -247,12 +228,12 @@ private:
             entry.Place = FindingPlace::In(VariablesFileName)
                               .AtRow(number)
                               .AtColumn(SdoColumnTitles[static_cast<std::size_t>(SdoAddressWordColumn)]);
-            entry.DeviceKey = KeyOf(bytes);
-            entry.Device = DottedText(bytes);
+            entry.DeviceKey = DeviceAddressKey(bytes);
+            entry.Device = DeviceAddressText(bytes);
             entry.Area = *access == AccessReadInput ? RegisterArea::Input : RegisterArea::Holding;
             entry.Access = *access == AccessReadWriteHolding ? MapAccess::ReadWrite : MapAccess::Read;
             entry.First = *first;
-            entry.Count = std::min<int>(*quantity, kLastRegister + 1 - *first);
+            entry.Count = std::min<int>(*quantity, LastRegisterAddress + 1 - *first);
             entry.Mnemonic = row.Mnemonic;
             const std::optional<std::int32_t> index = ParseIntegerText(row.Index);
             if (index && *index >= 0 && *index <= 0xFFFF)
@@ -276,7 +257,7 @@ private:
                 if (!PdoWordFilled(word))
                     continue;
                 DeviceAddressBytes bytes{};
-                const std::optional<int> address = RegisterOf(word.AddData);
+                const std::optional<int> address = ParseRegisterAddress(word.AddData);
                 if (word.AddDev.isEmpty() || !ParseDeviceAddress(word.AddDev, bytes) || !address) {
                     ++layout_.Unplaced;
                     continue;
@@ -284,8 +265,8 @@ private:
                 Entry entry;
                 entry.Place =
                     FindingPlace::In(PdoFileName).AtPdo(pdo.Direction, pdo.Number, w).AtColumn(PdoAddDataColumn);
-                entry.DeviceKey = KeyOf(bytes);
-                entry.Device = DottedText(bytes);
+                entry.DeviceKey = DeviceAddressKey(bytes);
+                entry.Device = DeviceAddressText(bytes);
                 entry.Access = pdo.Direction == PdoDirection::Transmit ? MapAccess::Read : MapAccess::Write;
                 entry.First = *address;
                 entry.Mnemonic = word.Mnemonic;

@@ -10,11 +10,6 @@ namespace trellim {
 
 namespace {
 
-QString DottedAddress(const DeviceAddressBytes& bytes)
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
-}
-
 Finding Problem(FindingRule rule, const FindingPlace& place, const QString& message)
 {
     return Finding(Severity::Error, rule, place, message);
@@ -34,7 +29,7 @@ std::optional<QString> Device(const QString& text, const FindingPlace& place, Pr
         plan.Problems << Problem(FindingRule::ProbeDeviceAddress, place, QStringLiteral("no device address (0.0.0.0)"));
         return std::nullopt;
     }
-    return DottedAddress(bytes);
+    return DeviceAddressText(bytes);
 }
 
 } // namespace

@@ -14,28 +14,8 @@ namespace trellim {
 
 namespace {
 
-constexpr int kLastRegister = 0xFFFF;
-
 // Sorts as numbers, so that 192.168.1.9 comes before 192.168.1.10.
 using AddressKey = quint32;
-
-AddressKey KeyOf(const DeviceAddressBytes& bytes)
-{
-    return (AddressKey(bytes[0]) << 24) | (AddressKey(bytes[1]) << 16) | (AddressKey(bytes[2]) << 8) | bytes[3];
-}
-
-QString DottedText(const DeviceAddressBytes& bytes)
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
-}
-
-std::optional<int> RegisterOf(const QString& text)
-{
-    const std::optional<std::int32_t> value = ParseIntegerText(text);
-    if (!value || *value < 0 || *value > kLastRegister)
-        return std::nullopt;
-    return *value;
-}
 
 // The number of distinct registers the uses of one kind cover.
 int DistinctRegisters(const QList<RegisterUse>& uses, RegisterKind kind)
@@ -62,7 +42,7 @@ public:
     void AddSdoRow(const SdoGridRow& row, int number)
     {
         DeviceAddressBytes bytes{};
-        const std::optional<int> first = RegisterOf(row.AddressWord);
+        const std::optional<int> first = ParseRegisterAddress(row.AddressWord);
         const std::optional<std::int32_t> quantity = ParseIntegerText(row.Quantity);
         const std::optional<std::uint8_t> access = AccessCodeFromText(row.Access);
         if (!ParseDeviceAddress(row.Address, bytes) || !first || !quantity || *quantity <= 0 || !access)
@@ -71,7 +51,7 @@ public:
         use.Kind = *access == AccessReadInput ? RegisterKind::Input : RegisterKind::Holding;
         use.First = *first;
         // Registers past the last address do not exist; the check reports the row.
-        use.Count = std::min<int>(*quantity, kLastRegister + 1 - *first);
+        use.Count = std::min<int>(*quantity, LastRegisterAddress + 1 - *first);
         use.Read = true;
         use.Written = *access == AccessReadWriteHolding;
         use.Source = QStringLiteral("SDO row %1").arg(number);
@@ -82,7 +62,7 @@ public:
     void AddPdoWord(const PdoWordCells& word, PdoDirection direction, int pdo, int number)
     {
         DeviceAddressBytes bytes{};
-        const std::optional<int> address = RegisterOf(word.AddData);
+        const std::optional<int> address = ParseRegisterAddress(word.AddData);
         if (word.AddDev.isEmpty() || !ParseDeviceAddress(word.AddDev, bytes) || !address)
             return;
         RegisterUse use;
@@ -114,9 +94,9 @@ public:
 private:
     void Add(const DeviceAddressBytes& bytes, RegisterUse use)
     {
-        DeviceSummary& device = devices_[KeyOf(bytes)];
+        DeviceSummary& device = devices_[DeviceAddressKey(bytes)];
         if (device.Address.isEmpty())
-            device.Address = DottedText(bytes);
+            device.Address = DeviceAddressText(bytes);
         device.Uses << std::move(use);
     }
 
